@@ -1,0 +1,34 @@
+// Exported library-level functions: argument checks and forwarding only.
+#include "foundation/trace.h"
+#include "sdk/include/kestro_sdk.h"
+#include "sdk/kestro_client_sdk.h"
+#include "sdk/library.h"
+
+namespace {
+CKestroClientSDK* Sdk(qbx_sdk_t* sdk) { return reinterpret_cast<CKestroClientSDK*>(sdk); }
+}  // namespace
+
+QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_alloc(const char* name, void* context) {
+  return reinterpret_cast<qbx_sdk_t*>(AllocInstance(name, context));
+}
+
+QBX_API void QBX_CALL qbx_sdk_dealloc(qbx_sdk_t* sdk) {
+  if (!sdk) return;
+  DeallocInstance(Sdk(sdk));
+}
+
+QBX_API uint8_t QBX_CALL qbx_sdk_redirect_to_stderr(qbx_sdk_t*, uint8_t flag) {
+  SetTraceRedirect(flag);
+  return flag;
+}
+
+QBX_API void QBX_CALL qbx_sdk_messagequeue_process(qbx_sdk_t* sdk, uint32_t wait, int64_t timeout) {
+  if (!sdk) return;
+  Sdk(sdk)->ProcessMessageQueue(wait != 0, timeout);
+}
+
+QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_messagequeue(qbx_sdk_t* sdk, qbx_notify_messagequeue_t callback) {
+  if (!sdk) return nullptr;
+  Sdk(sdk)->SetMessageQueueCallback(callback);
+  return sdk;
+}

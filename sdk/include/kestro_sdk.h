@@ -1,0 +1,44 @@
+/* Kestro SDK: the client library of a transponder timing installation.
+ *
+ * Conventions
+ * -----------
+ * Interface: flat C functions, qbx_* for the library as a whole and vkr_* for
+ *   one appliance connection (a client handle). Every export and callback uses
+ *   QBX_CALL. No exception crosses the interface and there are no error
+ *   codes: a refused or failed call returns false, NULL or 0 and, where the
+ *   reason is a missing right, setup or data, writes a trace line beginning
+ *   "[SDK] ".
+ * NULL: every handle argument is tested against NULL only; a NULL handle makes
+ *   a function do nothing and return false, NULL or 0, and a callback setter
+ *   return NULL. Text arguments documented as required must not be NULL.
+ * Ownership: handles belong to the application from their alloc to their
+ *   dealloc; everything they point to belongs to the library. Text buffers
+ *   passed to conversions belong to the caller, who gives their size in bytes;
+ *   the library writes a terminated text within that size.
+ * Threads: call every function from one application thread, the one that
+ *   pumps the instance's queue with qbx_sdk_messagequeue_process. Every
+ *   callback runs on that thread inside the pump, except the wake-up callback
+ *   (qbx_sdk_notify_messagequeue), which runs on the library's own threads
+ *   after each post and must only arrange a pump call. Conversions keep no
+ *   state and may be called from any thread.
+ * Lifetime of record pointers: a record pointer received in a callback or
+ *   from a walk, find or get function stays valid until a notification
+ *   deletes, replaces or clears that object; the array passed to a list
+ *   callback lives for that one callback. A modify handle (an editable copy)
+ *   stays valid until the next commit or rollback of its client or
+ *   event-data handle.
+ * Freeing an instance, a client handle or an event-data handle from inside
+ *   one of its own notifications is a programming error: the library writes a
+ *   trace line ending "This is a client programming error. Aborting..\n" and
+ *   aborts the process.
+ * Times are signed 64-bit microseconds; INT64_MAX means "none" or "open".
+ * Contexts: the application's context values are pointer-sized and passed
+ *   back unchanged.
+ */
+#ifndef KESTRO_SDK_H
+#define KESTRO_SDK_H
+
+#include "kestro_sdk_types.h"
+#include "kestro_sdk_library.h"
+
+#endif /* KESTRO_SDK_H */

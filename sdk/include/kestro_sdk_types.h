@@ -1,0 +1,40 @@
+/* Basic types of the Kestro SDK interface: the calling convention, the
+ * export marker, handle types and the callback types of the library level.
+ * Included by kestro_sdk.h; see there for the conventions. */
+#ifndef KESTRO_SDK_TYPES_H
+#define KESTRO_SDK_TYPES_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+/* The calling convention of every export and callback. The original platform
+ * used the one in which the called function removes its arguments; on this
+ * platform there is one convention and the macro is empty. */
+#define QBX_CALL
+
+#ifdef __cplusplus
+#define QBX_EXTERN_C extern "C"
+#else
+#define QBX_EXTERN_C
+#endif
+
+#if defined(KESTRO_BUILDING_SDK)
+#define QBX_API QBX_EXTERN_C __attribute__((visibility("default")))
+#else
+#define QBX_API QBX_EXTERN_C
+#endif
+
+/* Handles are pointers to library objects, opaque to the application. */
+typedef struct qbx_sdk qbx_sdk_t;             /* a library instance */
+typedef struct vkr_handle vkr_handle_t;       /* a client handle: one appliance connection */
+typedef struct vkr_eventdata vkr_eventdata_t; /* an event-data handle of a client */
+
+/* Wake-up: a notification waits in the instance's queue. Runs on the posting
+ * thread (a library thread); it must only arrange a call of
+ * qbx_sdk_messagequeue_process on the application's thread. */
+typedef void(QBX_CALL* qbx_notify_messagequeue_t)(qbx_sdk_t* sdk, void* context);
+
+#endif /* KESTRO_SDK_TYPES_H */

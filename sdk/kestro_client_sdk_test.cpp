@@ -1,0 +1,208 @@
+#include "sdk/kestro_client_sdk.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "foundation/monotonic_clock.h"
+#include "foundation/trace.h"
+#include "sdk/library.h"
+#include "support/trace_capture.h"
+#include "support/wait.h"
+
+namespace {
+
+int64_t Now() { return static_cast<int64_t>(GetMonotonicMicroseconds()); }
+
+// An instance whose notifications run a test's code, as an application
+// callback would inside the pump.
+class ScriptedInstance : public CKestroClientSDK {
+ public:
+  ScriptedInstance() : CKestroClientSDK("test", reinterpret_cast<void*>(0x1234)) {}
+  std::function<void(CMessage*)> on_message;
+  std::vector<uint32_t> handled;
+  void HandleMessage(CMessage* message) override {
+    handled.push_back(message->GetId());
+    if (on_message && message->GetId() < 256) {
+      on_message(message);
+      delete message;
+      return;
+    }
+    CKestroClientSDK::HandleMessage(message);
+  }
+};
+
+TEST(LibraryInstance, NameField) {
+  CKestroClientSDK a("timing-app", nullptr);
+  EXPECT_STREQ(a.GetApplicationName(), "timing-app");
+  std::string long_name(64, 'n');
+  CKestroClientSDK b(long_name.c_str(), nullptr);
+  EXPECT_STREQ(b.GetApplicationName(), "");
+  std::string fits(63, 'n');
+  CKestroClientSDK c(fits.c_str(), nullptr);
+  EXPECT_EQ(std::string(c.GetApplicationName()), fits);
+}
+
+TEST(LibraryInstance, UnknownNotificationWritesTheNotImplementedLine) {
+  TraceCapture trace;
+  CKestroClientSDK sdk("t", nullptr);
+  sdk.Post(new CMessage(300, 0, 0, 0));
+  CMessage* m = new CMessage(0x30032, 16, 0, 0);
+  m->SetSource(3, 0);
+  sdk.Post(m);
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"Message 0x0000012C not implemented (0x0000 -> 0x0000)!\r\n",
+                                                     "Message 0x00030032 not implemented (0x0003 -> 0x0010)!\r\n"}));
+}
+
+TEST(LibraryInstance, PumpTimeouts) {
+  CKestroClientSDK sdk("t", nullptr);
+  int64_t start = Now();
+  sdk.ProcessMessageQueue(true, 0);
+  EXPECT_LT(Now() - start, 100000);
+  start = Now();
+  sdk.ProcessMessageQueue(true, 300000);
+  int64_t elapsed = Now() - start;
+  EXPECT_GE(elapsed, 300000);
+  EXPECT_LT(elapsed, 3000000);
+  // A timeout beyond the 64-bit range does not overflow: with a message
+  // waiting it returns at once.
+  sdk.Post(new CMessage(300, 0, 0, 0));
+  start = Now();
+  sdk.ProcessMessageQueue(true, INT64_MAX);
+  EXPECT_LT(Now() - start, 100000);
+}
+
+TEST(LibraryInstance, MessagesPostedDuringThePumpAreHandledInTheSameCall) {
+  ScriptedInstance sdk;
+  int chained = 0;
+  sdk.on_message = [&](CMessage* m) {
+    if (m->GetId() < 5) sdk.Post(new CMessage(m->GetId() + 1, 0, 0, 0));
+    ++chained;
+  };
+  sdk.Post(new CMessage(1, 0, 0, 0));
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(chained, 5);
+  EXPECT_FALSE(sdk.IsBusy());
+}
+
+TEST(LibraryInstance, ThePumpInsideANotificationOnlyWarns) {
+  TraceCapture trace;
+  ScriptedInstance sdk;
+  bool busy_inside = false;
+  sdk.on_message = [&](CMessage* m) {
+    busy_inside = sdk.IsBusy();
+    if (m->GetId() == 1) sdk.ProcessMessageQueue(true, 1000000);
+  };
+  sdk.Post(new CMessage(1, 0, 0, 0));
+  sdk.Post(new CMessage(2, 0, 0, 0));
+  int64_t start = Now();
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_LT(Now() - start, 500000);  // the inner call did not wait
+  EXPECT_TRUE(busy_inside);
+  EXPECT_FALSE(sdk.IsBusy());
+  EXPECT_EQ(sdk.handled, (std::vector<uint32_t>{1, 2}));  // the outer pump went on
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{
+                               "[SDK] warning: message-queue is not processed, since the application is busy with a "
+                               "notification\n"});
+}
+
+TEST(LibraryInstanceDeathTest, FreeingTheInstanceInsideANotificationAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetTraceRedirect(1);
+  EXPECT_DEATH(
+      {
+        ScriptedInstance* sdk = new ScriptedInstance;
+        sdk->on_message = [sdk](CMessage*) { DeallocInstance(sdk); };
+        sdk->Post(new CMessage(1, 0, 0, 0));
+        sdk->ProcessMessageQueue(false, 0);
+      },
+      "\\[SDK\\] Attempt to deallocate SDK while handling notifications in message queue\\. This is a client "
+      "programming error\\. Aborting\\.\\.");
+  SetTraceRedirect(0);
+}
+
+TEST(LibraryInstance, AllocAndDeallocCountInstances) {
+  int32_t before = GetInstanceCount();
+  CKestroClientSDK* a = AllocInstance("a", nullptr);
+  CKestroClientSDK* b = AllocInstance("b", nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetInstanceCount(), before + 2);
+  DeallocInstance(a);
+  DeallocInstance(b);
+  EXPECT_EQ(GetInstanceCount(), before);
+}
+
+struct WakeupRecord {
+  std::atomic<int> calls{0};
+  std::atomic<bool> on_poster{false};
+  std::atomic<bool> lock_free{false};
+  std::thread::id poster;
+  CKestroClientSDK* sdk = nullptr;
+  void* context = nullptr;
+};
+WakeupRecord* g_wakeup = nullptr;
+
+void OnWakeup(qbx_sdk_t* handle, void* context) {
+  g_wakeup->context = context;
+  g_wakeup->on_poster = std::this_thread::get_id() == g_wakeup->poster;
+  // The queue lock must be released: this takes it and would block forever.
+  g_wakeup->lock_free = reinterpret_cast<CKestroClientSDK*>(handle)->GetQueuedBytes() == 4;
+  g_wakeup->calls++;
+}
+
+TEST(LibraryInstanceThreaded, WakeupRunsOnThePostingThreadAfterTheLockIsReleased) {
+  WakeupRecord record;
+  g_wakeup = &record;
+  CKestroClientSDK sdk("t", reinterpret_cast<void*>(0xC0FFEE));
+  sdk.SetMessageQueueCallback(&OnWakeup);
+  std::atomic<bool> done{false};
+  std::thread poster([&] {
+    record.poster = std::this_thread::get_id();
+    CMessage* m = new CMessage(300, 0, 0, 0);
+    m->WriteUInt32(1);
+    sdk.Post(m);
+    done = true;
+  });
+  bool finished = WaitFor([&] { return done.load(); }, std::chrono::seconds(10));
+  if (!finished) {
+    poster.detach();
+    FAIL() << "the wake-up callback blocked on the queue lock";
+  }
+  poster.join();
+  EXPECT_EQ(record.calls.load(), 1);
+  EXPECT_TRUE(record.on_poster.load());
+  EXPECT_TRUE(record.lock_free.load());
+  EXPECT_EQ(record.context, reinterpret_cast<void*>(0xC0FFEE));
+  TraceCapture trace;
+  sdk.ProcessMessageQueue(false, 0);
+  g_wakeup = nullptr;
+}
+
+TEST(LibraryInstanceThreaded, WakeupCanBeSetWhilePostersRun) {
+  WakeupRecord record;
+  g_wakeup = &record;
+  TraceCapture trace;
+  CKestroClientSDK sdk("t", nullptr);
+  const int kPosts = 5000;
+  std::atomic<bool> done{false};
+  std::thread poster([&] {
+    record.poster = std::this_thread::get_id();
+    for (int i = 0; i < kPosts; ++i) sdk.Post(new CMessage(300, 0, 0, 0));
+    done = true;
+  });
+  for (int i = 0; !done.load() && i < 100000; ++i) {
+    sdk.SetMessageQueueCallback(i % 2 ? &OnWakeup : nullptr);
+    sdk.ProcessMessageQueue(false, 0);
+  }
+  poster.join();
+  sdk.SetMessageQueueCallback(nullptr);
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(trace.Lines().size(), static_cast<size_t>(kPosts));
+  g_wakeup = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "sdk/library.h"
+
+#include <cstdlib>
+
+#include "foundation/monotonic_clock.h"
+#include "foundation/trace.h"
+#include "platform/socket_library.h"
+#include "sdk/kestro_client_sdk.h"
+
+namespace {
+// Instances are created and freed on one thread; the count is plain.
+int32_t g_instance_count = 0;
+}  // namespace
+
+void InitLibrary() {
+  SetTraceRedirect(0);
+  const uint16_t kVersion11 = 0x0101;
+  uint16_t granted = 0;
+  if (!platform::StartSocketLibrary(kVersion11, &granted)) {
+    LogSdk("[SDK] Failed to initialize the DLL.\n");
+    return;
+  }
+  if (granted != kVersion11) {
+    platform::StopSocketLibrary();
+    return;
+  }
+  LogSdk("[SDK] KestroSDK.dll Initializing...\n");
+  if (InitMonotonicClock())
+    LogSdk("[SDK] Using GetTickCount() instead of QueryPerformanceCounter() because of system-limitations.\n");
+}
+
+void TerminateLibrary(bool process_exiting) {
+  LogSdk("[SDK] KestroSDK.dll Terminating...\n");
+  (void)process_exiting;
+}
+
+int32_t GetInstanceCount() { return g_instance_count; }
+void IncrementInstanceCount() { ++g_instance_count; }
+int32_t DecrementInstanceCount() { return g_instance_count--; }
+
+CKestroClientSDK* AllocInstance(const char* name, void* context) {
+  IncrementInstanceCount();
+  CKestroClientSDK* instance = nullptr;
+  try {
+    instance = new CKestroClientSDK(name, context);
+  } catch (...) {
+    instance = nullptr;
+  }
+  // Nothing was made: the count must not keep the package alive.
+  if (!instance) DecrementInstanceCount();
+  return instance;
+}
+
+void DeallocInstance(CKestroClientSDK* instance) {
+  if (instance->IsBusy()) {
+    LogSdk(
+        "[SDK] Attempt to deallocate SDK while handling notifications in message queue. This is a client programming "
+        "error. Aborting..\n");
+    abort();
+  }
+  delete instance;
+  DecrementInstanceCount();
+}

@@ -1,0 +1,140 @@
+#include "transport/message_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "foundation/monotonic_clock.h"
+
+namespace {
+
+int64_t Now() { return static_cast<int64_t>(GetMonotonicMicroseconds()); }
+
+CMessage* NewMessage(uint32_t id, uint32_t body_bytes) {
+  CMessage* m = new CMessage(id, 0, 0, 0);
+  for (uint32_t i = 0; i < body_bytes; ++i) m->WriteUInt8(static_cast<uint8_t>(i));
+  return m;
+}
+
+class MessageQueue : public ::testing::Test {
+ protected:
+  void SetUp() override { queue_.Init(); }
+  CHWLMessageQueue queue_;
+};
+
+TEST_F(MessageQueue, EmptyQueueAnswersAtOnce) {
+  int64_t start = Now();
+  EXPECT_EQ(queue_.Get(false, CHWLMessageQueue::kNoDeadline), nullptr);
+  EXPECT_EQ(queue_.Get(true, start - 1000), nullptr);  // deadline already past
+  EXPECT_LT(Now() - start, 100000);
+}
+
+TEST_F(MessageQueue, OrderBytesAndCursor) {
+  CMessage* a = NewMessage(1, 10);
+  CMessage* b = NewMessage(2, 32);
+  queue_.Post(a);
+  queue_.Post(b);
+  EXPECT_EQ(queue_.GetQueuedBytes(), 42u);
+  CMessage* first = queue_.Get(false, 0);
+  ASSERT_EQ(first, a);
+  EXPECT_EQ(first->GetPosition(), 0u);  // rewound although posted at the end
+  EXPECT_EQ(queue_.GetQueuedBytes(), 32u);
+  CMessage* second = queue_.Get(true, CHWLMessageQueue::kNoDeadline);
+  ASSERT_EQ(second, b);
+  EXPECT_EQ(queue_.GetQueuedBytes(), 0u);
+  delete first;
+  delete second;
+}
+
+TEST_F(MessageQueue, ClearAndDestructionDeleteWhatIsQueued) {
+  // Under the address sanitizer a leaked message fails the run.
+  queue_.Post(NewMessage(1, 5));
+  queue_.Clear();
+  EXPECT_EQ(queue_.GetQueuedBytes(), 0u);
+  EXPECT_EQ(queue_.Get(false, 0), nullptr);
+  queue_.Post(NewMessage(2, 5));
+}
+
+TEST(MessageQueueThreaded, WaitWithoutDeadlineReturnsOnlyAfterAPost) {
+  CHWLMessageQueue queue;
+  queue.Init();
+  std::atomic<bool> posted{false};
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    posted = true;
+    queue.Post(NewMessage(7, 1));
+  });
+  CMessage* m = queue.Get(true, CHWLMessageQueue::kNoDeadline);
+  EXPECT_TRUE(posted.load());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetId(), 7u);
+  delete m;
+  poster.join();
+}
+
+TEST(MessageQueueThreaded, TimedWaitIsMeasuredOnTheMonotonicClock) {
+  CHWLMessageQueue queue;
+  queue.Init();
+  int64_t start = Now();
+  EXPECT_EQ(queue.Get(true, start + 200000), nullptr);
+  int64_t elapsed = Now() - start;
+  EXPECT_GE(elapsed, 200000);
+  EXPECT_LT(elapsed, 2000000);
+}
+
+TEST(MessageQueueThreaded, AWakeUpWithoutAMessageWaitsOnUntilTheDeadline) {
+  // A second consumer steals each posted message, so the waiter is woken
+  // with the queue empty again: it must go on waiting, not return early.
+  CHWLMessageQueue queue;
+  queue.Init();
+  std::atomic<bool> stop{false};
+  std::thread thief([&] {
+    while (!stop) {
+      queue.Post(NewMessage(1, 1));
+      delete queue.Get(false, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    int64_t start = Now();
+    CMessage* m = queue.Get(true, start + 100000);
+    int64_t elapsed = Now() - start;
+    if (m) {
+      delete m;
+    } else {
+      EXPECT_GE(elapsed, 100000);
+    }
+  }
+  stop = true;
+  thief.join();
+  queue.Clear();
+}
+
+TEST(MessageQueueThreaded, ManyPostersLoseNothing) {
+  CHWLMessageQueue queue;
+  queue.Init();
+  const int kThreads = 4, kEach = 5000;
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t)
+    posters.emplace_back([&queue, t] {
+      for (int i = 0; i < kEach; ++i) queue.Post(NewMessage(static_cast<uint32_t>(t * kEach + i), 0));
+    });
+  std::vector<int> last(kThreads, -1);
+  int received = 0;
+  while (received < kThreads * kEach) {
+    CMessage* m = queue.Get(true, Now() + 5000000);
+    ASSERT_NE(m, nullptr);
+    int id = static_cast<int>(m->GetId());
+    int t = id / kEach;
+    EXPECT_GT(id % kEach, last[t]);  // each poster's order is kept
+    last[t] = id % kEach;
+    ++received;
+    delete m;
+  }
+  for (auto& p : posters) p.join();
+  EXPECT_EQ(queue.Get(false, 0), nullptr);
+}
+
+}  // namespace
