@@ -501,7 +501,10 @@ class FakeAppliance:
         if conn.stalled:
             return
         for responder in self.responders:
-            responder.on_connect(conn)
+            try:
+                responder.on_connect(conn)
+            except SendError as error:
+                self.add_event("send_error", conn.number, reason=str(error))
 
     def connection_closed(self, conn, by, reason):
         for responder in self.responders:
@@ -592,6 +595,8 @@ class FakeAppliance:
                 responder.on_frame(conn, frame)
             except SendError as error:
                 self.add_event("send_error", conn.number, reason=str(error))
+            except Exception as error:  # hostile bodies must not end the connection's reader
+                self.add_event("responder_error", conn.number, id=frame.id, reason=repr(error))
 
     # Building frames from their control-channel description.
 

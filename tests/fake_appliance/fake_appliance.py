@@ -12,6 +12,7 @@ input closes, so it never outlives the test that started it.
 """
 
 import argparse
+import io
 import json
 import os
 import sys
@@ -50,8 +51,10 @@ def main(argv=None):
 
     appliance.start()
     ctl.write({"event": "ready", "port": appliance.port, "pid": os.getpid()})
+    # Requests are ASCII JSON; a stray byte must not end the program.
+    requests = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", errors="replace")
     try:
-        ctl.run(sys.stdin)
+        ctl.run(requests)
     except KeyboardInterrupt:
         pass
     finally:
