@@ -233,6 +233,69 @@ TEST(FakeApplianceLauncher, AnswersWithCannedReplies) {
   EXPECT_FALSE(answer["ok"].AsBool());
 }
 
+// The login body as the library sends it: five strings and the package
+// number, padded with 1 to 8 zero bytes to whole blocks, the first half of
+// the blocks enciphered (TEA form, 8 cycles).
+std::vector<uint8_t> LoginBody(const std::string& user, const std::string& password, const uint32_t key[4]) {
+  std::vector<uint8_t> plain = BodyWriter().String(user).String(password).String("app").String("pc").String("Linux").U32(3).bytes();
+  plain.resize(8 * (plain.size() / 8) + 8, 0);
+  size_t blocks = plain.size() / 8;
+  for (size_t i = 0; i < blocks; i += 2) {
+    uint32_t y = Client::U32(plain, 4 * i), z = Client::U32(plain, 4 * i + 4), sum = 0;
+    for (int cycle = 0; cycle < 8; ++cycle) {
+      sum += 0x9E3779B9u;
+      y += ((z << 4) + key[0]) ^ (z + sum) ^ ((z >> 5) + key[1]);
+      z += ((y << 4) + key[2]) ^ (y + sum) ^ ((y >> 5) + key[3]);
+    }
+    for (int b = 0; b < 4; ++b) {
+      plain[4 * i + b] = static_cast<uint8_t>(y >> (8 * b));
+      plain[4 * i + 4 + b] = static_cast<uint8_t>(z >> (8 * b));
+    }
+  }
+  return plain;
+}
+
+TEST(FakeApplianceLauncher, LogsInUnderTheGivenKey) {
+  const uint32_t key[4] = {0x0BADCAFE, 0x12345678, 0x9ABCDEF0, 0x0F1E2D3C};
+  FakeAppliance::Options options;
+  options.login_key = "0x0BADCAFE,0x12345678,0x9ABCDEF0,0x0F1E2D3C";
+  options.accounts = {{"race", "control", 50, {}}, {"r\xE9gie", "", 7, {}}};
+  FakeAppliance appliance(options);
+  ASSERT_TRUE(appliance.ok()) << appliance.error();
+
+  struct Case {
+    std::string user, password;
+    bool accepted;
+    uint16_t level;
+  };
+  const Case cases[] = {{"race", "control", true, 50}, {"r\xE9gie", "", true, 7}, {"race", "wrong", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user + "/" + c.password);
+    Client client(appliance.port());
+    std::vector<uint8_t> header, body;
+    ASSERT_TRUE(client.ReadFrame(&header, &body));
+    client.Send(LibraryFrame(fake::kLogin, LoginBody(c.user, c.password, key)));
+    ASSERT_TRUE(client.ReadFrame(&header, &body));
+    EXPECT_EQ(Client::U32(header, 12), static_cast<uint32_t>(fake::kLogin));
+    if (c.accepted) {
+      ASSERT_EQ(body.size(), 1u + 4u + 1360u);
+      EXPECT_EQ(body[0], 1);
+      EXPECT_EQ(body[5 + 4] | (body[5 + 5] << 8), c.level);
+    } else {
+      EXPECT_EQ(body, std::vector<uint8_t>{0});
+      EXPECT_TRUE(client.PeerClosed());
+    }
+  }
+  std::vector<fake::ReceivedFrame> logins;
+  ASSERT_TRUE(appliance.WaitFrames(3, fake::FrameFilter::Id(fake::kLogin), Millis(5000), &logins));
+  // Texts travel as bytes both ways: the non-ASCII user name comes back as sent.
+  EXPECT_EQ(logins[1].decoded["user"].AsString(), "r\xE9gie");
+  EXPECT_EQ(logins[1].decoded["os"].AsString(), "Linux");
+  EXPECT_EQ(logins[1].decoded["package"].AsUint(), 3u);
+  JsonValue events;
+  EXPECT_TRUE(appliance.WaitEvents("login", 2, Millis(5000), JsonValue::Object().Set("ok", true), &events));
+}
+
 TEST(FakeApplianceLauncher, WorksFromC) {
   fake_appliance* f = fake_appliance_start(0, "race:control:50;viewer::95");
   ASSERT_NE(f, nullptr);
