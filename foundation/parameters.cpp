@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "foundation/buffer.h"
 #include "foundation/conversions.h"
@@ -70,6 +71,17 @@ bool ReadCounted(CRKBuffer& buffer, Out* out) {
   return true;
 }
 
+// Stores under the key; keys that arrive in order (as every form the set
+// writes has them) go in at the end without a search.
+template <typename Map, typename Value>
+void Store(Map& map, std::string&& key, Value&& value) {
+  if (map.empty() || map.rbegin()->first < key) {
+    map.emplace_hint(map.end(), std::move(key), std::forward<Value>(value));
+    return;
+  }
+  map[std::move(key)] = std::forward<Value>(value);
+}
+
 }  // namespace
 
 CParameters::CParameters(const char* name, uint64_t field_mask) : name_(name ? name : ""), field_mask_(field_mask) {
@@ -103,12 +115,12 @@ void CParameters::Clear(const char* name, uint64_t field_mask) {
 
 void CParameters::StoreText(const char* key, std::string value) {
   if (!key) return;
-  text_[key] = std::move(value);
+  Store(text_, std::string(key), std::move(value));
 }
 
 void CParameters::StoreText(const char* key, const char* value, size_t length) {
   if (!key) return;
-  text_[key].assign(value, length);
+  Store(text_, std::string(key), std::string(value, length));
 }
 
 const std::string* CParameters::FindText(const char* key) const {
@@ -396,7 +408,7 @@ void CParameters::SerializeBinary(CRKBuffer& buffer, bool read) {
   for (uint32_t i = 0; i < n; ++i) {
     std::string key, value;
     if (!ReadCounted(buffer, &key) || !ReadCounted(buffer, &value)) return;
-    text_[key] = std::move(value);
+    Store(text_, std::move(key), std::move(value));
   }
   uint32_t m = 0;
   if (!ReadCount(buffer, &m)) return;
@@ -404,7 +416,7 @@ void CParameters::SerializeBinary(CRKBuffer& buffer, bool read) {
     std::string key;
     auto bytes = std::make_unique<Bytes>();
     if (!ReadCounted(buffer, &key) || !ReadCounted(buffer, bytes.get())) return;
-    binary_[key] = std::move(bytes);
+    Store(binary_, std::move(key), std::move(bytes));
   }
 }
 

@@ -314,7 +314,8 @@ TEST(Parameters, AssignmentCopyAndEquals) {
   CParameters a("first", 3);
   a.SetString("k", "v");
   a.SetBinary("bin", new Bytes{1, 2, 3});
-  a = a;  // itself: nothing changes
+  CParameters& same = a;
+  a = same;  // itself: nothing changes
   EXPECT_EQ(a.Count(), 2u);
   CParameters b("other", 9);
   b.SetString("gone", "x");
