@@ -30,11 +30,16 @@ bool CPFUStreamFramer::OnData(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-long CPFUStreamFramer::ReadHeader(const uint8_t* bytes, size_t count) {
+size_t CPFUStreamFramer::CopyMissing(uint8_t* part, const uint8_t* bytes, size_t count) {
   size_t n = count < missing_ ? count : missing_;
-  memcpy(current_->GetRawBuffer() + write_position_, bytes, n);
+  memcpy(part + write_position_, bytes, n);
   write_position_ += n;
   missing_ -= n;
+  return n;
+}
+
+long CPFUStreamFramer::ReadHeader(const uint8_t* bytes, size_t count) {
+  size_t n = CopyMissing(current_->GetRawBuffer(), bytes, count);
   if (missing_ > 0) return static_cast<long>(n);
   uint32_t length = current_->GetLength();
   if (length > CRKBuffer::kMaxDeclaredLength) {
@@ -56,10 +61,7 @@ long CPFUStreamFramer::ReadHeader(const uint8_t* bytes, size_t count) {
 }
 
 long CPFUStreamFramer::ReadPayload(const uint8_t* bytes, size_t count) {
-  size_t n = count < missing_ ? count : missing_;
-  memcpy(current_->GetData() + write_position_, bytes, n);
-  write_position_ += n;
-  missing_ -= n;
+  size_t n = CopyMissing(current_->GetData(), bytes, count);
   if (missing_ > 0) return static_cast<long>(n);
   if (!Complete(current_->IsCompressed())) return -1;
   return static_cast<long>(n);

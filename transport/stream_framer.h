@@ -40,6 +40,8 @@ class CPFUStreamFramer {
   // of bytes it consumed, or -1 on failure.
   long ReadHeader(const uint8_t* bytes, size_t count);
   long ReadPayload(const uint8_t* bytes, size_t count);
+  // Copies what is still missing of the current part (header or body).
+  size_t CopyMissing(uint8_t* part, const uint8_t* bytes, size_t count);
   // Hands the complete current message on (inflating it first when asked).
   bool Complete(bool inflate);
 
