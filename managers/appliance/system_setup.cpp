@@ -50,7 +50,10 @@ void CAMSystemSetup::SetDefaults() {
   m_record.replayerutcstarttime = INT64_MAX;
   m_record.replayerutcbegintime = 0xFFFFFFFFu;
   m_record.replayerutcendtime = 0xFFFFFFFFu;
-  user_data_.Clear("", CParameters::kAllFields);
+  // A new object's user data is empty already: clearing it again would cost
+  // every object of a received list.
+  if (user_data_.Count() != 0 || !user_data_.GetName().empty() || user_data_.GetFieldMask() != CParameters::kAllFields)
+    user_data_.Clear("", CParameters::kAllFields);
 }
 
 bool CAMSystemSetup::GetUserData(const char* key, char* buffer, uint32_t size) const {
@@ -92,17 +95,20 @@ void CAMSystemSetup::WriteCurrent(CRKBuffer& buffer) {
   buffer.WriteVector(thumbnail_);
 }
 
-// Everything is read into locals first, so a body that runs short leaves
-// the object as it was.
+// The fixed part is read into locals first: a body that runs short there
+// leaves the object as it was. The user data is read in place (a copy per
+// object of every list would cost more than the rest of the object); a body
+// that runs short after it leaves the record and thumbnail as they were, and
+// the containers never keep an object whose read failed.
 void CAMSystemSetup::ReadCurrent(CRKBuffer& buffer) {
   qbx_systemsetup_t record;
   uint32_t database_id = 0;
   int64_t begin = 0, end = 0;
-  CParameters user_data;
   std::vector<uint8_t> thumbnail;
   buffer.ReadBytes(&record, sizeof(record));
   buffer.ReadUInt32(database_id).ReadInt64(begin).ReadInt64(end);
-  ReadParameters(buffer, user_data);
+  if (buffer.HasFailed()) return;
+  ReadParameters(buffer, user_data_);
   buffer.ReadVector(thumbnail);
   if (buffer.HasFailed()) return;
   // The list's key is the id; the record's copy of it is not taken.
@@ -112,7 +118,6 @@ void CAMSystemSetup::ReadCurrent(CRKBuffer& buffer) {
   database_id_ = database_id;
   utc_begin_time_ = begin;
   utc_end_time_ = end;
-  user_data_ = user_data;
   thumbnail_.swap(thumbnail);
 }
 

@@ -277,15 +277,20 @@ TEST(SystemSetup, ParameterFormKeysByMask) {
       {"last group, no password", &bare, 0x8000, "databaseid userdata utcbegintime utcendtime"},
       {"last group with a password", &m, 0x8000, "databaseid masterpassword userdata utcbegintime utcendtime"},
   };
+  // One Python run reads every text: one line of sorted keys per text.
+  std::string texts;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::string json = am_test::ToJson(*c.setup, c.mask);
-    std::string keys = Python("print(' '.join(sorted(json.loads(sys.stdin.read()))))\n", json);
-    EXPECT_EQ(keys, c.keys) << json;
     if (c.mask == 0xFFFFFFFFFFFF58BFull) {
       EXPECT_EQ(json.find("s3cret"), std::string::npos);
     }
+    texts += json + "\n";
   }
+  std::string keys = Python("for line in sys.stdin.read().splitlines():\n    print(' '.join(sorted(json.loads(line))))\n",
+                            texts);
+  std::string expected;
+  for (const Case& c : cases) expected += (expected.empty() ? "" : "\n") + c.keys;
+  EXPECT_EQ(keys, expected);
 }
 
 // Python's json reads what the writer wrote, value for value; the reader
