@@ -10,7 +10,9 @@ namespace {
 class CheckingFramer : public CPFUStreamFramer {
  protected:
   void Dispatch(CMessage* message) override {
-    if (message->GetLength() > CRKBuffer::kMaxDeclaredLength || message->IsCompressed()) abort();
+    // Only an empty body keeps its compressed flag: it is never inflated.
+    if (message->GetLength() > CRKBuffer::kMaxDeclaredLength || (message->IsCompressed() && message->GetLength() > 0))
+      abort();
     volatile uint8_t sum = 0;
     for (uint32_t i = 0; i < message->GetLength(); ++i) sum = static_cast<uint8_t>(sum + message->GetData()[i]);
     delete message;

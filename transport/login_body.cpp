@@ -1,34 +1,18 @@
 #include "transport/login_body.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/buffer.h"
 #include "platform/sockets.h"
 #include "platform/system_info.h"
 
-namespace {
-
-// The build setting arrives as text: four 32-bit words, comma-separated.
-#ifndef KESTRO_LOGIN_KEY_TEXT
-#define KESTRO_LOGIN_KEY_TEXT "0x4B455354,0x524F5344,0x4B4C4F47,0x494E3031"
+// The key is a build setting (CMake's KESTRO_LOGIN_KEY), never a literal here.
+#ifndef KESTRO_LOGIN_KEY
+#error "KESTRO_LOGIN_KEY (the login key, four u32 words) must be set by the build"
 #endif
 
-LoginScrambleKey ParseKey(const char* text) {
-  LoginScrambleKey key = {{0, 0, 0, 0}};
-  const char* p = text;
-  for (int i = 0; i < 4 && p && *p; ++i) {
-    char* end = nullptr;
-    key.k[i] = static_cast<uint32_t>(strtoul(p, &end, 0));
-    p = (end && *end == ',') ? end + 1 : end;
-  }
-  return key;
-}
-
-}  // namespace
-
 const LoginScrambleKey& GetLoginScrambleKey() {
-  static const LoginScrambleKey key = ParseKey(KESTRO_LOGIN_KEY_TEXT);
+  static const LoginScrambleKey key = {{KESTRO_LOGIN_KEY}};
   return key;
 }
 
