@@ -121,6 +121,7 @@ class CRKTime : public CRKLogWriter {
   bool SetLeapFilePath(const char* path);
   const char* GetLeapFilePath() const { return leap_file_path_; }
 
+  // Set before other threads use the object (tests move time with it).
   void SetMonotonicSource(MonotonicSource source);
   int64_t GetMonotonicNow() const { return monotonic_(); }
 

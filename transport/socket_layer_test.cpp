@@ -341,6 +341,9 @@ TEST_F(SocketLayerThreaded, AConnectionIsOpenedFedClosedAndForgotten) {
   ASSERT_GE(peer, 0);
   ASSERT_TRUE(PumpUntil("opened 0"));
   EXPECT_EQ(observer_.FindConnection(id)->address, LoopbackAddress());
+  // A second Connect writes its item through the server's writer from this
+  // thread while the server's thread runs.
+  EXPECT_EQ(observer_.Connect("127.0.0.1", listener.port()), id);
   ASSERT_TRUE(observer_.SendBytes(id, "hello", 5));
   EXPECT_EQ(ReadAtLeast(peer, 5, 5000), "hello");
   ASSERT_EQ(write(peer, "world", 5), 5);
