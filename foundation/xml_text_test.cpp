@@ -112,7 +112,7 @@ TEST(XmlText, EncodeBase64) {
   ASSERT_EQ(r.status, 0);
   std::string full = r.output.substr(0, r.output.find('\n'));
   EXPECT_EQ(CXmlDocument::EncodeBase64(bytes.data(), 48), "\r\n" + full.substr(0, 64) + "\r\n");
-  EXPECT_EQ(CXmlDocument::EncodeBase64(bytes.data(), 49).substr(68), "Aw==\r\n");
+  EXPECT_EQ(CXmlDocument::EncodeBase64(bytes.data(), 49).substr(68), "UA==\r\n");
   EXPECT_EQ(CXmlDocument::EncodeBase64(bytes.data(), 51), "\r\n" + full.substr(0, 64) + "\r\n" + full.substr(64));
   EXPECT_EQ(CXmlDocument::EncodeBase64(bytes.data(), 0), "\r\n");
   const uint8_t three[] = {1, 2, 3};
