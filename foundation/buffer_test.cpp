@@ -207,7 +207,8 @@ TEST(Buffer, AllocateAndAssign) {
   EXPECT_EQ(c.GetSessionId(), 5u);  // other header words stay
   EXPECT_EQ(0, memcmp(c.GetData(), a.GetData(), 300));
   EXPECT_EQ(c.GetPosition(), 0u);
-  c = c;
+  CRKBuffer& same = c;
+  c = same;  // assigning a buffer to itself changes nothing
   EXPECT_EQ(c.GetLength(), 300u);
   uint8_t* small = a.Allocate(10, false);
   EXPECT_EQ(small, a.GetData());

@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config g++ clang libclang-rt-14-dev
-  zlib1g-dev libyajl-dev libavahi-compat-libdnssd-dev
+  zlib1g-dev libyajl-dev libavahi-compat-libdnssd-dev libavahi-client-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 avahi-daemon avahi-utils dbus iproute2 libxml2-utils tzdata locales g++-multilib
+  python3 avahi-daemon avahi-utils dbus iproute2 mount libxml2-utils tzdata locales g++-multilib
 )
 
 missing=()

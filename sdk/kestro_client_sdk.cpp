@@ -1,5 +1,6 @@
 #include "sdk/kestro_client_sdk.h"
 
+#include "foundation/log_item.h"
 #include "foundation/monotonic_clock.h"
 #include "foundation/trace.h"
 #include "platform/bounded_format.h"
@@ -39,10 +40,25 @@ void CKestroClientSDK::ProcessMessageQueue(bool wait, int64_t timeout) {
 
 void CKestroClientSDK::HandleMessage(CMessage* message) {
   switch (message->GetId()) {
+    case kMessageLogItem:
+      LogItem(message);
+      break;
     default:
       LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message->GetId(), message->GetSourceService(),
              message->GetDestinationService());
       break;
   }
   delete message;
+}
+
+void CKestroClientSDK::LogItem(CMessage* message) {
+  uint32_t id = 0;
+  message->ReadUInt32(id);
+  CLogItem item(id);
+  ReadObject(*message, item);
+  if (message->HasFailed()) {
+    LogSdk("[SDK] A log item was cut short (%u bytes); it is dropped.\n", message->GetLength());
+    return;
+  }
+  LogSdk("[SDK] %s\n", item.Message().c_str());
 }

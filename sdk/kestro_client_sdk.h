@@ -17,6 +17,8 @@
 class CKestroClientSDK : public CHWLMessageQueue {
  public:
   static constexpr size_t kNameSize = 64;
+  // A thread's log item (body: the item's binary form, id first).
+  static constexpr uint32_t kMessageLogItem = 11;
 
   CKestroClientSDK(const char* name, void* context);
   ~CKestroClientSDK() override;
@@ -31,6 +33,8 @@ class CKestroClientSDK : public CHWLMessageQueue {
 
   // Handles one notification and deletes it.
   virtual void HandleMessage(CMessage* message);
+  // Message 11: writes the item's message text as a trace line.
+  void LogItem(CMessage* message);
 
   bool IsBusy() const { return busy_; }
   const char* GetApplicationName() const { return name_; }

@@ -6,7 +6,9 @@
 #include <functional>
 #include <thread>
 
+#include "foundation/log_item.h"
 #include "foundation/monotonic_clock.h"
+#include "foundation/package.h"
 #include "foundation/trace.h"
 #include "sdk/library.h"
 #include "support/trace_capture.h"
@@ -203,6 +205,66 @@ TEST(LibraryInstanceThreaded, WakeupCanBeSetWhilePostersRun) {
   sdk.ProcessMessageQueue(false, 0);
   EXPECT_EQ(trace.Lines().size(), static_cast<size_t>(kPosts));
   g_wakeup = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LibraryInstance, LogItemBecomesATraceLine) {
+  TraceCapture trace;
+  CKestroClientSDK sdk("t", nullptr);
+  CLogItem item(1341145696789000, "mdnserror", "discovery said 100% no", 3, 0);
+  CMessage* m = new CMessage(CKestroClientSDK::kMessageLogItem, 0, 0, 0);
+  WriteObject(*m, item);
+  sdk.Post(m);
+  // A body cut short is dropped with a line of its own.
+  CMessage* cut = new CMessage(CKestroClientSDK::kMessageLogItem, 0, 0, 0);
+  cut->WriteUInt32(0).WriteUInt16(0);
+  sdk.Post(cut);
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"[SDK] discovery said 100% no\n",
+                                                     "[SDK] A log item was cut short (6 bytes); it is dropped.\n"}));
+}
+
+TEST(LibraryInstance, PackageLivesWhileInstancesCountIt) {
+  ASSERT_EQ(GetInstanceCount(), 0);
+  ASSERT_EQ(GetPackage(), nullptr);
+  CKestroClientSDK* a = AllocInstance("a", nullptr);
+  ASSERT_NE(a, nullptr);
+  CPackage* package = GetPackage();
+  ASSERT_NE(package, nullptr);
+  EXPECT_TRUE(package->IsSdkPackage());
+  CKestroClientSDK* b = AllocInstance("b", nullptr);
+  EXPECT_EQ(GetPackage(), package);  // one per process
+  DeallocInstance(a);
+  EXPECT_EQ(GetPackage(), package);  // b still counts it
+  DeallocInstance(b);
+  EXPECT_EQ(GetPackage(), nullptr);
+  EXPECT_EQ(GetInstanceCount(), 0);
+  CKestroClientSDK* c = AllocInstance("c", nullptr);  // a new one after the last went
+  EXPECT_NE(GetPackage(), nullptr);
+  // Unloading while the process goes on deletes it; at process exit it stays.
+  TraceCapture trace;
+  TerminateLibrary(true);
+  EXPECT_NE(GetPackage(), nullptr);
+  TerminateLibrary(false);
+  EXPECT_EQ(GetPackage(), nullptr);
+  DeallocInstance(c);
+  EXPECT_EQ(GetInstanceCount(), 0);
+  // An instance that cannot be made undoes the count and the package made for it.
+  library_internal::FailNextAlloc();
+  EXPECT_EQ(AllocInstance("d", nullptr), nullptr);
+  EXPECT_EQ(GetInstanceCount(), 0);
+  EXPECT_EQ(GetPackage(), nullptr);
+  CKestroClientSDK* e = AllocInstance("e", nullptr);
+  CPackage* kept = GetPackage();
+  library_internal::FailNextAlloc();
+  EXPECT_EQ(AllocInstance("f", nullptr), nullptr);
+  EXPECT_EQ(GetInstanceCount(), 1);
+  EXPECT_EQ(GetPackage(), kept);  // one that others count stays
+  DeallocInstance(e);
+  EXPECT_EQ(GetPackage(), nullptr);
 }
 
 }  // namespace

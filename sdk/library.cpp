@@ -1,8 +1,10 @@
 #include "sdk/library.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "foundation/monotonic_clock.h"
+#include "foundation/package.h"
 #include "foundation/trace.h"
 #include "platform/socket_library.h"
 #include "sdk/kestro_client_sdk.h"
@@ -10,7 +12,10 @@
 namespace {
 // Instances are created and freed on one thread; the count is plain.
 int32_t g_instance_count = 0;
+bool g_fail_next_alloc = false;
 }  // namespace
+
+void library_internal::FailNextAlloc() { g_fail_next_alloc = true; }
 
 void InitLibrary() {
   SetTraceRedirect(0);
@@ -31,7 +36,14 @@ void InitLibrary() {
 
 void TerminateLibrary(bool process_exiting) {
   LogSdk("[SDK] KestroSDK.dll Terminating...\n");
-  (void)process_exiting;
+  // At process exit the package is left to the end of the process.
+  if (!process_exiting) DeletePackage();
+}
+
+void DeletePackage() {
+  CPackage* package = GetPackage();
+  SetPackage(nullptr);
+  delete package;
 }
 
 int32_t GetInstanceCount() { return g_instance_count; }
@@ -39,15 +51,32 @@ void IncrementInstanceCount() { ++g_instance_count; }
 int32_t DecrementInstanceCount() { return g_instance_count--; }
 
 CKestroClientSDK* AllocInstance(const char* name, void* context) {
+  bool made_package = false;
+  if (!GetPackage()) {
+    try {
+      SetPackage(new CKestroSDKPackage);
+      made_package = true;
+    } catch (...) {
+      return nullptr;
+    }
+  }
   IncrementInstanceCount();
   CKestroClientSDK* instance = nullptr;
   try {
+    if (g_fail_next_alloc) {
+      g_fail_next_alloc = false;
+      throw std::bad_alloc();
+    }
     instance = new CKestroClientSDK(name, context);
   } catch (...) {
     instance = nullptr;
   }
-  // Nothing was made: the count must not keep the package alive.
-  if (!instance) DecrementInstanceCount();
+  // Nothing was made: the count must not keep the package alive, and a
+  // package made for this call goes with it.
+  if (!instance) {
+    DecrementInstanceCount();
+    if (made_package) DeletePackage();
+  }
   return instance;
 }
 
@@ -59,5 +88,5 @@ void DeallocInstance(CKestroClientSDK* instance) {
     abort();
   }
   delete instance;
-  DecrementInstanceCount();
+  if (DecrementInstanceCount() == 1) DeletePackage();
 }

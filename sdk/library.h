@@ -15,9 +15,11 @@ void TerminateLibrary(bool process_exiting);
 class CKestroClientSDK;
 
 // qbx_sdk_alloc and qbx_sdk_dealloc: count the instance and make or free it.
-// Alloc returns nullptr (and undoes the count) when the instance cannot be
-// made. Dealloc from inside a notification of that instance writes the
-// programming-error line and aborts the process.
+// Alloc makes the process-wide package object when there is none (GetPackage,
+// foundation/package.h), and returns nullptr, undoing the count and deleting a
+// package made for it, when the instance cannot be made. Dealloc from inside a
+// notification of that instance writes the programming-error line and aborts
+// the process; the dealloc that brings the count to 0 deletes the package.
 CKestroClientSDK* AllocInstance(const char* name, void* context);
 void DeallocInstance(CKestroClientSDK* instance);
 
@@ -26,3 +28,11 @@ int32_t GetInstanceCount();
 void IncrementInstanceCount();
 // Returns the count before the decrement.
 int32_t DecrementInstanceCount();
+
+// Deletes the process-wide package object, if there is one.
+void DeletePackage();
+
+namespace library_internal {
+// Test hook: the next AllocInstance fails as if the instance could not be made.
+void FailNextAlloc();
+}  // namespace library_internal

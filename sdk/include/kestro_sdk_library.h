@@ -31,4 +31,9 @@ QBX_API void QBX_CALL qbx_sdk_messagequeue_process(qbx_sdk_t* sdk, uint32_t wait
 /* Sets (or clears, with NULL) the wake-up callback; returns the handle. */
 QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_messagequeue(qbx_sdk_t* sdk, qbx_notify_messagequeue_t callback);
 
+/* Console helpers: non-zero when a key press waits on standard input; one
+ * key read without echo (-1 at the end of input). */
+QBX_API int QBX_CALL qbx_kbhit(void);
+QBX_API int QBX_CALL qbx_getch(void);
+
 #endif /* KESTRO_SDK_LIBRARY_H */

@@ -1,8 +1,9 @@
-// A temporary directory that a test makes for its files and removes with
-// everything in it when it goes out of scope.
+// A fresh folder under /tmp for one test, removed with everything in it when
+// the test ends; plus small helpers to put files into it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -10,9 +11,25 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+
   const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file (folders below must exist); false on failure.
+  bool Write(const std::string& relative, const std::vector<unsigned char>& bytes) const;
+  bool MakeDir(const std::string& relative) const;
 
  private:
   std::string path_;
+};
+
+// Sets an environment variable (or unsets it, for nullptr) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_;
 };

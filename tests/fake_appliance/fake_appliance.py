@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""A fake timing appliance for the tests: listens on a loopback port, speaks
+the stream protocol and whatever responder modules are loaded, records every
+frame it receives, and does what its control channel tells it (README.md).
+
+    fake_appliance.py [--port N] [--host 127.0.0.1] [--config JSON] [--module NAME]...
+
+Its first line on standard output is {"event": "ready", "port": N, "pid": P}
+(or {"event": "error", "error": text}, and exit status 2); then one answer per
+control request read from standard input. It ends on "quit" or when standard
+input closes, so it never outlives the test that started it.
+"""
+
+import argparse
+import io
+import json
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import control  # noqa: E402
+import core  # noqa: E402
+
+# Responder modules loaded at start, one per service; each has install(appliance).
+DEFAULT_MODULES = ["stream_protocol"]
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="fake timing appliance for the tests")
+    parser.add_argument("--host", default="127.0.0.1", help="loopback address to listen on")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on; 0 picks a free one")
+    parser.add_argument("--config", default=None, help="settings as a JSON object, applied before ready")
+    parser.add_argument("--module", action="append", default=[], help="another responder module to load")
+    args = parser.parse_args(argv)
+
+    out = sys.stdout
+    try:
+        appliance = core.FakeAppliance(args.host, args.port)
+        for name in DEFAULT_MODULES + args.module:
+            __import__(name).install(appliance)
+        ctl = control.Control(appliance, out)
+        if args.config:
+            settings = json.loads(args.config)
+            ctl.cmd_configure({"settings": settings})
+    except (OSError, ValueError, ImportError, core.CommandError) as error:
+        out.write(json.dumps({"event": "error", "error": str(error)}) + "\n")
+        out.flush()
+        return 2
+
+    appliance.start()
+    ctl.write({"event": "ready", "port": appliance.port, "pid": os.getpid()})
+    # Requests are ASCII JSON; a stray byte must not end the program.
+    requests = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", errors="replace")
+    try:
+        ctl.run(requests)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        appliance.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
