@@ -186,7 +186,7 @@ TEST(XmlNavigation, NodesTextAndMarkup) {
     EXPECT_EQ(doc.GetText(), s.text);
   }
   EXPECT_EQ(doc.FindNode(), 0);
-  EXPECT_EQ(doc.GetName(), "e");  // the last element passed
+  EXPECT_EQ(doc.GetNodeType(), CXmlDocument::kNodeWhiteSpace);  // a failed walk leaves the cursor
   doc.ResetPosition();
   doc.FindElement("//e");
   EXPECT_EQ(doc.GetElementMarkup(), "<e>f</e>\r\n");
