@@ -223,11 +223,14 @@ bool CXmlFileState::Write(const std::string& text) {
   std::string empty;
   if (unit_size_ == 2 || CXmlDocument::IsConversionNeeded("", encoding_.c_str())) {
     std::string target = unit_size_ == 2 ? std::string("UTF-16") : encoding_;
+    // A byte file may still declare UTF-16 or UTF-32: its units are bytes
+    // of that size.
+    size_t unit = CXmlTextConverter::UnitSize(CXmlDocument::GetCodePage(target.c_str()));
     CXmlTextConverter converter("", text.data(), text.size());
     size_t needed = converter.Convert(nullptr, 0, target.c_str());
-    bytes.resize(needed * static_cast<size_t>(unit_size_));
+    bytes.resize(needed * unit);
     size_t produced = needed ? converter.Convert(&bytes[0], needed, target.c_str()) : 0;
-    bytes.resize(produced * static_cast<size_t>(unit_size_));
+    bytes.resize(produced * unit);
     AddEntry("converted_from", "encoding", &empty, "length", static_cast<int64_t>(text.size()));
     if (converter.lost()) AddEntry("conversion_loss", nullptr, nullptr, nullptr, 0);
     if (flags_ & CXmlDocument::kFlagUtf16Be) {
