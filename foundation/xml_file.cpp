@@ -171,8 +171,11 @@ bool CXmlFileState::ReadChunk(std::string* out) {
       AddEntry("utf8_detection", nullptr, nullptr, nullptr, 0);
     }
   }
+  // A byte file may declare UTF-16 or UTF-32: count it in those units, so
+  // no conversion reads past the bytes.
+  size_t source_unit = CXmlTextConverter::UnitSize(CXmlDocument::GetCodePage(source_encoding.c_str()));
   if (more) {
-    size_t units = data.size() / static_cast<size_t>(unit_size_);
+    size_t units = data.size() / source_unit;
     CXmlTextConverter boundary(source_encoding.c_str(), data.data(), units);
     size_t back = 0;
     if (!boundary.FindChunkBoundary(&back)) {
@@ -181,10 +184,10 @@ bool CXmlFileState::ReadChunk(std::string* out) {
       back = 0;
     }
     if (back) {
-      size_t bytes = back * static_cast<size_t>(unit_size_);
+      size_t bytes = back * source_unit;
       carry_ = data.substr(data.size() - bytes);
       data.resize(data.size() - bytes);
-      SetReadEntryLength(unit_count_ - static_cast<int64_t>(back));
+      SetReadEntryLength(unit_count_ - static_cast<int64_t>(bytes / static_cast<size_t>(unit_size_)));
     }
   }
   bool convert = unit_size_ == 2 || CXmlDocument::IsConversionNeeded(source_encoding.c_str(), "");
@@ -198,7 +201,7 @@ bool CXmlFileState::ReadChunk(std::string* out) {
     out->append(data);
     return true;
   }
-  size_t units = data.size() / static_cast<size_t>(unit_size_);
+  size_t units = data.size() / source_unit;
   CXmlTextConverter converter(source_encoding.c_str(), data.data(), units);
   // Sized by a counting call, so no chunk is lost to a short buffer.
   size_t needed = converter.Convert(nullptr, 0, "");
@@ -286,7 +289,7 @@ std::string CXmlFileState::StreamPath(bool parent) const {
 
 bool CXmlDocument::ReadTextFile(const char* path, std::string* text, std::string* result, uint32_t* flags,
                                 std::string* encoding) {
-  CXmlFileState file(nullptr);
+  CXmlFileState file;
   bool ok = file.Open(path, CXmlFileState::kRead, 0, encoding ? *encoding : std::string());
   std::string read;
   if (ok) {
@@ -303,7 +306,7 @@ bool CXmlDocument::ReadTextFile(const char* path, std::string* text, std::string
 
 bool CXmlDocument::WriteTextFile(const char* path, const std::string& text, std::string* result, uint32_t* flags,
                                  std::string* encoding) {
-  CXmlFileState file(nullptr);
+  CXmlFileState file;
   uint32_t marks = flags ? (*flags & kMarkFlags) : 0;
   bool ok = file.Open(path, CXmlFileState::kWrite, marks, encoding ? *encoding : std::string());
   if (ok) ok = file.Write(text);
@@ -341,7 +344,7 @@ bool CXmlDocument::OpenFile(const char* path, uint32_t flags) {
     mode = (flags & kFlagAppendFile) ? CXmlFileState::kAppend : CXmlFileState::kWrite;
   else
     return false;
-  auto file = std::make_unique<CXmlFileState>(this);
+  auto file = std::make_unique<CXmlFileState>();
   if (!file->Open(path, mode, flags & kMarkFlags, std::string())) {
     result_ = file->result();
     return false;

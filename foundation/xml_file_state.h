@@ -22,7 +22,7 @@ class CXmlFileState {
 
   enum Mode { kRead, kWrite, kAppend };
 
-  explicit CXmlFileState(CXmlDocument* document) : document_(document) {}
+  CXmlFileState() = default;
   ~CXmlFileState();
   CXmlFileState(const CXmlFileState&) = delete;
   CXmlFileState& operator=(const CXmlFileState&) = delete;
@@ -72,7 +72,6 @@ class CXmlFileState {
   void FileError(int error);
   void SetReadEntryLength(int64_t units);
 
-  CXmlDocument* document_;
   FILE* file_ = nullptr;
   uint32_t flags_ = 0;
   int64_t read_size_ = 0;
