@@ -31,6 +31,16 @@
  *   one of its own notifications is a programming error: the library writes a
  *   trace line ending "This is a client programming error. Aborting..\n" and
  *   aborts the process.
+ * Records: the library hands out pointers to plain records (qbx_passing_t
+ *   and its kin) with the appliance's byte layout, identical on every word
+ *   size; text fields end inside their fields. A C++ application copies a
+ *   record into its QBX class (QBX::CPassing passing(record)) to use the
+ *   accessors and derived values, and edits a pending change through the
+ *   CModify... class constructed from the modify handle (QBX::CModifyPassing
+ *   edit(handle)), whose setters write into the library's copy; the edit is
+ *   sent by the next commit. Text setters zero-fill the field and copy at
+ *   most its size minus one characters. The QBX classes are inline: the
+ *   library exports only the qbx_* and vkr_* functions.
  * Times are signed 64-bit microseconds; INT64_MAX means "none" or "open".
  * Contexts: the application's context values are pointer-sized and passed
  *   back unchanged.
@@ -40,5 +50,8 @@
 
 #include "kestro_sdk_types.h"
 #include "kestro_sdk_library.h"
+#include "kestro_sdk_conversions.h"
+#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_decoder.h"
 
 #endif /* KESTRO_SDK_H */
