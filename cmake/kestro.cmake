@@ -27,5 +27,5 @@ function(kestro_unit_tests name dir)
   target_link_libraries(${name} PRIVATE kestro_core kestro_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "AVAHI_COMPAT_NOWARN=1;KESTRO_SOURCE_DIR=${CMAKE_SOURCE_DIR};KESTRO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES TIMEOUT 120 ENVIRONMENT AVAHI_COMPAT_NOWARN=1)
 endfunction()

@@ -8,6 +8,42 @@
 
 #include "kestro_sdk_types.h"
 
+/* Times, numbers, addresses and versions. A text that does not fit the
+ * caller's buffer with its terminator comes out empty (a cut number would
+ * read as another value), except the double text, which is cut to the
+ * buffer. Number texts use "." as decimal point whatever the locale. */
+
+/* A time of microseconds as "h:mm:ss" (or with short_form "m:ss" and "s"
+ * while the larger units are 0), a minus sign for negative values, then for
+ * decimals 1 to 4 a truncated fraction. INT64_MAX gives an empty text; a
+ * value of 51 days or more is taken as a date-time and shows its time of day. */
+QBX_API char* QBX_CALL qbx_get_time_as_string(char* buffer, uint32_t size, int64_t time, uint8_t short_form,
+                                               int32_t decimals);
+/* The whole seconds of a UTC time formatted with strftime's rules. */
+QBX_API char* QBX_CALL qbx_get_time_as_strfstring(char* buffer, uint32_t size, int64_t utc_time, const char* format);
+/* "%d-%02d-%02d" of the UTC date; empty for INT64_MAX. */
+QBX_API char* QBX_CALL qbx_get_date_as_string(char* buffer, uint32_t size, int64_t utc_time);
+/* "%g" of the value; "0" from -0.000001 to 0.000001 and for a value that is
+ * not a number; at most 15 characters, cut to the buffer. */
+QBX_API char* QBX_CALL qbx_double_to_string(char* buffer, uint32_t size, double value);
+/* The value of a decimal text (0 when no number). */
+QBX_API double QBX_CALL qbx_string_to_double(const char* text);
+/* Dotted decimal text of an IPv4 address in network byte order. */
+QBX_API char* QBX_CALL qbx_ipaddress_to_string(char* buffer, uint32_t size, uint32_t address);
+/* The first IPv4 address (network byte order) that a host name or dotted
+ * text resolves to; 0 when it does not resolve. */
+QBX_API uint32_t QBX_CALL qbx_string_to_ipaddress(const char* text);
+/* The six bytes of a 48-bit address, most significant first (bits 15-0 of
+ * the high word, then the low word), as "66-55-44-33-22-11" with dashes or
+ * "665544332211" without. */
+QBX_API char* QBX_CALL qbx_mac_to_string(char* buffer, uint32_t size, uint32_t low, uint32_t high, uint8_t dashes);
+/* Signed decimal text of a 64-bit integer, and back (0 when no number). */
+QBX_API char* QBX_CALL qbx_int64_to_string(char* buffer, uint32_t size, int64_t value);
+QBX_API int64_t QBX_CALL qbx_string_to_int64(const char* text);
+/* "major.minor" or "major.minor.build" of a version word (major in bits
+ * 31-24, minor in 23-16, build in 15-0). */
+QBX_API char* QBX_CALL qbx_version_to_string(char* buffer, uint32_t size, uint32_t version, uint8_t with_build);
+
 /* Transponder codes. A transponder is identified by a u32 code and a u32
  * type. The code of most types is a decimal number; type 6 ("Kavdor") also
  * has a letter form: three letters of "CFGHKLNPRSTVWXZ", a dash and five

@@ -1,5 +1,7 @@
 #include "support/fake_appliance.h"
 
+#include "support/source_dir.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -38,14 +40,7 @@ int RemainingMs(Clock::time_point deadline) {
   return left > 1000000 ? 1000000 : static_cast<int>(left);
 }
 
-std::string ScriptPath() {
-  const char* dir = getenv("KESTRO_SOURCE_DIR");
-#ifdef KESTRO_SOURCE_DIR_DEFAULT
-  if (!dir || !*dir) dir = KESTRO_SOURCE_DIR_DEFAULT;
-#endif
-  if (!dir || !*dir) return "";
-  return std::string(dir) + "/tests/fake_appliance/fake_appliance.py";
-}
+std::string ScriptPath() { return TestSourceDir() + "/tests/fake_appliance/fake_appliance.py"; }
 
 JsonValue AccountsJson(const std::vector<Account>& accounts) {
   JsonValue list = JsonValue::Array();

@@ -1,5 +1,7 @@
 #include "support/mdns_responder.h"
 
+#include "support/source_dir.h"
+
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/address.h>
@@ -59,14 +61,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }
 
 std::string NamespaceScript() {
-  const char* source = getenv("KESTRO_SOURCE_DIR");
-  if (source && *source) {
-    std::string path = std::string(source) + "/tests/support/mdns_namespace.sh";
-    if (access(path.c_str(), R_OK) == 0) return path;
-  }
-  // Beside this file; CMake compiles sources by absolute path.
-  std::string here = __FILE__;
-  std::string path = here.substr(0, here.rfind('/') + 1) + "mdns_namespace.sh";
+  std::string path = TestSourceDir() + "/tests/support/mdns_namespace.sh";
   return access(path.c_str(), R_OK) == 0 ? path : "";
 }
 

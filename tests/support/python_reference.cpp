@@ -7,11 +7,10 @@
 #include <sstream>
 
 #include "support/python.h"
+#include "support/source_dir.h"
 
 std::string RunPythonReference(const std::string& script, const std::string& input) {
-  const char* source = getenv("KESTRO_SOURCE_DIR");
-  if (!source || !*source) source = KESTRO_TEST_SOURCE_DIR;
-  std::string path = std::string(source) + "/tests/reference/" + script;
+  std::string path = TestSourceDir() + "/tests/reference/" + script;
   std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
