@@ -487,9 +487,24 @@ void CHWLSocketServer::SendTo(uint32_t id, CMessage* message) {
 
 bool CHWLSocketServer::Close(uint32_t id) {
   CHWLSocket* socket = sockets_.Find(id);
-  if (!socket) return false;
+  if (!socket) return CancelOpening(id);
   socket->SetOpen(false);
   return true;
+}
+
+bool CHWLSocketServer::CancelOpening(uint32_t id) {
+  for (CHWLSocket* socket : pending_) {
+    if (socket->GetId() != id || !socket->IsConnecting()) continue;
+    // A connect still in progress ends here, reported as a close: whoever
+    // asked for the close must not see the connection open later.
+    socket->SetConnecting(false);
+    platform::CloseSocket(socket->GetHandle());
+    socket->SetHandle(-1);
+    socket->SetOpen(false);
+    OnClosed(id);
+    return true;
+  }
+  return false;
 }
 
 // ---- timer ------------------------------------------------------------------

@@ -79,8 +79,12 @@ class CHWLSocketServer : public CHWLMessageThread {
   // Queues a message on an open socket of the map; otherwise deletes it.
   void SendTo(uint32_t id, CMessage* message);
   // Marks the socket to be closed at the end of the next round; false when
-  // there is none. Its queued bytes are not sent.
+  // there is none. Its queued bytes are not sent. A socket still connecting
+  // is cancelled (CancelOpening).
   bool Close(uint32_t id);
+  // Ends a connect in progress at once and reports it as closed (OnClosed);
+  // false when no socket of that id is connecting.
+  bool CancelOpening(uint32_t id);
 
   // The listening port (0 when not listening); any thread may ask.
   uint16_t GetListeningPort() const { return listening_port_.load(std::memory_order_acquire); }

@@ -309,6 +309,21 @@ TEST(SocketServer, DataForASocketWhoseConnectIsPendingIsDropped) {
   close(peer);
 }
 
+TEST(SocketServer, CloseCancelsAConnectStillInProgress) {
+  OwnerQueue owner;
+  TestServer server(&owner);
+  LoopbackListener listener;
+  ASSERT_TRUE(server.OpenConnection(4, LoopbackAddress(), listener.port()));
+  EXPECT_TRUE(server.Close(4));
+  EXPECT_EQ(server.Count("closed 4"), 1u);
+  // The connect never comes through as opened, and the socket is gone.
+  for (int i = 0; i < 5; ++i) server.Turn();
+  EXPECT_EQ(server.Count("opened 4"), 0u);
+  EXPECT_EQ(server.GetPendingCount(), 0u);
+  EXPECT_EQ(server.FindSocket(4), nullptr);
+  EXPECT_FALSE(server.Close(4));
+}
+
 // A 1 MB message goes out in rounds of at most 5808 bytes, byte for byte,
 // as body only or as header and body.
 TEST(SocketServer, ABurstOfOneMegabyteGoesOutIn5808ByteRounds) {
