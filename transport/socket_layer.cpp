@@ -6,6 +6,15 @@
 
 CHWLSocketLayer::~CHWLSocketLayer() { connections_.DeleteAll(); }
 
+uint32_t CHWLSocketLayer::FindConnectionId(const char* host, uint16_t port) const {
+  if (!host) return kNoConnection;
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const CHWLConnection* record = it->second;
+    if (record->port == port && strcmp(record->host, host) == 0) return record->id;
+  }
+  return kNoConnection;
+}
+
 uint32_t CHWLSocketLayer::Connect(const char* host, uint16_t port) {
   if (!host) {
     LogSdk("CHWLSocketLayer::Connect(): no host given, refused\r\n");
@@ -17,14 +26,12 @@ uint32_t CHWLSocketLayer::Connect(const char* host, uint16_t port) {
            static_cast<int>(kMaxHostLength), host, static_cast<unsigned>(kMaxHostLength));
     return kNoConnection;
   }
-  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    const CHWLConnection* record = it->second;
-    if (record->port == port && strcmp(record->host, host) == 0) {
-      if (server_)
-        server_->Log("SLalreadyconnected", kLogInfo, 0, "Already connected to %s:%d, skipping", host,
-                     static_cast<int>(port));
-      return record->id;
-    }
+  uint32_t existing = FindConnectionId(host, port);
+  if (existing != kNoConnection) {
+    if (server_)
+      server_->Log("SLalreadyconnected", kLogInfo, 0, "Already connected to %s:%d, skipping", host,
+                   static_cast<int>(port));
+    return existing;
   }
   uint32_t id = next_id_++;
   PutConnection(id, host, port, 0);

@@ -49,6 +49,8 @@ class CHWLSocketLayer {
   // for a NULL host or one longer than 63 characters.
   uint32_t Connect(const char* host, uint16_t port);
   CHWLConnection* FindConnection(uint32_t id) const { return connections_.Find(id); }
+  // The id of the record of host text and port; kNoConnection when none.
+  uint32_t FindConnectionId(const char* host, uint16_t port) const;
   bool RemoveConnection(uint32_t id) { return connections_.DeleteKey(id); }
   uint32_t GetConnectionCount() const { return connections_.GetCount(); }
 
