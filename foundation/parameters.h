@@ -143,6 +143,15 @@ class CParameters {
   bool FromJson(const std::string& text) { return FromJson(text.data(), text.size()); }
   bool ToJson(std::string& text) const;
 
+  // The XML form: one element named after the set, its text values as
+  // attributes and its binary values as child elements of base64 text.
+  // ToXml appends to the text and does not fail; FromXml is true when a
+  // top-level element with exactly the set's name was found, whose
+  // attributes then replace the text values (binary values stay).
+  bool SerializeXml(std::string& text, bool read);
+  bool ToXml(std::string& text) const;
+  bool FromXml(const std::string& text);
+
   // Parser callbacks of the JSON reader (the set is the parser's context).
   static int OnJsonNull(void* context);
   static int OnJsonNumber(void* context, const char* text, size_t length);

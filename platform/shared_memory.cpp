@@ -9,6 +9,19 @@
 
 #include <atomic>
 #include <cerrno>
+
+// ThreadSanitizer does not intercept pthread_mutex_clocklock: it is told of
+// the lock by hand, or it reports every unlock as one of an unlocked mutex.
+#if defined(__SANITIZE_THREAD__)
+#define KESTRO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KESTRO_TSAN 1
+#endif
+#endif
+#ifdef KESTRO_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 #include <cstdio>
 #include <ctime>
 
@@ -104,7 +117,13 @@ bool NamedMutex::Lock(uint32_t timeout_ms) {
     ts.tv_sec += 1;
     ts.tv_nsec -= 1000000000;
   }
+#ifdef KESTRO_TSAN
+  __tsan_mutex_pre_lock(&shared_->mutex, __tsan_mutex_try_lock);
+#endif
   int rc = pthread_mutex_clocklock(&shared_->mutex, CLOCK_MONOTONIC, &ts);
+#ifdef KESTRO_TSAN
+  __tsan_mutex_post_lock(&shared_->mutex, (rc == 0 || rc == EOWNERDEAD) ? __tsan_mutex_try_lock : __tsan_mutex_try_lock_failed, 0);
+#endif
   if (rc == EOWNERDEAD) {
     // The previous owner died holding it; the data it guards are whole words
     // written under the lock, so the mutex is simply made usable again.

@@ -2,6 +2,7 @@
 
 #include "foundation/log_item.h"
 #include "foundation/monotonic_clock.h"
+#include "foundation/time_text.h"
 #include "foundation/trace.h"
 #include "platform/bounded_format.h"
 
@@ -11,7 +12,17 @@ CKestroClientSDK::CKestroClientSDK(const char* name, void* context) : context_(c
   Init();
 }
 
-CKestroClientSDK::~CKestroClientSDK() = default;
+CKestroClientSDK::~CKestroClientSDK() {
+  client_map_.RemoveAll();
+  cached_client_ = nullptr;
+  clients_.DeleteAll();
+  // The stream-service thread posts to this queue: it goes before the queue.
+  StopStreamLayer();
+}
+
+bool CKestroClientSDK::Start() {
+  return CPFUStreamLayer::Start(name_, this, 0, kStreamBase, kLogDebug1, true);
+}
 
 void CKestroClientSDK::Post(CMessage* message) {
   CHWLMessageQueue::Post(message);
@@ -43,6 +54,33 @@ void CKestroClientSDK::HandleMessage(CMessage* message) {
     case kMessageLogItem:
       LogItem(message);
       break;
+    case kStreamBase + CPFUStreamServer::kNotifyVerifyResult:
+      UnpackVerifyResult(*message);
+      break;
+    case kStreamBase + CPFUStreamServer::kNotifyClockSync:
+      UnpackClockSync(*message);
+      break;
+    case kStreamBase + CPFUStreamServer::kNotifyLeapSeconds:
+      UnpackLeapSeconds(*message);
+      break;
+    case kStreamBase + CPFUStreamServer::kNotifyConnectionState:
+      UnpackConnectionState(*message);
+      break;
+    case kStreamBase + CPFUStreamServer::kNotifyLoginInfo:
+      UnpackLoginInfo(*message);
+      break;
+    case kStreamBase + CPFUStreamServer::kNotifyApplianceInfo:
+      UnpackApplianceInfo(*message);
+      break;
+    case kStreamBase + CPFUStreamServer::kNotifyApplianceMessage:
+      UnpackApplianceMessage(message);  // handed on, not deleted here
+      return;
+    case kStreamBase + CPFUStreamServer::kNotifyForcedClose:
+      UnpackForcedClose(*message);
+      break;
+    case kDiscoveryBase:
+      LogSdk("[SDK] The mDNS-service has been started.\n");
+      break;
     default:
       LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message->GetId(), message->GetSourceService(),
              message->GetDestinationService());
@@ -61,4 +99,85 @@ void CKestroClientSDK::LogItem(CMessage* message) {
     return;
   }
   LogSdk("[SDK] %s\n", item.Message().c_str());
+}
+
+// ---- clients ----------------------------------------------------------------
+
+void CKestroClientSDK::AddClient(CApplianceClient* client) { clients_.Add(client); }
+
+bool CKestroClientSDK::HasClient(const CApplianceClient* client) const {
+  for (CApplianceClient* c : clients_)
+    if (c == client) return true;
+  return false;
+}
+
+bool CKestroClientSDK::RemoveClient(CApplianceClient* client) {
+  // Checked first: the pointer may be freed already or belong elsewhere.
+  if (!client || !HasClient(client)) return false;
+  client_map_.RemoveAll();
+  cached_client_ = nullptr;
+  clients_.Remove(client);
+  delete client;
+  return true;
+}
+
+CApplianceClient* CKestroClientSDK::FindClient(uint32_t connection_id) {
+  if (cached_client_ && cached_client_->GetConnectionId() == connection_id) return cached_client_;
+  cached_client_ = client_map_.Find(connection_id);
+  if (cached_client_) return cached_client_;
+  client_map_.RemoveAll();
+  for (CApplianceClient* c : clients_) {
+    client_map_.SetAt(c->GetConnectionId(), c);
+    if (c->GetConnectionId() == connection_id) cached_client_ = c;
+  }
+  return cached_client_;
+}
+
+void CKestroClientSDK::OnLoginInfo(uint32_t connection_id, const uint8_t* record) {
+  if (CApplianceClient* client = FindClient(connection_id)) client->OnLoginInfo(record);
+}
+
+void CKestroClientSDK::OnConnectionState(uint32_t connection_id, uint32_t state) {
+  // Connection ids of clients may have changed since the map was built.
+  client_map_.RemoveAll();
+  cached_client_ = nullptr;
+  if (CApplianceClient* client = FindClient(connection_id)) client->OnConnectionState(state);
+}
+
+void CKestroClientSDK::OnClockSync(uint32_t connection_id, bool synchronised, int64_t offset, uint32_t source,
+                                   int64_t round_trip) {
+  CApplianceClient* client = FindClient(connection_id);
+  if (!client) return;
+  if (round_trip >= 1000000) {
+    LogSdk("[SDK] Clock-sync failed. Round-trip time %0.0f is too large (> 1000ms).\n", round_trip / 1000.0);
+    return;
+  }
+  client->OnClockSync(synchronised, offset, source);
+  if (clock_sync_count_ % 6 == 0) {
+    char utc[64];
+    FormatDuration(utc, sizeof(utc), client->GetUtcTime(), false, 4);
+    LogSdk("[SDK] Clock sync [UTC: %s, RTT: %0.3f ms]\n", utc, round_trip / 1000.0);
+  }
+  ++clock_sync_count_;
+}
+
+void CKestroClientSDK::OnLeapSeconds(uint32_t connection_id, int64_t when, int64_t before, int64_t after) {
+  if (CApplianceClient* client = FindClient(connection_id)) client->OnLeapSeconds(when, before, after);
+}
+
+void CKestroClientSDK::OnApplianceInfo(uint32_t connection_id, const uint8_t* record) {
+  if (CApplianceClient* client = FindClient(connection_id)) client->OnApplianceInfo(record);
+}
+
+void CKestroClientSDK::OnApplianceMessage(uint32_t connection_id, CMessage* message) {
+  CApplianceClient* client = FindClient(connection_id);
+  if (!client) {
+    delete message;
+    return;
+  }
+  client->OnApplianceMessage(message);
+}
+
+void CKestroClientSDK::OnVerifyResult(const char*, const uint8_t*) {
+  // The appliance list and the verify callback follow with discovery.
 }

@@ -1,8 +1,10 @@
 // CKestroClientSDK: the library instance behind a qbx_sdk_t handle. It owns
 // the message queue through which the library's threads hand notifications to
-// the application's thread, and handles each of them inside the pump
+// the application's thread, the stream layer (and with it the stream-service
+// thread that runs every connection of this instance), and the client
+// handles created on it. Each notification is handled inside the pump
 // (ProcessMessageQueue), which is where every callback into the application
-// runs.
+// runs; notifications for a connection go to the client of that connection.
 //
 // Threads: Post is called from any thread (the library's own threads post
 // their notifications); everything else runs on the application's thread.
@@ -11,17 +13,30 @@
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/object_map.h"
+#include "foundation/object_vector.h"
+#include "sdk/appliance_client.h"
 #include "sdk/include/kestro_sdk_types.h"
 #include "transport/message_queue.h"
+#include "transport/stream_layer.h"
 
-class CKestroClientSDK : public CHWLMessageQueue {
+class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer {
  public:
   static constexpr size_t kNameSize = 64;
   // A thread's log item (body: the item's binary form, id first).
   static constexpr uint32_t kMessageLogItem = 11;
+  // Notification bases of the instance's threads.
+  static constexpr uint32_t kStreamBase = 256;
+  static constexpr uint32_t kDiscoveryBase = 512;
 
   CKestroClientSDK(const char* name, void* context);
+  // Stops and frees everything: clients, then the stream-service thread with
+  // every connection, then the queue (messages still in it unhandled).
   ~CKestroClientSDK() override;
+
+  // Starts the instance's threads; called once, right after construction
+  // (so that no thread reaches a half-built instance).
+  bool Start();
 
   // The queue's post, then the wake-up callback on the posting thread, after
   // the queue lock has been released.
@@ -31,7 +46,8 @@ class CKestroClientSDK : public CHWLMessageQueue {
   // microseconds have passed, then drains the queue without waiting.
   void ProcessMessageQueue(bool wait, int64_t timeout);
 
-  // Handles one notification and deletes it.
+  // Handles one notification and deletes it (except an appliance message,
+  // which goes on to its client).
   virtual void HandleMessage(CMessage* message);
   // Message 11: writes the item's message text as a trace line.
   void LogItem(CMessage* message);
@@ -45,11 +61,41 @@ class CKestroClientSDK : public CHWLMessageQueue {
   }
   qbx_notify_messagequeue_t GetMessageQueueCallback() const { return wakeup_callback_.load(std::memory_order_acquire); }
 
+  // Client handles: the instance owns them, in creation order.
+  void AddClient(CApplianceClient* client);
+  // Removes and deletes a client of this instance; false (and nothing read
+  // through the pointer) for a pointer that is not one of its clients.
+  bool RemoveClient(CApplianceClient* client);
+  bool HasClient(const CApplianceClient* client) const;
+  // The client of a connection id: the last one in creation order when
+  // several share it; nullptr when none.
+  CApplianceClient* FindClient(uint32_t connection_id);
+  uint32_t GetClientCount() const { return clients_.GetCount(); }
+
+  // Number of clock synchronisations accepted so far by this instance.
+  uint32_t GetClockSyncCount() const { return clock_sync_count_; }
+
+ protected:
+  // The stream layer's notifications, forwarded to the connection's client.
+  void OnLoginInfo(uint32_t connection_id, const uint8_t* record) override;
+  void OnConnectionState(uint32_t connection_id, uint32_t state) override;
+  void OnClockSync(uint32_t connection_id, bool synchronised, int64_t offset, uint32_t source,
+                   int64_t round_trip) override;
+  void OnLeapSeconds(uint32_t connection_id, int64_t when, int64_t before, int64_t after) override;
+  void OnApplianceInfo(uint32_t connection_id, const uint8_t* record) override;
+  void OnApplianceMessage(uint32_t connection_id, CMessage* message) override;
+  void OnVerifyResult(const char* host, const uint8_t* record) override;
+
  private:
   char name_[kNameSize];
   void* context_;
   // Set while the pump handles messages: every notification runs with it.
   bool busy_ = false;
+  CApplianceClient* cached_client_ = nullptr;
+  uint32_t clock_sync_count_ = 0;
   // Read by the posting threads while the application may set it.
   std::atomic<qbx_notify_messagequeue_t> wakeup_callback_{nullptr};
+  CObjectVector<CApplianceClient> clients_;
+  // Connection id to client: a cache over the vector, owning nothing.
+  CObjectMap<uint32_t, CApplianceClient> client_map_;
 };

@@ -268,3 +268,89 @@ TEST(LibraryInstance, PackageLivesWhileInstancesCountIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client that records what the instance forwards to it.
+class RecordingClient : public CApplianceClient {
+ public:
+  explicit RecordingClient(uint32_t id) : CApplianceClient(nullptr) { SetConnectionId(id); }
+  std::vector<uint32_t> states;
+  int logins = 0, clock_syncs = 0, messages = 0;
+  void OnLoginInfo(const uint8_t*) override { ++logins; }
+  void OnConnectionState(uint32_t state) override { states.push_back(state); }
+  void OnClockSync(bool, int64_t, uint32_t) override { ++clock_syncs; }
+  void OnLeapSeconds(int64_t, int64_t, int64_t) override {}
+  void OnApplianceInfo(const uint8_t*) override {}
+  void OnApplianceMessage(CMessage* m) override {
+    ++messages;
+    delete m;
+  }
+  int64_t GetUtcTime() override { return 1341100800123400ll; }
+};
+
+CMessage* StateNotice(uint32_t id, uint32_t state) {
+  CMessage* m = new CMessage(256 + 21, 0, 0, 0);
+  m->WriteUInt32(id).WriteUInt32(state);
+  return m;
+}
+
+CMessage* ClockNotice(uint32_t id, int64_t round_trip) {
+  CMessage* m = new CMessage(256 + 19, 0, 0, 0);
+  m->WriteUInt32(id).WriteUInt8(1).WriteInt64(5).WriteUInt32(1).WriteInt64(round_trip);
+  return m;
+}
+
+TEST(LibraryInstanceClients, NotificationsGoToTheLastClientOfTheirConnection) {
+  CKestroClientSDK sdk("t", nullptr);
+  RecordingClient* a = new RecordingClient(3);
+  RecordingClient* b = new RecordingClient(3);
+  RecordingClient* c = new RecordingClient(4);
+  sdk.AddClient(a);
+  sdk.AddClient(b);
+  sdk.AddClient(c);
+  sdk.Post(StateNotice(3, 5));
+  sdk.Post(StateNotice(4, 1));
+  CMessage* orphan = new CMessage(256 + 24, 0, 0, 0);
+  orphan->SetInnerId(0x30032);
+  orphan->SetConnectionId(9);  // no client: deleted
+  sdk.Post(orphan);
+  CMessage* message = new CMessage(256 + 24, 0, 0, 0);
+  message->SetInnerId(0x30032);
+  message->SetConnectionId(4);
+  sdk.Post(message);
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_TRUE(a->states.empty());
+  EXPECT_EQ(b->states, std::vector<uint32_t>{5});
+  EXPECT_EQ(c->states, std::vector<uint32_t>{1});
+  EXPECT_EQ(c->messages, 1);
+  // Freeing a handle twice, or one of another instance, reads nothing.
+  EXPECT_TRUE(sdk.RemoveClient(b));
+  EXPECT_FALSE(sdk.RemoveClient(b));
+  RecordingClient stranger(3);
+  EXPECT_FALSE(sdk.RemoveClient(&stranger));
+  sdk.Post(StateNotice(3, 7));
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(a->states, std::vector<uint32_t>{7});
+}
+
+TEST(LibraryInstanceClients, ClockSyncsAreBoundedAndEverySixthIsLogged) {
+  TraceCapture trace;
+  CKestroClientSDK sdk("t", nullptr);
+  RecordingClient* client = new RecordingClient(0);
+  sdk.AddClient(client);
+  sdk.Post(ClockNotice(0, 1000000));  // exactly one second: refused
+  sdk.Post(ClockNotice(0, 999999));
+  for (int i = 0; i < 6; ++i) sdk.Post(ClockNotice(0, 2500));
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(client->clock_syncs, 7);
+  EXPECT_EQ(trace.Count("[SDK] Clock-sync failed. Round-trip time 1000 is too large (> 1000ms).\n"), 1u);
+  std::vector<std::string> logged;
+  for (const auto& l : trace.Lines())
+    if (l.rfind("[SDK] Clock sync [", 0) == 0) logged.push_back(l);
+  // The first accepted one and the seventh; the time shows as time of day.
+  EXPECT_EQ(logged, (std::vector<std::string>{"[SDK] Clock sync [UTC: 0:00:00.1234, RTT: 999.999 ms]\n",
+                                              "[SDK] Clock sync [UTC: 0:00:00.1234, RTT: 2.500 ms]\n"}));
+}
+
+}  // namespace

@@ -68,7 +68,9 @@ CKestroClientSDK* AllocInstance(const char* name, void* context) {
       throw std::bad_alloc();
     }
     instance = new CKestroClientSDK(name, context);
+    instance->Start();
   } catch (...) {
+    delete instance;
     instance = nullptr;
   }
   // Nothing was made: the count must not keep the package alive, and a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #include "foundation/conversions.h"
@@ -15,7 +16,8 @@ const char kManagerVersionsText[] = "000A00060042000400020008";
 
 namespace {
 
-const int64_t kTickPeriod = 5000000;
+// How long a tick waits after acting; tests shorten it.
+std::atomic<int64_t> g_tick_period{5000000};
 
 // Appliance record offsets the transport fills in or terminates.
 const size_t kRecordAddress = 8;
@@ -182,12 +184,15 @@ bool CPFUStreamClient::RequestClose() {
 void CPFUStreamClient::OnTimer(uint64_t now, uint64_t queued) {
   if (static_cast<int64_t>(queued) > static_cast<int64_t>(maximum_queued_)) maximum_queued_ = queued;
   int64_t elapsed = static_cast<int64_t>(now) - last_tick_;
-  if (elapsed < kTickPeriod && elapsed > -kTickPeriod) return;
+  int64_t period = g_tick_period.load(std::memory_order_relaxed);
+  if (elapsed < period && elapsed > -period) return;
   last_tick_ = static_cast<int64_t>(now);
   if (state_ == kStateStreaming) {
     SendStatus(queued, maximum_queued_);
   } else if (state_ == kStateAutoReconnect && !reconnect_pending_) {
     reconnect_pending_ = owner_->Reconnect(connection_id_, host_);
+    // An opening that could not even start leaves no socket behind.
+    if (!reconnect_pending_) socket_active_ = false;
   }
   SendClockRequest(now);
   if (state_ == kStateStreaming && unanswered_ > 2) SetState(kStateStoppedStreaming, true);
@@ -370,6 +375,10 @@ void CPFUStreamClient::OnApplianceInfo(CMessage* message) {
   TerminateRecordTexts(record);
   owner_->NotifyApplianceInfo(connection_id_, record);
 }
+
+namespace stream_client_internal {
+void SetTickPeriod(int64_t microseconds) { g_tick_period.store(microseconds, std::memory_order_relaxed); }
+}  // namespace stream_client_internal
 
 namespace {
 std::mutex g_cpu_mutex;

@@ -182,6 +182,11 @@ class CPFUStreamClient : public CPFUStreamFramer {
   bool verify_reported_ = false;
 };
 
+namespace stream_client_internal {
+// Test hook: the time a tick waits after acting (5 s normally).
+void SetTickPeriod(int64_t microseconds);
+}  // namespace stream_client_internal
+
 // Processor load in percent since the previous call by any connection,
 // clamped to 0..100; memory load in percent.
 uint32_t GetCpuLoad();

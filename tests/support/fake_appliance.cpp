@@ -1,5 +1,9 @@
 #include "support/fake_appliance.h"
 
+#include <unistd.h>
+
+#include <atomic>
+
 #include "support/source_dir.h"
 
 #include <errno.h>
@@ -29,6 +33,15 @@ extern char** environ;
 #endif
 
 namespace fake {
+
+std::string UniqueLoopbackHost() {
+  static std::atomic<unsigned> counter{0};
+  unsigned n = static_cast<unsigned>(getpid()) * 61u + counter.fetch_add(1);
+  // 127.1.0.1 up to 127.254.255.254: away from 127.0.0.1 and its neighbours.
+  unsigned a = 1 + (n / (255u * 254u)) % 254u, b = (n / 254u) % 255u, c = 1 + n % 254u;
+  return "127." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+}
+
 
 namespace {
 
@@ -246,7 +259,7 @@ bool FakeAppliance::Start(const Options& options) {
     return false;
   }
 
-  std::vector<std::string> args = {KESTRO_PYTHON, script, "--port", std::to_string(options.port)};
+  std::vector<std::string> args = {KESTRO_PYTHON, script, "--host", options.host, "--port", std::to_string(options.port)};
   for (const auto& m : options.modules) {
     args.push_back("--module");
     args.push_back(m);

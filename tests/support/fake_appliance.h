@@ -112,11 +112,18 @@ struct ReplyOptions {
 
 enum class RefuseMode { kClose, kReset };
 
+// A loopback address of 127.0.0.0/8 no other test process is likely to
+// use at the same time (derived from the process id and a counter).
+std::string UniqueLoopbackHost();
+
 class FakeAppliance {
  public:
   using Millis = std::chrono::milliseconds;
 
   struct Options {
+    // The library always connects to port 30709: tests that run side by side
+    // give each fake its own loopback address (UniqueLoopbackHost) instead.
+    std::string host = "127.0.0.1";
     uint16_t port = 0;  // 0: a free port, see port()
     std::vector<Account> accounts;
     JsonValue settings;  // further settings (an object), applied before the first connection

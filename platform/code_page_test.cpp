@@ -1,0 +1,191 @@
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+
+namespace {
+
+// Restores the ANSI code page a test changed.
+class AnsiPage {
+ public:
+  explicit AnsiPage(uint32_t page) : saved_(platform::GetAnsiCodePage()) { platform::SetAnsiCodePage(page); }
+  ~AnsiPage() { platform::SetAnsiCodePage(saved_); }
+
+ private:
+  uint32_t saved_;
+};
+
+std::u16string Decode(uint32_t page, const std::string& bytes) {
+  size_t n = platform::MultiByteToWideChar(page, bytes.data(), bytes.size(), nullptr, 0);
+  std::u16string out(n, u'\0');
+  size_t m = platform::MultiByteToWideChar(page, bytes.data(), bytes.size(), &out[0], out.size());
+  EXPECT_EQ(n, m);
+  return out;
+}
+
+std::string Encode(uint32_t page, const std::u16string& units, bool* lost) {
+  size_t n = platform::WideCharToMultiByte(page, units.data(), units.size(), nullptr, 0, lost);
+  std::string out(n, '\0');
+  size_t m = platform::WideCharToMultiByte(page, units.data(), units.size(), &out[0], out.size(), lost);
+  EXPECT_EQ(n, m);
+  return out;
+}
+
+std::string Hex(const std::u16string& s) {
+  std::string out;
+  char buf[8];
+  for (char16_t u : s) {
+    snprintf(buf, sizeof(buf), "%04x", static_cast<unsigned>(u));
+    out += buf;
+  }
+  return out;
+}
+
+std::string Hex(const std::string& s) {
+  std::string out;
+  char buf[4];
+  for (char c : s) {
+    snprintf(buf, sizeof(buf), "%02x", static_cast<unsigned char>(c));
+    out += buf;
+  }
+  return out;
+}
+
+struct Page {
+  uint32_t number;
+  const char* python;
+};
+const Page kSingleBytePages[] = {{1250, "cp1250"},      {1251, "cp1251"},   {1252, "cp1252"}, {1253, "cp1253"},
+                                 {1257, "cp1257"},      {437, "cp437"},     {850, "cp850"},   {866, "cp866"},
+                                 {28591, "iso8859_1"},  {28592, "iso8859_2"}, {28605, "iso8859_15"},
+                                 {20866, "koi8_r"},     {21866, "koi8_u"},  {20127, "ascii"}};
+
+// Each page's 256 bytes decoded, and a range of characters encoded, as
+// Python's codecs give them (errors="replace": U+FFFD and "?").
+TEST(CodePage, SingleBytePagesAgreeWithPythonCodecs) {
+  std::string script =
+      "import sys\n"
+      "for name in sys.argv[1:]:\n"
+      "  print(''.join('%04x' % ord(bytes([b]).decode(name, 'replace')) for b in range(256)))\n"
+      "  print(''.join(chr(c).encode(name, 'replace').hex() for c in range(0x20, 0x600)))\n";
+  std::string command = "python3 -";
+  for (const Page& p : kSingleBytePages) command += std::string(" ") + p.python;
+  CommandResult r = RunCommand(command, script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::istringstream lines(r.output);
+  for (const Page& p : kSingleBytePages) {
+    std::string decoded, encoded;
+    std::getline(lines, decoded);
+    std::getline(lines, encoded);
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[static_cast<size_t>(b)] = static_cast<char>(b);
+    std::u16string mine;
+    for (int b = 0; b < 256; ++b) mine += Decode(p.number, all.substr(static_cast<size_t>(b), 1));
+    EXPECT_EQ(Hex(mine), decoded) << p.python;
+    std::string mine_encoded;
+    for (char16_t c = 0x20; c < 0x600; ++c) {
+      bool lost = false;
+      std::string one = Encode(p.number, std::u16string(1, c), &lost);
+      EXPECT_EQ(lost, one == "?" && c != u'?') << p.python << " " << static_cast<unsigned>(c);
+      mine_encoded += one;
+    }
+    EXPECT_EQ(Hex(mine_encoded), encoded) << p.python;
+  }
+}
+
+TEST(CodePage, MultiBytePagesAgreeWithPythonCodecs) {
+  const std::u16string japanese = u"Zeit 12:34,5 \u65E5\u672C\u8A9E \u30C6\u30AD\u30B9\u30C8";
+  const std::u16string chinese = u"Zeit 12:34,5 \u4E2D\u6587\u5B57";
+  const std::u16string traditional = u"Zeit 12:34,5 \u4E2D\u6587\u6E2C\u8A66";
+  const std::u16string korean = u"Zeit 12:34,5 \uD55C\uAD6D\uC5B4";
+  const std::u16string all = japanese + korean + chinese + u"\U0001F3C1";
+  struct Case {
+    uint32_t page;
+    const char* python;
+    const std::u16string& text;
+  } cases[] = {{932, "cp932", japanese},   {936, "gbk", chinese},        {949, "cp949", korean},
+               {950, "cp950", traditional}, {51949, "euc_kr", korean},   {54936, "gb18030", all},
+               {65001, "utf-8", all}};
+  std::string script =
+      "import sys\n"
+      "text = bytes.fromhex(sys.argv[1]).decode('utf-16-le')\n"
+      "print(text.encode(sys.argv[2], 'replace').hex())\n";
+  for (const Case& c : cases) {
+    std::string utf16(reinterpret_cast<const char*>(c.text.data()), c.text.size() * 2);
+    CommandResult r = RunCommand("python3 - " + Hex(utf16) + " " + c.python, script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string expected = r.output.substr(0, r.output.find('\n'));
+    bool lost = true;
+    std::string bytes = Encode(c.page, c.text, &lost);
+    EXPECT_EQ(Hex(bytes), expected) << c.python;
+    EXPECT_FALSE(lost) << c.python;
+    EXPECT_EQ(Decode(c.page, bytes), c.text) << c.python;
+    // A cut in the middle of a character keeps its first bytes back.
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      size_t tail = platform::IncompleteTailLength(c.page, bytes.data(), cut);
+      std::u16string head = Decode(c.page, bytes.substr(0, cut - tail));
+      EXPECT_EQ(head, c.text.substr(0, head.size())) << c.python << " cut " << cut;
+      EXPECT_LE(tail, 3u);
+    }
+  }
+  // Characters a page lacks set the lost flag.
+  bool lost = false;
+  EXPECT_EQ(Encode(932, korean, &lost), "Zeit 12:34,5 ???");
+  EXPECT_TRUE(lost);
+}
+
+TEST(CodePage, CountingCapacityAndUnknownPages) {
+  const std::string text = "gr\xFC\xDF";  // "grüß" in 1252
+  EXPECT_EQ(platform::MultiByteToWideChar(1252, text.data(), text.size(), nullptr, 0), 4u);
+  char16_t small[3];
+  EXPECT_EQ(platform::MultiByteToWideChar(1252, text.data(), text.size(), small, 3), 0u);  // does not fit
+  std::u16string wide = Decode(1252, text);
+  EXPECT_EQ(Hex(wide), "0067007200fc00df");
+  bool lost = true;
+  EXPECT_EQ(Encode(65001, wide, &lost), "gr\xC3\xBC\xC3\x9F");
+  char out[5];
+  EXPECT_EQ(platform::WideCharToMultiByte(65001, wide.data(), wide.size(), out, 5, &lost), 0u);
+  // A lone surrogate is a character the target lacks.
+  std::u16string lone = u"a";
+  lone += static_cast<char16_t>(0xD800);
+  lone += u"b";
+  EXPECT_EQ(Encode(1252, lone, &lost), "a?b");
+  EXPECT_TRUE(lost);
+  // Pages iconv lacks convert to nothing.
+  EXPECT_FALSE(platform::IsCodePageAvailable(99999));
+  EXPECT_EQ(platform::MultiByteToWideChar(99999, text.data(), text.size(), nullptr, 0), 0u);
+  EXPECT_EQ(platform::WideCharToMultiByte(99999, wide.data(), wide.size(), nullptr, 0, &lost), 0u);
+  EXPECT_EQ(platform::IncompleteTailLength(99999, text.data(), text.size()), 0u);
+}
+
+TEST(CodePage, AnsiPageAndCharacterLengths) {
+  EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
+  EXPECT_TRUE(platform::IsAnsiSingleByte());
+  const char sjis[] = "\x93\xFA" "a";  // a double-byte character, then "a"
+  EXPECT_EQ(platform::CharLength(sjis, 3), 1u);
+  {
+    AnsiPage page(932);
+    EXPECT_EQ(platform::GetAnsiCodePage(), 932u);
+    EXPECT_FALSE(platform::IsAnsiSingleByte());
+    EXPECT_EQ(platform::CharLength(sjis, 3), 2u);
+    EXPECT_EQ(platform::CharLength(sjis, 1), 1u);  // never past the text
+    EXPECT_EQ(platform::CharLength(sjis + 2, 1), 1u);
+    EXPECT_EQ(platform::CharLength(sjis, 0), 0u);
+    EXPECT_EQ(Hex(Decode(0, sjis)), "65e50061");
+  }
+  EXPECT_EQ(platform::CodePageCharLength(54936, "\x81\x30\x81\x30", 4), 4u);
+  EXPECT_EQ(platform::CodePageCharLength(54936, "\x81\x40", 2), 2u);
+  EXPECT_EQ(platform::CodePageCharLength(65001, "\xE2\x82\xAC", 3), 3u);
+  EXPECT_FALSE(platform::SetAnsiCodePage(99999));
+  EXPECT_EQ(platform::GetAnsiCodePage(), 99999u);
+  platform::SetAnsiCodePage(0);
+  EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
+}
+
+}  // namespace

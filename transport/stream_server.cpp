@@ -1,0 +1,242 @@
+#include "transport/stream_server.h"
+
+#include <cstring>
+
+#include "foundation/conversions.h"
+#include "foundation/monotonic_clock.h"
+#include "foundation/package.h"
+#include "foundation/trace.h"
+
+CPFUStreamServer::CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner,
+                                   uint16_t destination_service, uint32_t message_base, bool shared_time)
+    : CHWLSocketServer(owner, 0, 0, true),
+      application_name_(application_name ? application_name : ""),
+      owner_queue_(owner),
+      destination_service_(destination_service),
+      message_base_(message_base) {
+  if (application_name_.size() > 63) application_name_.resize(63);
+  OpenSharedMemory(shared_time, GetPackageInstanceId());
+}
+
+CPFUStreamServer::~CPFUStreamServer() {
+  // The thread must be gone before the clients it drives.
+  Stop();
+  last_client_ = nullptr;
+  clients_.DeleteAll();
+}
+
+CPFUStreamClient* CPFUStreamServer::FindClient(uint32_t id) {
+  if (last_client_ && last_client_->GetConnectionId() == id) return last_client_;
+  CPFUStreamClient* client = clients_.Find(id);
+  if (client) last_client_ = client;
+  return client;
+}
+
+CMessage* CPFUStreamServer::HandleMessage(CMessage* message) {
+  switch (message->GetId()) {
+    case kRequestConnect:
+      HandleConnect(message);
+      break;
+    case kRequestDisconnect:
+      RequestDisconnect(message);
+      break;
+    case kRequestVerify:
+      HandleVerify(message);
+      break;
+    case kRequestSend:
+      SendMessage(message);
+      return nullptr;  // the message went to the socket or was deleted
+    default:
+      return CHWLSocketServer::HandleMessage(message);
+  }
+  delete message;
+  return nullptr;
+}
+
+void CPFUStreamServer::HandleConnect(CMessage* message) {
+  uint32_t id = 0;
+  uint16_t port = 0;
+  std::string host, user, password;
+  message->ReadUInt32(id).ReadString(host).ReadUInt16(port).ReadString(user).ReadString(password);
+  if (message->HasFailed()) {
+    LogSdk("[SDK] Connect request cut short (%u bytes); it is dropped.\n", message->GetLength());
+  } else {
+    CPFUStreamClient* client = FindClient(id);
+    if (!client) {
+      client = new CPFUStreamClient(id, application_name_.c_str(), this);
+      clients_.SetAt(id, client);
+      last_client_ = nullptr;
+    }
+    // Honoured in states 0 and 8 only; the client decides.
+    if (client->GetState() == kStateInitial || client->GetState() == kStateDisconnectForced)
+      client->RequestConnect(host, ResolveHostAddress(host.c_str()), user, password);
+  }
+  // The request carried the password: it does not outlive its handling.
+  explicit_bzero(message->GetData(), message->GetLength());
+  if (!password.empty()) explicit_bzero(&password[0], password.size());
+}
+
+void CPFUStreamServer::HandleVerify(CMessage* message) {
+  uint32_t id = 0;
+  uint16_t port = 0;
+  std::string host;
+  message->ReadUInt32(id).ReadString(host).ReadUInt16(port);
+  if (message->HasFailed()) {
+    LogSdk("[SDK] Verify request cut short (%u bytes); it is dropped.\n", message->GetLength());
+    return;
+  }
+  CPFUStreamClient* old = clients_.Find(id);
+  if (old && old->IsSocketActive()) {
+    // Replacing it would put a second socket under one connection id.
+    LogSdk("[SDK] Verify '%s' called but there is already an open connection.\n", host.c_str());
+    NotifyVerifyResultOnly(host);
+    return;
+  }
+  CPFUStreamClient* client = new CPFUStreamClient(id, application_name_.c_str(), this);
+  clients_.SetAt(id, client);
+  last_client_ = nullptr;
+  delete old;
+  client->RequestVerify(host, ResolveHostAddress(host.c_str()));
+}
+
+void CPFUStreamServer::RequestDisconnect(CMessage* message) {
+  uint32_t id = 0;
+  message->ReadUInt32(id);
+  if (message->HasFailed()) return;
+  CPFUStreamClient* client = FindClient(id);
+  if (client && client->RequestClose()) Close(id);
+}
+
+void CPFUStreamServer::SendMessage(CMessage* message) {
+  uint32_t id = message->GetConnectionId();
+  CPFUStreamClient* client = FindClient(id);
+  if (!client) {
+    delete message;
+    return;
+  }
+  message->SetId(message->GetInnerId());
+  message->SetSessionId(client->GetSessionId());
+  SendTo(id, message);
+}
+
+void CPFUStreamServer::OnTryOpen(uint32_t id, uint32_t, uint16_t) {
+  if (CPFUStreamClient* client = FindClient(id)) client->OnTryOpen();
+}
+
+void CPFUStreamServer::OnOpened(uint32_t, uint32_t, uint16_t) {
+  // The client waits for the appliance's hello.
+}
+
+void CPFUStreamServer::OnFailed(uint32_t id, uint32_t, uint16_t) {
+  if (CPFUStreamClient* client = FindClient(id)) client->OnConnectFailed();
+}
+
+void CPFUStreamServer::OnClosed(uint32_t id) {
+  if (CPFUStreamClient* client = FindClient(id)) client->OnSocketClosed();
+}
+
+void CPFUStreamServer::OnData(uint32_t id, const uint8_t* bytes, size_t count) {
+  CPFUStreamClient* client = FindClient(id);
+  if (!client) return;
+  if (!client->OnData(bytes, count)) {
+    LogSdk("[SDK] Error occurred, connection aborted.\n");
+    Close(id);
+  }
+}
+
+void CPFUStreamServer::OnTimer(uint64_t now) {
+  uint64_t queued = owner_queue_ ? owner_queue_->GetQueuedBytes() : 0;
+  for (const auto& entry : clients_) entry.second->OnTimer(now, queued);
+}
+
+// ---- what the clients ask ---------------------------------------------------
+
+void CPFUStreamServer::SendToClient(uint32_t connection_id, uint32_t session_id, CMessage* message) {
+  message->SetSessionId(session_id);
+  SendTo(connection_id, message);
+}
+
+void CPFUStreamServer::ForwardMessage(uint32_t connection_id, CMessage* message) {
+  message->SetInnerId(message->GetId());
+  message->SetId(message_base_ + kNotifyApplianceMessage);
+  message->SetConnectionId(connection_id);
+  message->SetDestination(destination_service_, 0);
+  PostToOwner(message);
+}
+
+bool CPFUStreamServer::OpenSocket(uint32_t connection_id, uint32_t address, uint16_t port) {
+  if (!OpenConnection(connection_id, address, port)) return false;
+  CPFUStreamClient* client = FindClient(connection_id);
+  if (client && client->GetPurpose() == kPurposeConnect) PostStartingClock(connection_id, true);
+  return true;
+}
+
+void CPFUStreamServer::CloseSocket(uint32_t connection_id) { Close(connection_id); }
+
+bool CPFUStreamServer::Reconnect(uint32_t connection_id, const std::string& host) {
+  if (!OpenConnection(connection_id, ResolveHostAddress(host.c_str()), kAppliancePort)) return false;
+  PostStartingClock(connection_id, false);
+  return true;
+}
+
+void CPFUStreamServer::PostStartingClock(uint32_t connection_id, bool with_leap_data) {
+  if (with_leap_data) NotifyLeapSeconds(connection_id, GetLeapWhen(), GetLeapBefore(), GetLeapAfter());
+  int64_t monotonic = static_cast<int64_t>(GetMonotonicMicroseconds());
+  NotifyClockSync(connection_id, false, GetTime() - monotonic, 0, 0);
+}
+
+CMessage* CPFUStreamServer::NewNotice(uint32_t n) const {
+  return new CMessage(message_base_ + n, destination_service_, 0, 0);
+}
+
+void CPFUStreamServer::NotifyVerifyResult(uint32_t connection_id, const std::string& host, const uint8_t* record) {
+  CMessage* m = NewNotice(kNotifyVerifyResult);
+  m->WriteString(host).WriteUInt8(record ? 1 : 0);
+  if (record) m->WriteBytes(record, kApplianceRecordSize);
+  PostToOwner(m);
+  Close(connection_id);
+}
+
+void CPFUStreamServer::NotifyVerifyResultOnly(const std::string& host) {
+  CMessage* m = NewNotice(kNotifyVerifyResult);
+  m->WriteString(host).WriteUInt8(0);
+  PostToOwner(m);
+}
+
+void CPFUStreamServer::NotifyClockSync(uint32_t connection_id, bool synchronised, int64_t offset, uint32_t source,
+                                       int64_t round_trip) {
+  CMessage* m = NewNotice(kNotifyClockSync);
+  m->WriteUInt32(connection_id).WriteUInt8(synchronised ? 1 : 0).WriteInt64(offset).WriteUInt32(source);
+  m->WriteInt64(round_trip);
+  PostToOwner(m);
+}
+
+void CPFUStreamServer::NotifyLeapSeconds(uint32_t connection_id, int64_t when, int64_t before, int64_t after) {
+  CMessage* m = NewNotice(kNotifyLeapSeconds);
+  m->WriteUInt32(connection_id).WriteInt64(when).WriteInt64(before).WriteInt64(after);
+  PostToOwner(m);
+}
+
+void CPFUStreamServer::NotifyConnectionState(uint32_t connection_id, uint32_t state) {
+  CMessage* m = NewNotice(kNotifyConnectionState);
+  m->WriteUInt32(connection_id).WriteUInt32(state);
+  PostToOwner(m);
+}
+
+void CPFUStreamServer::NotifyLoginInfo(uint32_t connection_id, const uint8_t* record) {
+  CMessage* m = NewNotice(kNotifyLoginInfo);
+  m->WriteUInt32(connection_id).WriteBytes(record, kLoginRecordSize);
+  PostToOwner(m);
+}
+
+void CPFUStreamServer::NotifyApplianceInfo(uint32_t connection_id, const uint8_t* record) {
+  CMessage* m = NewNotice(kNotifyApplianceInfo);
+  m->WriteUInt32(connection_id).WriteBytes(record, kApplianceRecordSize);
+  PostToOwner(m);
+}
+
+void CPFUStreamServer::NotifyForcedClose(uint32_t connection_id, uint32_t code, const std::string& text) {
+  CMessage* m = NewNotice(kNotifyForcedClose);
+  m->WriteUInt32(connection_id).WriteUInt32(code).WriteString(text);
+  PostToOwner(m);
+}

@@ -1,0 +1,95 @@
+// CPFUStreamServer: the stream-service thread of one library instance. A
+// socket server that holds one CPFUStreamClient per connection id, speaks the
+// stream protocol on every connection, and posts the clients' results to the
+// library instance's queue as notifications (message base + n):
+//   274 verify result: string host; u8 ok; only when ok: 288-byte record
+//   275 clock: u32 id; u8 synchronised; i64 offset; u32 source; i64 round trip
+//   276 leap data: u32 id; i64 when; i64 before; i64 after
+//   277 state: u32 id; u32 state
+//   278 login record: u32 id; 1360 bytes
+//   279 appliance record: u32 id; 288 bytes
+//   280 appliance message: the received message itself (own id in the inner id)
+//   281 forced close: u32 id; u32 code; string text
+// Requests on its queue: 6 send, 16 connect, 17 disconnect, 18 verify (the
+// socket server's own ids are handled by the base).
+//
+// Threads: constructed and destroyed on the application's thread; the rest
+// runs on the stream-service thread; Post from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/object_map.h"
+#include "transport/socket_server.h"
+#include "transport/stream_client.h"
+
+class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
+ public:
+  enum : uint32_t {
+    kRequestConnect = 16,
+    kRequestDisconnect = 17,
+    kRequestVerify = 18,
+  };
+  enum : uint32_t {
+    kNotifyVerifyResult = 18,
+    kNotifyClockSync = 19,
+    kNotifyLeapSeconds = 20,
+    kNotifyConnectionState = 21,
+    kNotifyLoginInfo = 22,
+    kNotifyApplianceInfo = 23,
+    kNotifyApplianceMessage = 24,
+    kNotifyForcedClose = 25,
+  };
+
+  // Opens (and with shared_time initialises) the shared clock-offset block
+  // of the package's instance id.
+  CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner, uint16_t destination_service,
+                   uint32_t message_base, bool shared_time);
+  ~CPFUStreamServer() override;
+
+  CPFUStreamClient* FindClient(uint32_t id);
+
+  // CPFUStreamClientOwner.
+  void SendToClient(uint32_t connection_id, uint32_t session_id, CMessage* message) override;
+  void ForwardMessage(uint32_t connection_id, CMessage* message) override;
+  bool OpenSocket(uint32_t connection_id, uint32_t address, uint16_t port) override;
+  void CloseSocket(uint32_t connection_id) override;
+  bool Reconnect(uint32_t connection_id, const std::string& host) override;
+  void NotifyVerifyResult(uint32_t connection_id, const std::string& host, const uint8_t* record) override;
+  void NotifyClockSync(uint32_t connection_id, bool synchronised, int64_t offset, uint32_t source,
+                       int64_t round_trip) override;
+  void NotifyLeapSeconds(uint32_t connection_id, int64_t when, int64_t before, int64_t after) override;
+  void NotifyConnectionState(uint32_t connection_id, uint32_t state) override;
+  void NotifyLoginInfo(uint32_t connection_id, const uint8_t* record) override;
+  void NotifyApplianceInfo(uint32_t connection_id, const uint8_t* record) override;
+  void NotifyForcedClose(uint32_t connection_id, uint32_t code, const std::string& text) override;
+
+ protected:
+  CMessage* HandleMessage(CMessage* message) override;
+  void OnTryOpen(uint32_t id, uint32_t address, uint16_t port) override;
+  void OnOpened(uint32_t id, uint32_t address, uint16_t port) override;
+  void OnFailed(uint32_t id, uint32_t address, uint16_t port) override;
+  void OnClosed(uint32_t id) override;
+  void OnData(uint32_t id, const uint8_t* bytes, size_t count) override;
+  void OnTimer(uint64_t now) override;
+
+ private:
+  void HandleConnect(CMessage* message);
+  void HandleVerify(CMessage* message);
+  void RequestDisconnect(CMessage* message);
+  void SendMessage(CMessage* message);
+  CMessage* NewNotice(uint32_t n) const;
+  // A failed verify result for a verify that was refused before it began.
+  void NotifyVerifyResultOnly(const std::string& host);
+  // The thread's own starting values for a new connection: leap data (when
+  // asked) and the local clock offset, unsynchronised.
+  void PostStartingClock(uint32_t connection_id, bool with_leap_data);
+
+  CObjectMap<uint32_t, CPFUStreamClient> clients_;
+  CPFUStreamClient* last_client_ = nullptr;
+  std::string application_name_;
+  CBaseMessageQueue* owner_queue_;
+  uint16_t destination_service_;
+  uint32_t message_base_;
+};
