@@ -105,7 +105,7 @@ TEST(HWLContainer, UnsubscribeClearsFirstThenSends) {
   EXPECT_EQ(f.observer.seen.back().kind, kChangeCleared);
   EXPECT_TRUE(f.observer.seen.back().ids.empty());
   ASSERT_EQ(f.sender.messages.size(), 2u);
-  EXPECT_EQ(f.sender.Body(1).back(), 0);
+  EXPECT_EQ(f.sender.LastByte(1), 0);
   EXPECT_FALSE(f.container.IsRequested());
   EXPECT_FALSE(f.container.IsSubscribed());
   EXPECT_FALSE(f.container.IsAvailable());

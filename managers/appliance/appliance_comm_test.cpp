@@ -204,7 +204,7 @@ TEST(AMComm, PictureFollowsTheCurrentSystemSetup) {
   f.comm.RequestData(false, CAMComm::kDataPicture, 9);
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmPictureSubscribe}));
   EXPECT_EQ(f.sender.messages[0]->GetRequestId(), 9u);
-  EXPECT_EQ(f.sender.Body(0).back(), 0);
+  EXPECT_EQ(f.sender.LastByte(0), 0);
   EXPECT_TRUE(f.comm.IsSystemSetupPictureAvailable());
 }
 

@@ -136,7 +136,7 @@ TEST(AMEventData, RequestCarriesTheTimeRangeAndItsId) {
   f.sender.Clear();
   EXPECT_TRUE(f.comm.FreeEventData(data->GetEventDataId()));
   ASSERT_EQ(f.sender.Ids(), (std::vector<uint32_t>{kAmLogItems}));
-  EXPECT_EQ(f.sender.Body(0).back(), 0);
+  EXPECT_EQ(f.sender.LastByte(0), 0);
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ TEST(Timezone, BinaryFormAndRepeatedStarts) {
             Python("print(am.timezones_body([{'name': 'Europe/Amsterdam', 'entries': [[0, 1800], [100, 7200]]}])[4:].hex())\n"));
 
   // Hostile: an absurd count, an unterminated name.
-  std::vector<uint8_t> bad(64, 'Z');
-  bad.insert(bad.end(), {0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4, 5, 6, 7, 8});
+  std::vector<uint8_t> bad(76, 'Z');
+  const uint8_t tail[12] = {0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4, 5, 6, 7, 8};
+  memcpy(&bad[64], tail, sizeof(tail));
   Fill(in, bad, 0);
   tz.SerializeBinary(in, true);
   EXPECT_TRUE(in.HasFailed());

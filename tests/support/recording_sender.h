@@ -29,6 +29,11 @@ class RecordingSender : public CBaseMessageQueue {
     const CMessage& m = *messages.at(i);
     return std::vector<uint8_t>(m.GetData(), m.GetData() + m.GetLength());
   }
+  // The last body byte of message i, -1 for an empty body.
+  int LastByte(size_t i) const {
+    const CMessage& m = *messages.at(i);
+    return m.GetLength() ? m.GetData()[m.GetLength() - 1] : -1;
+  }
   std::string BodyHex(size_t i) const {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
