@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "foundation/hwl_container.h"
+#include "transport/hwl_container.h"
 #include "foundation/object_vector.h"
 #include "foundation/observer.h"
 #include "managers/appliance/appliance_log.h"

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/hwl_container.h"
-#include "foundation/modify_container.h"
+#include "transport/hwl_container.h"
+#include "transport/modify_container.h"
 #include "foundation/object_map.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/appliance/system_setup.h"

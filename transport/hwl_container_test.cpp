@@ -1,11 +1,11 @@
-#include "foundation/hwl_container.h"
+#include "transport/hwl_container.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "foundation/container_test_item.h"
+#include "transport/container_test_item.h"
 #include "support/recording_sender.h"
 #include "support/trace_capture.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/buffer.h"
-#include "foundation/hwl_container.h"
-#include "foundation/modify_container.h"
+#include "transport/hwl_container.h"
+#include "transport/modify_container.h"
 #include "foundation/rk_object.h"
 
 template <typename K>

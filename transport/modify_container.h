@@ -17,7 +17,7 @@
 #include <cinttypes>
 #include <cstdint>
 
-#include "foundation/hwl_container.h"
+#include "transport/hwl_container.h"
 #include "foundation/modify_vector.h"
 #include "foundation/rk_object.h"
 

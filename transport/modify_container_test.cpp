@@ -1,4 +1,4 @@
-#include "foundation/modify_container.h"
+#include "transport/modify_container.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/container_test_item.h"
+#include "transport/container_test_item.h"
 #include "support/recording_sender.h"
 #include "support/trace_capture.h"
 
