@@ -128,7 +128,10 @@ class CHWLContainer {
     if (on == subscribed_) return false;
     if (!sender_ || system_setup_id == kNoId) return false;
     subscribed_ = on;
-    if (!on) Reset(true);
+    // The subscribed flag is cleared already; a reset with unsubscribe
+    // would also clear the state of a derived container's additional
+    // requests, whose own unsubscribe must still go out.
+    if (!on) Reset(false);
     CMessage* message = NewMessage(base_id_, request_id, event_data_id);
     message->WriteUInt32(system_setup_id).WriteInt64(from).WriteInt64(to).WriteUInt32(option_).WriteUInt8(on ? 1 : 0);
     sender_->Post(message);

@@ -1,0 +1,91 @@
+// CPassingContainer: the passings of one decoder event data (an editable
+// keyed container: base id 0x30032, type name "passing", u32 passing id),
+// with the latest passing per transponder and per transponder and loop, the
+// first contacts of transponders (0x3005A, handed on and not kept) and the
+// passing information (0x3005B, kept by key), and the requests of both.
+//
+// The latest maps point only at passings of the cache, and are kept only
+// while caching is on: all-data and inserted lists move them (a strictly
+// later UTC time replaces an entry; of equal times the first stays),
+// updated lists do not. A deleted passing leaves neither map pointing at
+// it: its keys fall back to the latest of the remaining cached passings.
+//
+// Ownership: the owner (the event data) owns the container; the container
+// owns its cached passings and pending copies (the template's) and its
+// passing-information records; the latest maps own nothing.
+//
+// Application thread only; no locks.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/object_map.h"
+#include "managers/decoder/decoder_event_data_observer.h"
+#include "managers/decoder/event_request.h"
+#include "managers/decoder/passing.h"
+#include "managers/decoder/passing_first_contact.h"
+#include "managers/decoder/passing_info.h"
+#include "transport/hwl_container.h"
+#include "transport/modify_container.h"
+
+using CPassingContainerBase =
+    CNotifyingContainer<CModifyContainer<uint32_t, CDMPassing, CDMModifyPassing>, CDMEventDataObserver,
+                        &CDMEventDataObserver::OnPassings>;
+
+class CPassingContainer : public CPassingContainerBase {
+ public:
+  explicit CPassingContainer(CDMEventDataObserver* owner);
+  ~CPassingContainer() override;
+
+  // The template's reset, then both latest maps emptied and the passing
+  // information deleted; with unsubscribe the first-contact and
+  // passing-information requests count as not subscribed (their wishes
+  // stay).
+  void Reset(bool unsubscribe) override;
+  // Keeps the latest maps, then reports to the owner's OnPassings.
+  void Notify(uint32_t kind, uint32_t request_id) override;
+
+  // 0x3005A: one first-contact record, reported to the owner (kind 1).
+  void OnFirstContact(CMessage& message);
+  // 0x3005B: passing information, kept under its key and reported (kind 1);
+  // ignored while caching is off.
+  void OnPassingInfo(CMessage& message);
+
+  bool RequestFirstContacts(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
+                            uint32_t event_data_id);
+  bool RequestPassingInfo(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
+                          uint32_t event_data_id);
+  bool IsFirstContactRequested() const { return first_contacts_.IsRequested(); }
+  bool IsFirstContactSubscribed() const { return first_contacts_.IsSubscribed(); }
+  bool IsPassingInfoRequested() const { return passing_info_.IsRequested(); }
+  bool IsPassingInfoSubscribed() const { return passing_info_.IsSubscribed(); }
+
+  CDMPassing* FindLatestPassing(uint32_t transponder_id) const { return latest_.Find(transponder_id); }
+  CDMPassing* FindLatestLoopPassing(uint32_t transponder_id, uint32_t loop_id) const {
+    return latest_on_loop_.Find(LoopKey(transponder_id, loop_id));
+  }
+  CPassingInfo* FindPassingInfo(uint32_t key) const { return passing_infos_.Find(key); }
+  uint32_t GetLatestCount() const { return latest_.GetCount(); }
+  uint32_t GetLatestOnLoopCount() const { return latest_on_loop_.GetCount(); }
+  uint32_t GetPassingInfoCount() const { return passing_infos_.GetCount(); }
+
+  // The key of the latest-per-loop map: transponder id high, loop id low.
+  static uint64_t LoopKey(uint32_t transponder_id, uint32_t loop_id) {
+    return (static_cast<uint64_t>(transponder_id) << 32) | loop_id;
+  }
+
+ private:
+  // Enters each passing of the list into both maps where it is later than
+  // the stored one.
+  void KeepLatest(const List& list);
+  // Drops the entries that point at the deleted passings and refills their
+  // keys from the passings still cached.
+  void ForgetDeleted(const List& deleted);
+  void DropShort(const CMessage& message) const;
+
+  CDMEventRequest first_contacts_;
+  CDMEventRequest passing_info_;
+  CObjectMap<uint32_t, CPassingInfo> passing_infos_;
+  CObjectMap<uint32_t, CDMPassing> latest_;
+  CObjectMap<uint64_t, CDMPassing> latest_on_loop_;
+};
