@@ -83,6 +83,7 @@ void CDMComm::ResetState(bool unsubscribe) {
   manager_address_ = kNoId;
   system_setup_id_ = kNoId;
   subscribe_pending_ = false;
+  pending_id_ = kNoId;
   wanted_id_ = kNoId;
   // The setup containers (decoder, I/O terminal, loop, transponder,
   // transponder group) reset here, then the event datas; then the decoder
@@ -173,6 +174,7 @@ void CDMComm::OnSystemSetupSubscribed(CMessage& message) {
   }
   // Whatever was asked for, the reply's id is current.
   subscribe_pending_ = false;
+  pending_id_ = kNoId;
   system_setup_id_ = id;
   for (uint32_t type : kSetupRequestOrder) {
     CDMSubscription* subscription = setup_subscriptions_[type].get();
@@ -221,12 +223,13 @@ void CDMComm::UnsubscribeSystemSetup(bool reset_containers) {
 
 void CDMComm::SubscribeSystemSetup(uint32_t id) {
   if (subscribe_pending_) {
-    wanted_id_ = id;
+    wanted_id_ = id == pending_id_ ? kNoId : id;
     return;
   }
   if (id == system_setup_id_) return;
   if (system_setup_id_ != kNoId) UnsubscribeSystemSetup(true);
   subscribe_pending_ = true;
+  pending_id_ = id;
   wanted_id_ = kNoId;
   CMessage* message = new CMessage(kDmSystemSetupSubscribe, manager_, manager_address_, kDecoderManagerVersion);
   message->WriteUInt32(id);

@@ -151,8 +151,10 @@ class CDMComm : public CDMCommObserver, public CObserverSubject<CDMCommObserver>
   std::string client_name_;
   uint32_t user_level_ = 100;
   bool subscribe_pending_ = false;
-  // The newest wish made while a subscription was pending (none when there
-  // is none).
+  // The id the pending subscription asked for, and the newest wish made
+  // while it was pending (none when there is none or it equals the pending
+  // one).
+  uint32_t pending_id_ = kNoId;
   uint32_t wanted_id_ = kNoId;
   uint32_t next_event_data_id_ = 0;
   CObjectMap<uint32_t, CDMEventData> event_datas_;
