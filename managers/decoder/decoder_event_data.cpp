@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <type_traits>
 
 #include "foundation/trace.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -42,6 +43,28 @@ class CExtraSubscription : public CDMSubscription {
  private:
   C& container_;
 };
+
+// One of the decoder-information container's live requests.
+class CInfoSubscription : public CDMSubscription {
+ public:
+  CInfoSubscription(CDecoderInfoContainer& container, CDecoderInfoContainer::Request which)
+      : container_(container), which_(which) {}
+  bool IsRequested() const override { return container_.IsRequested(which_); }
+  bool Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
+               uint32_t event_data_id) override {
+    return container_.RequestLive(which_, on, system_setup_id, from, to, request_id, event_data_id);
+  }
+
+ private:
+  CDecoderInfoContainer& container_;
+  CDecoderInfoContainer::Request which_;
+};
+
+// The current request of a latest-status container.
+template <typename Traits>
+using CCurrentSubscription =
+    CExtraSubscription<CLatestStatusContainer<Traits>, &CLatestStatusContainer<Traits>::RequestCurrent,
+                       &CLatestStatusContainer<Traits>::IsCurrentRequested>;
 
 // Resubscription sends the containers' own requests in this order (aux
 // events, aux statuses, decoder statuses, driver infos, loop statuses, loop
@@ -90,29 +113,66 @@ uint32_t OptionsTypeOf(uint32_t type) {
 
 }  // namespace
 
-// The dispatch table: every id the manager sends to an event data. Rows
-// without a handler belong to containers that are not built yet.
+// The dispatch table: every id the manager sends to an event data.
 const CDMEventData::Route CDMEventData::kRoutes[] = {
-    {kDmTransponderActivities, kDmTransponderActivities, nullptr},
-    {kDmAuxEvents, kDmAuxEvents + 3, nullptr},
-    {kDmAuxStatuses, kDmAuxStatuses + 3, nullptr},
-    {kDmDecoderStatuses, kDmDecoderStatuses + 3, nullptr},
-    {kDmDriverInfos, kDmDriverInfos + 3, nullptr},
-    {kDmHitGroups, kDmHitGroups + 1, nullptr},
-    {kDmLoopTriggers, kDmLoopTriggers + 3, nullptr},
-    {kDmManualEvents, kDmManualEvents + 3, nullptr},
+    {kDmTransponderActivities, kDmTransponderActivities,
+     &CDMEventData::OnMessageOf<CTransponderActivityContainer, &CDMEventData::transponder_activities_,
+                                &CTransponderActivityContainer::OnTransponderActivities>},
+    {kDmAuxEvents, kDmAuxEvents + 3, &CDMEventData::OnList<CAuxEventContainer, &CDMEventData::aux_events_>},
+    {kDmAuxStatuses, kDmAuxStatuses + 3, &CDMEventData::OnList<CAuxStatusContainer, &CDMEventData::aux_statuses_>},
+    {kDmDecoderStatuses, kDmDecoderStatuses + 3,
+     &CDMEventData::OnList<CDecoderStatusContainer, &CDMEventData::decoder_statuses_>},
+    {kDmDriverInfos, kDmDriverInfos + 3, &CDMEventData::OnList<CDriverInfoContainer, &CDMEventData::driver_infos_>},
+    {kDmHitGroups, kDmHitGroups,
+     &CDMEventData::OnMessageOf<CHitGroupContainer, &CDMEventData::hit_groups_, &CHitGroupContainer::OnHitGroups>},
+    {kDmHitGroup, kDmHitGroup,
+     &CDMEventData::OnMessageOf<CHitGroupContainer, &CDMEventData::hit_groups_, &CHitGroupContainer::OnHitGroup>},
+    {kDmLoopTriggers, kDmLoopTriggers + 3,
+     &CDMEventData::OnList<CLoopTriggerContainer, &CDMEventData::loop_triggers_>},
+    {kDmManualEvents, kDmManualEvents + 3,
+     &CDMEventData::OnList<CManualEventContainer, &CDMEventData::manual_events_>},
     {kDmPassings, kDmPassings + 3, &CDMEventData::OnList<CPassingContainer, &CDMEventData::passings_>},
-    {kDmTransponderStatuses, kDmTransponderStatuses + 3, nullptr},
-    {kDmTwoWayMessages, kDmTwoWayMessages + 3, nullptr},
-    {kDmFirmwareUpdateInfo, kDmNTPInfo, nullptr},  // firmware update, FPGA, GPS, log, NTP
-    {kDmFirstContacts, kDmFirstContacts, &CDMEventData::OnFirstContactMessage},
-    {kDmPassingInfo, kDmPassingInfo, &CDMEventData::OnPassingInfoMessage},
-    {kDmResendDataInfo, kDmSystemInfo, nullptr},                       // resend data, system
-    {kDmCurrentDecoderStatuses, kDmCurrentDecoderStatuses, nullptr},  // decoder statuses, all data
-    {kDmVersionInfo, kDmVersionInfo, nullptr},
-    {kDmCurrentTransponderStatuses, kDmCurrentTransponderStatuses, nullptr},  // all data
-    {kDmCurrentAuxStatuses, kDmCurrentAuxStatuses, nullptr},                  // all data
-    {kDmLoopStatuses, kDmLoopStatuses + 3, nullptr},
+    {kDmTransponderStatuses, kDmTransponderStatuses + 3,
+     &CDMEventData::OnList<CTransponderStatusContainer, &CDMEventData::transponder_statuses_>},
+    {kDmTwoWayMessages, kDmTwoWayMessages + 3,
+     &CDMEventData::OnList<CTwoWayMessageContainer, &CDMEventData::two_way_messages_>},
+    {kDmFirmwareUpdateInfo, kDmFirmwareUpdateInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnFirmwareUpdateInfo>},
+    {kDmFPGAInfos, kDmFPGAInfos,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnFPGAInfo>},
+    {kDmGPSInfo, kDmGPSInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnGPSInfo>},
+    {kDmLogInfo, kDmLogInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnLogInfo>},
+    {kDmNTPInfo, kDmNTPInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnNTPInfo>},
+    {kDmFirstContacts, kDmFirstContacts,
+     &CDMEventData::OnMessageOf<CPassingContainer, &CDMEventData::passings_, &CPassingContainer::OnFirstContact>},
+    {kDmPassingInfo, kDmPassingInfo,
+     &CDMEventData::OnMessageOf<CPassingContainer, &CDMEventData::passings_, &CPassingContainer::OnPassingInfo>},
+    {kDmResendDataInfo, kDmResendDataInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnResendDataInfo>},
+    {kDmSystemInfo, kDmSystemInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnSystemInfo>},
+    // The answers to the current requests take the all-data path.
+    {kDmCurrentDecoderStatuses, kDmCurrentDecoderStatuses,
+     &CDMEventData::OnAllDataOf<CDecoderStatusContainer, &CDMEventData::decoder_statuses_>},
+    {kDmVersionInfo, kDmVersionInfo,
+     &CDMEventData::OnMessageOf<CDecoderInfoContainer, &CDMEventData::decoder_info_,
+                                &CDecoderInfoContainer::OnVersionInfo>},
+    {kDmCurrentTransponderStatuses, kDmCurrentTransponderStatuses,
+     &CDMEventData::OnAllDataOf<CTransponderStatusContainer, &CDMEventData::transponder_statuses_>},
+    {kDmCurrentAuxStatuses, kDmCurrentAuxStatuses,
+     &CDMEventData::OnAllDataOf<CAuxStatusContainer, &CDMEventData::aux_statuses_>},
+    {kDmLoopStatuses, kDmLoopStatuses + 3,
+     &CDMEventData::OnList<CLoopStatusContainer, &CDMEventData::loop_statuses_>},
 };
 
 const CDMEventData::Route* CDMEventData::FindRoute(uint32_t id) {
@@ -124,8 +184,49 @@ const CDMEventData::Route* CDMEventData::FindRoute(uint32_t id) {
 bool CDMEventData::IsEventDataMessage(uint32_t id) { return FindRoute(id) != nullptr; }
 
 CDMEventData::CDMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, int32_t observer_places)
-    : places_(observer_places), event_data_id_(event_data_id), sender_(sender), passings_(this) {
-  subscriptions_[kDataPassings].reset(new COwnSubscription<CPassingContainer>(passings_));
+    : places_(observer_places),
+      event_data_id_(event_data_id),
+      sender_(sender),
+      aux_events_(this),
+      aux_statuses_(this),
+      decoder_info_(this),
+      decoder_statuses_(this),
+      driver_infos_(this),
+      hit_groups_(this),
+      loop_statuses_(this),
+      loop_triggers_(this),
+      manual_events_(this),
+      passings_(this),
+      transponder_activities_(this),
+      transponder_statuses_(this),
+      two_way_messages_(this) {
+  auto own = [this](uint32_t type, auto& container) {
+    subscriptions_[type].reset(new COwnSubscription<std::remove_reference_t<decltype(container)>>(container));
+  };
+  own(kDataAuxEvents, aux_events_);
+  own(kDataAuxStatuses, aux_statuses_);
+  own(kDataDecoderStatuses, decoder_statuses_);
+  own(kDataDriverInfos, driver_infos_);
+  own(kDataLoopTriggers, loop_triggers_);
+  own(kDataLoopStatuses, loop_statuses_);
+  own(kDataManualEvents, manual_events_);
+  own(kDataPassings, passings_);
+  own(kDataTransponderStatuses, transponder_statuses_);
+  own(kDataTwoWayMessages, two_way_messages_);
+  subscriptions_[kDataCurrentAuxStatuses].reset(new CCurrentSubscription<CAuxStatusTraits>(aux_statuses_));
+  subscriptions_[kDataCurrentLoopStatuses].reset(new CCurrentSubscription<CLoopStatusTraits>(loop_statuses_));
+  subscriptions_[kDataCurrentTransponderStatuses].reset(
+      new CCurrentSubscription<CTransponderStatusTraits>(transponder_statuses_));
+  auto info = [this](uint32_t type, CDecoderInfoContainer::Request which) {
+    subscriptions_[type].reset(new CInfoSubscription(decoder_info_, which));
+  };
+  info(kDataFirmwareUpdateInfo, CDecoderInfoContainer::kRequestFirmwareUpdate);
+  info(kDataGPSInfo, CDecoderInfoContainer::kRequestGPS);
+  info(kDataNTPInfo, CDecoderInfoContainer::kRequestNTP);
+  info(kDataResendDataInfo, CDecoderInfoContainer::kRequestResendData);
+  info(kDataCurrentDecoderStatuses, CDecoderInfoContainer::kRequestCurrentDecoderStatus);
+  info(kDataSystemInfo, CDecoderInfoContainer::kRequestSystem);
+  info(kDataVersionInfo, CDecoderInfoContainer::kRequestVersion);
   subscriptions_[kDataFirstContacts].reset(
       new CExtraSubscription<CPassingContainer, &CPassingContainer::RequestFirstContacts,
                              &CPassingContainer::IsFirstContactRequested>(passings_));
@@ -181,9 +282,15 @@ void CDMEventData::OnList(CMessage& message, uint32_t offset) {
   }
 }
 
-void CDMEventData::OnFirstContactMessage(CMessage& message, uint32_t) { passings_.OnFirstContact(message); }
+template <typename C, C CDMEventData::*Container>
+void CDMEventData::OnAllDataOf(CMessage& message, uint32_t) {
+  (this->*Container).OnAllData(message);
+}
 
-void CDMEventData::OnPassingInfoMessage(CMessage& message, uint32_t) { passings_.OnPassingInfo(message); }
+template <typename C, C CDMEventData::*Container, void (C::*Handler)(CMessage&)>
+void CDMEventData::OnMessageOf(CMessage& message, uint32_t) {
+  ((this->*Container).*Handler)(message);
+}
 
 template <typename... Params, typename... Args>
 void CDMEventData::FanOut(void (CDMEventDataObserver::*operation)(Params...), Args&&... args) {
@@ -279,10 +386,16 @@ void CDMEventData::OnTwoWayMessages(uint32_t kind, uint32_t request_id, CObjectV
 
 bool CDMEventData::AddObserver(CDMEventDataObserver* observer) {
   if (!places_.Add(observer)) return false;
-  // The replay order: aux events, aux statuses, decoder statuses, driver
-  // infos, loop statuses, loop triggers, manual events, passings,
-  // transponder statuses, 2-way messages.
+  aux_events_.NotifyObserver(observer);
+  aux_statuses_.NotifyObserver(observer);
+  decoder_statuses_.NotifyObserver(observer);
+  driver_infos_.NotifyObserver(observer);
+  loop_statuses_.NotifyObserver(observer);
+  loop_triggers_.NotifyObserver(observer);
+  manual_events_.NotifyObserver(observer);
   passings_.NotifyObserver(observer);
+  transponder_statuses_.NotifyObserver(observer);
+  two_way_messages_.NotifyObserver(observer);
   return true;
 }
 
@@ -324,24 +437,50 @@ void CDMEventData::Resubscribe(uint32_t system_setup_id, bool on) {
 
 void CDMEventData::Reset(bool unsubscribe) {
   system_setup_id_ = kNoId;
-  // In member order: aux events, aux statuses, decoder information, decoder
-  // statuses, driver infos, hit groups, loop statuses, loop triggers,
-  // manual events, passings, transponder activities, transponder statuses,
-  // 2-way messages.
+  // In member order.
+  aux_events_.Reset(unsubscribe);
+  aux_statuses_.Reset(unsubscribe);
+  decoder_info_.Clear(unsubscribe);
+  decoder_statuses_.Reset(unsubscribe);
+  driver_infos_.Reset(unsubscribe);
+  hit_groups_.Clear();
+  loop_statuses_.Reset(unsubscribe);
+  loop_triggers_.Reset(unsubscribe);
+  manual_events_.Reset(unsubscribe);
   passings_.Reset(unsubscribe);
+  transponder_activities_.Clear();
+  transponder_statuses_.Reset(unsubscribe);
+  two_way_messages_.Reset(unsubscribe);
 }
 
 void CDMEventData::SetManagerAddress(uint16_t manager, uint32_t address) {
+  aux_events_.SetMessageHeader(sender_, manager, address);
+  aux_statuses_.SetMessageHeader(sender_, manager, address);
+  decoder_info_.SetMessageHeader(sender_, manager, address);
+  decoder_statuses_.SetMessageHeader(sender_, manager, address);
+  driver_infos_.SetMessageHeader(sender_, manager, address);
+  hit_groups_.SetMessageHeader(sender_, manager, address);
+  loop_statuses_.SetMessageHeader(sender_, manager, address);
+  loop_triggers_.SetMessageHeader(sender_, manager, address);
+  manual_events_.SetMessageHeader(sender_, manager, address);
   passings_.SetMessageHeader(sender_, manager, address);
+  transponder_activities_.SetMessageHeader(sender_, manager, address);
+  transponder_statuses_.SetMessageHeader(sender_, manager, address);
+  two_way_messages_.SetMessageHeader(sender_, manager, address);
 }
 
 bool CDMEventData::CommitAll(uint32_t request_id) {
-  // Manual events, passings, 2-way messages.
+  manual_events_.Commit(request_id);
   passings_.Commit(request_id);
+  two_way_messages_.Commit(request_id);
   return true;
 }
 
-void CDMEventData::RollbackAll() { passings_.Rollback(); }
+void CDMEventData::RollbackAll() {
+  manual_events_.Rollback();
+  passings_.Rollback();
+  two_way_messages_.Rollback();
+}
 
 bool CDMEventData::IsAllowed(uint32_t type, uint32_t operation) const {
   if (operation > 3) return false;
@@ -359,11 +498,14 @@ bool CDMEventData::IsAllowed(uint32_t type, uint32_t operation) const {
   }
 }
 
+bool CDMEventData::HasSystemSetup() const {
+  if (system_setup_id_ != kNoId) return true;
+  LogSdk("[SDK] Not subscribed to a system-setup.\n");
+  return false;
+}
+
 bool CDMEventData::MayEdit(uint32_t limit, const char* refusal) const {
-  if (system_setup_id_ == kNoId) {
-    LogSdk("[SDK] Not subscribed to a system-setup.\n");
-    return false;
-  }
+  if (!HasSystemSetup()) return false;
   if (user_level_ >= limit) {
     LogSdk("%s", refusal);
     return false;
@@ -379,4 +521,71 @@ CDMModifyPassing* CDMEventData::InsertPassing() {
 CDMModifyPassing* CDMEventData::UpdatePassing(uint32_t id) {
   if (!MayEdit(kLevelEdit, "[SDK] The user is not allowed to update a passing.\n")) return nullptr;
   return passings_.Update(id);
+}
+
+CDMModifyManualEvent* CDMEventData::InsertManualEvent() {
+  if (!MayEdit(kLevelEdit, "[SDK] The user is not allowed to insert a manual-event.\n")) return nullptr;
+  return manual_events_.Insert(system_setup_id_, kNoId, false);
+}
+
+CDMModifyManualEvent* CDMEventData::UpdateManualEvent(uint32_t id) {
+  if (!MayEdit(kLevelEdit, "[SDK] The user is not allowed to update a manual-event.\n")) return nullptr;
+  return manual_events_.Update(id);
+}
+
+CDMModifyTwoWayMessage* CDMEventData::InsertTwoWayMessage() {
+  if (!MayEdit(kLevelInsertPassing, "[SDK] The user is not allowed to insert a 2-way message.\n")) return nullptr;
+  return two_way_messages_.Insert(system_setup_id_, kNoId, false);
+}
+
+bool CDMEventData::SendTwoWayPreset(uint32_t transponder_id, uint16_t time_to_expire, uint32_t can_id,
+                                    bool remote_request, uint32_t length, const uint8_t* data) {
+  CDMModifyTwoWayMessage* message = InsertTwoWayMessage();
+  if (!message) return false;
+  message->SetTransponderId(transponder_id);
+  message->SetTimeToExpire(time_to_expire);
+  message->SetCan(can_id, remote_request ? 1 : 0, length, data);
+  two_way_messages_.Commit(0);
+  return true;
+}
+
+bool CDMEventData::SendTwoWayDataCommand(uint32_t transponder_id, uint16_t time_to_expire) {
+  static const uint8_t kCommand[] = {1};
+  return SendTwoWayPreset(transponder_id, time_to_expire, 2043, false, 1, kCommand);
+}
+
+bool CDMEventData::SendTwoWayRemoteRequest(uint32_t transponder_id, uint16_t time_to_expire) {
+  return SendTwoWayPreset(transponder_id, time_to_expire, 160, true, 0, nullptr);
+}
+
+void CDMEventData::RequestHitGroups(int64_t from, int64_t to, uint32_t value, uint32_t request_id) {
+  hit_groups_.Request(system_setup_id_, from, to, value, request_id, event_data_id_);
+}
+
+bool CDMEventData::RequestTransponderActivities(uint32_t request_id) {
+  return RequestTransponderActivity(kNoId, request_id);
+}
+
+bool CDMEventData::RequestTransponderActivity(uint32_t value, uint32_t request_id) {
+  if (!HasSystemSetup()) return false;
+  transponder_activities_.Request(system_setup_id_, kOpenTime, kOpenTime, value, request_id, event_data_id_);
+  return true;
+}
+
+void CDMEventData::SendDecoderObjectList(uint64_t value, CObjectVector<CRKObject>& objects) {
+  decoder_info_.SendObjectList(system_setup_id_, value, objects);
+}
+
+void CDMEventData::RequestDecoderFPGAInfo(uint64_t value, uint8_t byte) {
+  decoder_info_.RequestFPGAInfo(system_setup_id_, value, byte, event_data_id_);
+}
+
+void CDMEventData::RequestDecoderLogInfo(uint64_t value) {
+  decoder_info_.RequestLogInfo(system_setup_id_, value, event_data_id_);
+}
+
+void CDMEventData::RemoveDecoder(int64_t decoder_id) {
+  decoder_statuses_.RemoveDecoder(decoder_id);
+  aux_statuses_.RemoveDecoder(decoder_id);
+  decoder_info_.RemoveDecoder(decoder_id);
 }

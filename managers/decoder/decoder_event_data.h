@@ -9,11 +9,13 @@
 // time window changes, and makes the editable copies of its editable kinds
 // under the user's level.
 //
-// Of the thirteen containers the passing container (passings, first
-// contacts, passing information) is here; the others slot into the
-// dispatch, data-type and resubscription tables as they come, and until
-// then their messages take the not-implemented path and their data types
-// are refused.
+// The thirteen containers, in member order: aux events, aux statuses,
+// decoder information, decoder statuses, driver infos, hit groups, loop
+// statuses, loop triggers, manual events, passings (with first contacts and
+// passing information), transponder activities, transponder statuses, 2-way
+// messages. The read members (counts, walks of the cached lists, walks of
+// the latest-entry maps, finds) change nothing but the cursors and write no
+// trace line.
 //
 // The comm (CDMComm) creates, registers, routes to, resets, resubscribes and
 // deletes its event datas; an event data owns its containers, not its
@@ -30,8 +32,15 @@
 
 #include "foundation/object_vector.h"
 #include "foundation/observer.h"
+#include "managers/decoder/aux_event_container.h"
 #include "managers/decoder/decoder_event_data_observer.h"
+#include "managers/decoder/decoder_info_container.h"
+#include "managers/decoder/hit_group.h"
+#include "managers/decoder/manual_event_container.h"
 #include "managers/decoder/passing_container.h"
+#include "managers/decoder/status_containers.h"
+#include "managers/decoder/transponder_activity.h"
+#include "managers/decoder/two_way_message_container.h"
 #include "transport/message_queue.h"
 
 // A data type's request as the event data drives it: the wish, the request
@@ -155,9 +164,134 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   CDMModifyPassing* InsertPassing();
   // A pending copy of the cached passing; every call adds another.
   CDMModifyPassing* UpdatePassing(uint32_t id);
+  // A new pending manual event (id all ones, no time yet); no data needed.
+  CDMModifyManualEvent* InsertManualEvent();
+  // A pending copy of the cached manual event; every call adds another.
+  CDMModifyManualEvent* UpdateManualEvent(uint32_t id);
+  // A new pending 2-way message (id all ones); no data needed.
+  CDMModifyTwoWayMessage* InsertTwoWayMessage();
+  // A preset 2-way message for the transponder, committed at once (with
+  // any other pending 2-way insert): a data command (CAN id 2043, one data
+  // byte 1) or a remote request (CAN id 160, no data).
+  bool SendTwoWayDataCommand(uint32_t transponder_id, uint16_t time_to_expire);
+  bool SendTwoWayRemoteRequest(uint32_t transponder_id, uint16_t time_to_expire);
 
-  // Lookups.
+  // Requests that no exported function reaches.
+  // Hit groups of the window (every call sends).
+  void RequestHitGroups(int64_t from, int64_t to, uint32_t value, uint32_t request_id);
+  // Transponder activities, all or those the value selects; refused (false,
+  // with the trace line) without a system setup.
+  bool RequestTransponderActivities(uint32_t request_id);
+  bool RequestTransponderActivity(uint32_t value, uint32_t request_id);
+  void SendDecoderObjectList(uint64_t value, CObjectVector<CRKObject>& objects);
+  void RequestDecoderFPGAInfo(uint64_t value, uint8_t byte);
+  void RequestDecoderLogInfo(uint64_t value);
+
+  // A decoder went away (deleted or offline): its latest status, one
+  // latest aux status of it and its decoder information are reported
+  // removed and dropped.
+  void RemoveDecoder(int64_t decoder_id);
+  // The same for every decoder of the list, up to its end or its first null
+  // entry.
+  template <typename Decoder>
+  void OnDecoderRemoved(CObjectVector<Decoder>& decoders) {
+    for (Decoder* decoder : decoders) {
+      if (!decoder) break;
+      RemoveDecoder(decoder->GetId());
+    }
+  }
+
+  // Lookups by id (null with the id map off).
   CDMPassing* FindPassing(uint32_t id) const { return passings_.Find(id); }
+  CDMAuxEvent* FindAuxEvent(uint32_t id) const { return aux_events_.Find(id); }
+  CDMAuxStatus* FindAuxStatus(uint32_t id) const { return aux_statuses_.Find(id); }
+  CDMDriverInfo* FindDriverInfo(uint32_t id) const { return driver_infos_.Find(id); }
+  CLoopTrigger* FindLoopTrigger(uint32_t id) const { return loop_triggers_.Find(id); }
+  CDMManualEvent* FindManualEvent(uint32_t id) const { return manual_events_.Find(id); }
+
+  // Counts of the cached lists (0 while caching is off).
+  uint32_t GetAuxEventCount() const { return aux_events_.GetCount(); }
+  uint32_t GetAuxStatusCount() const { return aux_statuses_.GetCount(); }
+  uint32_t GetDriverInfoCount() const { return driver_infos_.GetCount(); }
+  uint32_t GetLoopTriggerCount() const { return loop_triggers_.GetCount(); }
+  uint32_t GetManualEventCount() const { return manual_events_.GetCount(); }
+  uint32_t GetTwoWayMessageCount() const { return two_way_messages_.GetCount(); }
+  bool IsDriverInfoAvailable() const { return driver_infos_.IsAvailable(); }
+
+  // Walks of the cached lists, and of the hit groups and transponder
+  // activities last received.
+  CDMAuxEvent* GetAuxEventHead() { return aux_events_.GetHead(); }
+  CDMAuxEvent* GetAuxEventNext() { return aux_events_.GetNext(); }
+  CDMAuxEvent* GetAuxEventAt(uint32_t index) { return aux_events_.GetAt(index); }
+  CDMAuxStatus* GetAuxStatusHead() { return aux_statuses_.GetHead(); }
+  CDMAuxStatus* GetAuxStatusNext() { return aux_statuses_.GetNext(); }
+  CDMAuxStatus* GetAuxStatusAt(uint32_t index) { return aux_statuses_.GetAt(index); }
+  CDMDecoderStatus* GetDecoderStatusHead() { return decoder_statuses_.GetHead(); }
+  CDMDecoderStatus* GetDecoderStatusNext() { return decoder_statuses_.GetNext(); }
+  CDMDriverInfo* GetDriverInfoHead() { return driver_infos_.GetHead(); }
+  CDMDriverInfo* GetDriverInfoNext() { return driver_infos_.GetNext(); }
+  CDMLoopStatus* GetLoopStatusHead() { return loop_statuses_.GetHead(); }
+  CDMLoopStatus* GetLoopStatusNext() { return loop_statuses_.GetNext(); }
+  CLoopTrigger* GetLoopTriggerHead() { return loop_triggers_.GetHead(); }
+  CLoopTrigger* GetLoopTriggerNext() { return loop_triggers_.GetNext(); }
+  CLoopTrigger* GetLoopTriggerAt(uint32_t index) { return loop_triggers_.GetAt(index); }
+  CDMManualEvent* GetManualEventHead() { return manual_events_.GetHead(); }
+  CDMManualEvent* GetManualEventNext() { return manual_events_.GetNext(); }
+  CDMManualEvent* GetManualEventTail() { return manual_events_.GetTail(); }
+  CDMManualEvent* GetManualEventPrevious() { return manual_events_.GetPrevious(); }
+  CDMManualEvent* GetManualEventAt(uint32_t index) { return manual_events_.GetAt(index); }
+  CDMTransponderStatus* GetTransponderStatusHead() { return transponder_statuses_.GetHead(); }
+  CDMTransponderStatus* GetTransponderStatusNext() { return transponder_statuses_.GetNext(); }
+  CDMTwoWayMessage* GetTwoWayMessageHead() { return two_way_messages_.GetHead(); }
+  CDMTwoWayMessage* GetTwoWayMessageNext() { return two_way_messages_.GetNext(); }
+  CDMTwoWayMessage* GetTwoWayMessageAt(uint32_t index) { return two_way_messages_.GetAt(index); }
+  CHitGroup* GetHitGroupHead() { return hit_groups_.GetHead(); }
+  CHitGroup* GetHitGroupNext() { return hit_groups_.GetNext(); }
+  CTransponderActivity* GetTransponderActivityHead() { return transponder_activities_.GetHead(); }
+  CTransponderActivity* GetTransponderActivityNext() { return transponder_activities_.GetNext(); }
+
+  // Walks of the latest entries, in ascending key order.
+  CDMAuxStatus* GetCurrentAuxStatusHead() { return aux_statuses_.GetCurrentHead(); }
+  CDMAuxStatus* GetCurrentAuxStatusNext() { return aux_statuses_.GetCurrentNext(); }
+  CDMDecoderStatus* GetCurrentDecoderStatusHead() { return decoder_statuses_.GetCurrentHead(); }
+  CDMDecoderStatus* GetCurrentDecoderStatusNext() { return decoder_statuses_.GetCurrentNext(); }
+  CDMDriverInfo* GetCurrentDriverInfoHead() { return driver_infos_.GetCurrentHead(); }
+  CDMDriverInfo* GetCurrentDriverInfoNext() { return driver_infos_.GetCurrentNext(); }
+  CDMLoopStatus* GetCurrentLoopStatusHead() { return loop_statuses_.GetCurrentHead(); }
+  CDMLoopStatus* GetCurrentLoopStatusNext() { return loop_statuses_.GetCurrentNext(); }
+  CLoopTrigger* GetCurrentLoopTriggerHead() { return loop_triggers_.GetCurrentHead(); }
+  CLoopTrigger* GetCurrentLoopTriggerNext() { return loop_triggers_.GetCurrentNext(); }
+  CDMTransponderStatus* GetCurrentTransponderStatusHead() { return transponder_statuses_.GetCurrentHead(); }
+  CDMTransponderStatus* GetCurrentTransponderStatusNext() { return transponder_statuses_.GetCurrentNext(); }
+
+  // Finds of the latest entries (exact keys; the cursors stay).
+  CDMAuxEvent* FindLatestAuxEvent(int64_t decoder_id, uint8_t flags_byte) const {
+    return aux_events_.FindLatest(decoder_id, flags_byte);
+  }
+  // The I/O terminal id with high word 0.
+  CDMAuxStatus* FindCurrentAuxStatus(uint32_t io_terminal_id) const {
+    return aux_statuses_.FindCurrent(static_cast<int64_t>(io_terminal_id));
+  }
+  CDMDecoderStatus* FindCurrentDecoderStatus(int64_t decoder_id) const {
+    return decoder_statuses_.FindCurrent(decoder_id);
+  }
+  CDMDriverInfo* FindCurrentDriverInfo(uint32_t transponder_id) const {
+    return driver_infos_.FindCurrent(transponder_id);
+  }
+  CDMLoopStatus* FindCurrentLoopStatus(uint32_t loop_id) const { return loop_statuses_.FindCurrent(loop_id); }
+  CLoopTrigger* FindCurrentLoopTrigger(uint32_t loop_id) const { return loop_triggers_.FindCurrent(loop_id); }
+  CDMTransponderStatus* FindCurrentTransponderStatus(uint32_t transponder_id) const {
+    return transponder_statuses_.FindCurrent(transponder_id);
+  }
+  CDecoderFirmwareUpdateInfo* FindDecoderFirmwareUpdateInfo(int64_t id) const {
+    return decoder_info_.FindFirmwareUpdateInfo(id);
+  }
+  CDecoderGPSInfo* FindDecoderGPSInfo(int64_t id) const { return decoder_info_.FindGPSInfo(id); }
+  CDecoderLogInfo* FindDecoderLogInfo(int64_t id) const { return decoder_info_.FindLogInfo(id); }
+  CDecoderNTPInfo* FindDecoderNTPInfo(int64_t id) const { return decoder_info_.FindNTPInfo(id); }
+  CDecoderResendDataInfo* FindDecoderResendDataInfo(int64_t id) const { return decoder_info_.FindResendDataInfo(id); }
+  CDecoderSystemInfo* FindDecoderSystemInfo(int64_t id) const { return decoder_info_.FindSystemInfo(id); }
+  CDecoderVersionInfo* FindDecoderVersionInfo(int64_t id) const { return decoder_info_.FindVersionInfo(id); }
 
   bool IsBusy() const { return busy_; }
   uint32_t GetEventDataId() const { return event_data_id_; }
@@ -170,12 +304,23 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   CBaseMessageQueue* GetSender() const { return sender_; }
   CPassingContainer& GetPassingContainer() { return passings_; }
   const CPassingContainer& GetPassingContainer() const { return passings_; }
+  CAuxEventContainer& GetAuxEventContainer() { return aux_events_; }
+  CAuxStatusContainer& GetAuxStatusContainer() { return aux_statuses_; }
+  CDecoderInfoContainer& GetDecoderInfoContainer() { return decoder_info_; }
+  CDecoderStatusContainer& GetDecoderStatusContainer() { return decoder_statuses_; }
+  CDriverInfoContainer& GetDriverInfoContainer() { return driver_infos_; }
+  CHitGroupContainer& GetHitGroupContainer() { return hit_groups_; }
+  CLoopStatusContainer& GetLoopStatusContainer() { return loop_statuses_; }
+  CLoopTriggerContainer& GetLoopTriggerContainer() { return loop_triggers_; }
+  CManualEventContainer& GetManualEventContainer() { return manual_events_; }
+  CTransponderActivityContainer& GetTransponderActivityContainer() { return transponder_activities_; }
+  CTransponderStatusContainer& GetTransponderStatusContainer() { return transponder_statuses_; }
+  CTwoWayMessageContainer& GetTwoWayMessageContainer() { return two_way_messages_; }
 
  private:
   using Handler = void (CDMEventData::*)(CMessage& message, uint32_t offset);
   // One row of the dispatch table: the ids first to last, and the handler
-  // (with the id's offset from first); none while its container is not
-  // built.
+  // (with the id's offset from first).
   struct Route {
     uint32_t first;
     uint32_t last;
@@ -188,8 +333,12 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   // updated, 3 deleted.
   template <typename C, C CDMEventData::*Container>
   void OnList(CMessage& message, uint32_t offset);
-  void OnFirstContactMessage(CMessage& message, uint32_t offset);
-  void OnPassingInfoMessage(CMessage& message, uint32_t offset);
+  // A container's extra all-data id.
+  template <typename C, C CDMEventData::*Container>
+  void OnAllDataOf(CMessage& message, uint32_t offset);
+  // One handler of a container of its own making; the offset is unused.
+  template <typename C, C CDMEventData::*Container, void (C::*Handler)(CMessage&)>
+  void OnMessageOf(CMessage& message, uint32_t offset);
 
   // The observers' operation with the arguments, in place order.
   template <typename... Params, typename... Args>
@@ -199,6 +348,9 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   uint32_t RequestSystemSetupId() const { return time_range_set_ ? system_setup_id_ : kNoId; }
   // The checks every edit runs: a system setup, then the level.
   bool MayEdit(uint32_t limit, const char* refusal) const;
+  bool HasSystemSetup() const;
+  bool SendTwoWayPreset(uint32_t transponder_id, uint16_t time_to_expire, uint32_t can_id, bool remote_request,
+                        uint32_t length, const uint8_t* data);
 
   CObserverPlaces<CDMEventDataObserver> places_;
   uint32_t event_data_id_;
@@ -209,7 +361,19 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   int64_t to_ = kOpenTime;
   bool time_range_set_ = false;
   uint32_t user_level_ = 100;
+  CAuxEventContainer aux_events_;
+  CAuxStatusContainer aux_statuses_;
+  CDecoderInfoContainer decoder_info_;
+  CDecoderStatusContainer decoder_statuses_;
+  CDriverInfoContainer driver_infos_;
+  CHitGroupContainer hit_groups_;
+  CLoopStatusContainer loop_statuses_;
+  CLoopTriggerContainer loop_triggers_;
+  CManualEventContainer manual_events_;
   CPassingContainer passings_;
-  // The request behind each data type; none for types without a container.
+  CTransponderActivityContainer transponder_activities_;
+  CTransponderStatusContainer transponder_statuses_;
+  CTwoWayMessageContainer two_way_messages_;
+  // The request behind each data type; none for types without data.
   std::unique_ptr<CDMSubscription> subscriptions_[kDataTypeCount];
 };

@@ -46,17 +46,16 @@ TEST(DMEventData, DispatchesItsIdsAndLogsTheRest) {
   EXPECT_FALSE(e->IsBusy());
   EXPECT_EQ(e->GetPassingContainer().GetCount(), 2u);
 
-  // Ids in the gaps and past the ends, and the containers still to come:
-  // one line each, nothing touched.
+  // Ids in the gaps: one line each, nothing touched.
   struct Case {
     uint32_t id;
     const char* line;
   } cases[] = {
       {0x30007, "Message 0x00030007 not implemented (0x0003 -> 0x0000)!\r\n"},
       {0x30054, "Message 0x00030054 not implemented (0x0003 -> 0x0000)!\r\n"},
-      {0x3000A, "Message 0x0003000A not implemented (0x0003 -> 0x0000)!\r\n"},
-      {0x30063, "Message 0x00030063 not implemented (0x0003 -> 0x0000)!\r\n"},
-      {0x3004D, "Message 0x0003004D not implemented (0x0003 -> 0x0000)!\r\n"},
+      {0x30021, "Message 0x00030021 not implemented (0x0003 -> 0x0000)!\r\n"},
+      {0x30036, "Message 0x00030036 not implemented (0x0003 -> 0x0000)!\r\n"},
+      {0x30060, "Message 0x00030060 not implemented (0x0003 -> 0x0000)!\r\n"},
   };
   for (const Case& c : cases) {
     trace.Clear();
@@ -150,9 +149,8 @@ TEST(DMEventData, SubscriptionsWaitForAWindowAndASystemSetup) {
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataPassings, 0));
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataFirstContacts, 0));
   EXPECT_TRUE(f.sender.messages.empty());
-  // Types without data, out of range, and those whose containers are not
-  // built yet.
-  for (uint32_t type : {0u, 13u, 23u, 25u, 1000u, 1u, 3u, 9u, 17u, 24u})
+  // Types without data, and out of range.
+  for (uint32_t type : {0u, 13u, 23u, 25u, 1000u})
     EXPECT_FALSE(e->Request(true, type, 0)) << type;
   EXPECT_TRUE(f.sender.messages.empty());
 

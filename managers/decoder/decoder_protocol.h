@@ -23,6 +23,7 @@ enum : uint32_t {
   kDmDecoderStatuses = 0x30016,
   kDmDriverInfos = 0x3001A,
   kDmHitGroups = 0x3001E,  // +1: one hit group
+  kDmHitGroup = 0x3001F,
   kDmIOTerminals = 0x30022,
   kDmLoops = 0x30026,
   kDmLoopTriggers = 0x3002A,
@@ -32,6 +33,7 @@ enum : uint32_t {
   kDmTransponders = 0x30042,
   kDmTransponderStatuses = 0x30046,
   kDmTwoWayMessages = 0x3004A,
+  kDmObjectList = 0x30054,
   kDmFirmwareUpdateInfo = 0x30055,
   kDmFPGAInfos = 0x30056,
   kDmGPSInfo = 0x30057,

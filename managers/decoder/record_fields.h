@@ -5,9 +5,11 @@
 // whatever the mask, and leaves the fields of absent keys as they were.
 //
 // Numbers are written as the appliance writes them: u32 "%u", i64 decimal,
-// u16 (also a signed 16-bit field) as an unsigned 16-bit number. A row of
-// kind kTransponderCode is written as a u32 and skipped by the reader: its
-// text form depends on a transponder type that the record's kind knows.
+// u16 and u8 (also signed fields of those widths) as unsigned numbers. A row
+// of kind kTransponderCode is written as a u32 and skipped by the reader:
+// its text form depends on a transponder type that the record's kind knows.
+// A row with the bit kAlways is written whatever the mask; a row marked
+// kWriteOnly is skipped by the reader.
 //
 // Stateless; the caller owns the record and the set.
 #pragma once
@@ -19,11 +21,14 @@
 #include "foundation/parameters.h"
 
 struct CRecordField {
-  enum Kind : uint8_t { kU16, kU32, kI64, kTransponderCode };
+  enum Kind : uint8_t { kU8, kU16, kU32, kI64, kTransponderCode };
+  enum Use : uint8_t { kReadWrite, kWriteOnly };
+  static constexpr uint64_t kAlways = 0;
   const char* key;
   uint64_t bit;
   uint16_t offset;
   Kind kind;
+  Use use = kReadWrite;
 };
 
 template <size_t N>
@@ -31,8 +36,11 @@ void WriteRecordFields(CParameters& parameters, const void* record, const CRecor
   const uint8_t* base = static_cast<const uint8_t*>(record);
   uint64_t mask = parameters.GetFieldMask();
   for (const CRecordField& f : fields) {
-    if (!(mask & f.bit)) continue;
+    if (f.bit != CRecordField::kAlways && !(mask & f.bit)) continue;
     switch (f.kind) {
+      case CRecordField::kU8:
+        parameters.SetUInt8(f.key, base[f.offset]);
+        break;
       case CRecordField::kU16: {
         uint16_t v;
         memcpy(&v, base + f.offset, sizeof(v));
@@ -60,7 +68,11 @@ template <size_t N>
 void ReadRecordFields(const CParameters& parameters, void* record, const CRecordField (&fields)[N]) {
   uint8_t* base = static_cast<uint8_t*>(record);
   for (const CRecordField& f : fields) {
+    if (f.use == CRecordField::kWriteOnly) continue;
     switch (f.kind) {
+      case CRecordField::kU8:
+        parameters.GetUInt8(f.key, base[f.offset]);
+        break;
       case CRecordField::kU16: {
         uint16_t v;
         memcpy(&v, base + f.offset, sizeof(v));

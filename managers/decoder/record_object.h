@@ -1,0 +1,95 @@
+// CDMRecordObject<Public, Record, UtcOffsetShift, ListSystemSetup>: the
+// shape that the decoder manager's fixed-record kinds share (manual events,
+// 2-way messages, aux events and the status kinds): the public class (a
+// virtual destructor and the record, which the application receives), then
+// CRKObject with the binary form of a list entry:
+//
+//   writing  u32 system-setup id, u32 id, the record bytes as they stand;
+//   reading  the record bytes only (the container has read the entry's two
+//            ids and constructed the object with them); the object's id, and
+//            its system-setup id unless ListSystemSetup is false, win over
+//            the copies inside the record; then "timeofday" becomes
+//            "utctime" plus the UTC offset of the quarter-hour byte at bit
+//            UtcOffsetShift of "flags" (a negative shift: the kind has no
+//            time of day). A body that runs short leaves the object as it
+//            was.
+//
+// Each kind derives from it, sets its record defaults in its constructor
+// and adds its parameter (JSON) form.
+// CDMModifyRecord<ModifyPublic, Object>: the editable copy of such a kind;
+// its modify handle points at the record of its own Object part.
+//
+// An object belongs to its container (cached, current entry or pending);
+// application thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/buffer.h"
+#include "foundation/rk_object.h"
+#include "kestro_sdk_records.h"
+
+template <typename Public, typename Record, int UtcOffsetShift, bool ListSystemSetup = true>
+class CDMRecordObject : public Public, public CRKObject {
+ public:
+  using RecordType = Record;
+  static constexpr uint32_t kRecordSize = sizeof(Record);
+  // One object in a list body: system-setup id, id, record.
+  static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize;
+
+  CDMRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
+      : Public(nullptr), CRKObject(type_name) {
+    this->m_record.id = id;
+    this->m_record.systemsetupid = system_setup_id;
+  }
+  CDMRecordObject(const CDMRecordObject&) = delete;
+  CDMRecordObject& operator=(const CDMRecordObject&) = delete;
+
+  void SerializeBinary(CRKBuffer& buffer, bool read) override {
+    if (!read) {
+      buffer.WriteUInt32(this->m_record.systemsetupid).WriteUInt32(this->m_record.id);
+      buffer.WriteBytes(&this->m_record, sizeof(Record));
+      return;
+    }
+    Record record;
+    if (!ReadRecord(buffer, record)) return;
+    this->m_record = record;
+  }
+
+  uint32_t GetBinarySize() const { return kBinarySize; }
+  // The record as the library itself edits it (containers, tests).
+  Record& MutableRecord() { return this->m_record; }
+  // The record of the other object; nothing when it is this one.
+  void CopyFrom(const CDMRecordObject& source) {
+    if (&source != this) this->m_record = source.m_record;
+  }
+
+ protected:
+  // The record bytes at the cursor, with the ids of this object and the
+  // time of day put in; false (the buffer marked) when they run short.
+  bool ReadRecord(CRKBuffer& buffer, Record& record) const {
+    buffer.ReadBytes(&record, sizeof(Record));
+    if (buffer.HasFailed()) return false;
+    record.id = this->m_record.id;
+    if (ListSystemSetup) record.systemsetupid = this->m_record.systemsetupid;
+    if constexpr (UtcOffsetShift >= 0) {
+      uint32_t byte = static_cast<uint32_t>(record.flags) >> UtcOffsetShift;
+      record.timeofday = QBX::AddUtcOffset(record.utctime, QBX::detail::QuarterHoursToSeconds(byte));
+    }
+    return true;
+  }
+};
+
+template <typename ModifyPublic, typename Object>
+class CDMModifyRecord : public ModifyPublic, public Object {
+ public:
+  // An empty copy with the ids given.
+  CDMModifyRecord(uint32_t system_setup_id, uint32_t id) : ModifyPublic(nullptr), Object(system_setup_id, id) {
+    this->SetModifyHandle(&this->m_record);
+  }
+  // A copy of the object, under the given empty ids first.
+  CDMModifyRecord(uint32_t system_setup_id, uint32_t id, const Object& source)
+      : CDMModifyRecord(system_setup_id, id) {
+    this->CopyFrom(source);
+  }
+};
