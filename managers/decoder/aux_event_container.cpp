@@ -24,7 +24,8 @@ void CAuxEventContainer::Notify(uint32_t kind, uint32_t request_id) {
       for (CDMAuxEvent* event : list) {
         if (!event) break;
         const qbx_auxevent_t* r = event->GetRecord();
-        if (r->flags & CDMAuxEvent::kFlagIndexed) latest_.SetAt(IndexKey(r->decoderid, static_cast<uint8_t>(r->flags)), event);
+        if (r->flags & CDMAuxEvent::kFlagIndexed)
+          latest_.SetAt(IndexKey(r->decoderid, static_cast<uint8_t>(r->flags)), event);
       }
     } else if (kind == kChangeDeleted) {
       ForgetDeleted(list);

@@ -35,7 +35,9 @@ class CAuxEventContainer : public CAuxEventContainerBase {
   void Notify(uint32_t kind, uint32_t request_id) override;
 
   // The latest flagged event of the decoder with the flags byte, or null.
-  CDMAuxEvent* FindLatest(int64_t decoder_id, uint8_t flags_byte) const { return latest_.Find(IndexKey(decoder_id, flags_byte)); }
+  CDMAuxEvent* FindLatest(int64_t decoder_id, uint8_t flags_byte) const {
+    return latest_.Find(IndexKey(decoder_id, flags_byte));
+  }
   uint32_t GetLatestCount() const { return latest_.GetCount(); }
 
   // The index key, shifted as an unsigned number (a negative decoder id

@@ -4,7 +4,8 @@
 
 #include "managers/decoder/record_fields.h"
 
-static_assert(sizeof(QBX::CManualEvent) == 8 + sizeof(qbx_manualevent_t), "QBX::CManualEvent is its record behind the vptr");
+static_assert(sizeof(QBX::CManualEvent) == 8 + sizeof(qbx_manualevent_t),
+              "QBX::CManualEvent is its record behind the vptr");
 static_assert(CDMManualEvent::kBinarySize == 48, "manual-event list entry");
 
 namespace {

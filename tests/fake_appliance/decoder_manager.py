@@ -39,11 +39,30 @@ First contact (the whole 0x3005A body, 40 bytes):
 
 Passing info (the whole 0x3005B body, 233 bytes): u64 id, u32 key, u32 word,
 u8 byte, i64 value, then blocks of 16, 16, 24, 24, 32, 32, 24, 24 and 16 bytes.
+
+The other event data (decoder_events.py has their forms):
+
+  keyed lists    a subscription request on a kind's base id is recorded and,
+                 when on, answered with the all-data list of the stored
+                 objects of the kind ("dm_events"): every stored status, the
+                 stored events inside the window; then lists by command
+  current        0x30062, 0x30063, 0x3005E and 0x30068 are recorded and, when
+                 on, answered with every stored status of the kind as all
+                 data (0x30068 under the loop statuses' base id)
+  commits        manual events (0x3002F-31) and 2-way messages (0x3004B-4D)
+                 are applied to the store (ids all ones get new ids) and
+                 answered with the same list to every event data subscribed
+                 to the kind
+  information    the live requests of decoder information are recorded;
+                 information by command
+  hit groups     0x3001E is answered with the stored hit groups
+  activities     0x30006 is answered with the stored transponder activities
 """
 
 import struct
 
 import core
+import decoder_events as events
 import wire
 
 SERVICE = wire.SERVICE_DECODER_MANAGER
@@ -58,6 +77,9 @@ PASSINGS_UPDATED = 0x30034
 PASSINGS_DELETED = 0x30035
 FIRST_CONTACTS = 0x3005A
 PASSING_INFO = 0x3005B
+HIT_GROUPS = 0x3001E
+HIT_GROUP = 0x3001F
+ACTIVITIES = 0x30006
 
 NONE = 0xFFFFFFFF
 OPEN = (1 << 63) - 1
@@ -202,6 +224,9 @@ class DecoderManager(core.Responder):
             "dm_answer_subscribe": True,    # reply to 0x30005
             "dm_apply_commits": True,       # apply and answer 0x30033-35
             "dm_next_id": 1000,             # next id for inserts with id all ones
+            "dm_events": {kind: [] for kind in events.KINDS},  # the stored objects of the other kinds
+            "dm_hit_groups": [],            # answered to 0x3001E
+            "dm_activities": [],            # answered to 0x30006
         }
 
     def settings(self):
@@ -210,6 +235,15 @@ class DecoderManager(core.Responder):
     def configure(self, key, value):
         if key not in self.values:
             return False
+        if key == "dm_events":
+            try:
+                stored = {kind: [] for kind in events.KINDS}
+                for kind, items in value.items():
+                    stored[kind] = [events.make(kind, **i) for i in items]
+                    events.KINDS[kind].list_body(stored[kind])
+                value = stored
+            except (AttributeError, TypeError, ValueError, KeyError, struct.error) as error:
+                raise core.CommandError("dm_events: %s" % error)
         if key == "dm_passings":
             try:
                 value = [passing(**p) for p in value]
@@ -239,8 +273,13 @@ class DecoderManager(core.Responder):
         return conn.state.setdefault(self.name, {"subscribed": None, "passings": {}, "first_contacts": {},
                                                  "passing_info": {}})
 
+    def events_state(self, conn):
+        return conn.state.setdefault("decoder_events", {"lists": {kind: {} for kind in events.KINDS},
+                                                         "current": {}, "info": {}})
+
     def on_logged_in(self, conn):
         conn.state[self.name] = {"subscribed": None, "passings": {}, "first_contacts": {}, "passing_info": {}}
+        conn.state.pop("decoder_events", None)
         if self.values["dm_announce"]:
             self.announce(conn)
 
@@ -251,6 +290,24 @@ class DecoderManager(core.Responder):
             return {"systemsetupid": wire.BodyReader(frame.body).u32()}
         if frame.id in (PASSINGS_INSERTED, PASSINGS_UPDATED, PASSINGS_DELETED):
             return {"passings": parse_passing_list(frame.body)}
+        kind = self.list_kind(frame.id)
+        if kind and frame.id == events.KINDS[kind].base and len(frame.body) == REQUEST.size:
+            return parse_request(frame.body)
+        if kind:
+            return {"objects": events.KINDS[kind].parse_list(frame.body)}
+        extra = frame.id in events.CURRENT_REQUESTS or frame.id in events.INFO_REQUESTS
+        if extra and len(frame.body) == REQUEST.size:
+            return parse_request(frame.body)
+        if frame.id in (HIT_GROUPS, ACTIVITIES) and len(frame.body) == events.EXTRA_REQUEST.size:
+            return events.parse_extra_request(frame.body)
+        return None
+
+    @staticmethod
+    def list_kind(message_id):
+        """The kind whose list ids (base to base + 3) hold the id, or None."""
+        for kind, k in events.KINDS.items():
+            if k.base <= message_id <= k.base + 3:
+                return kind
         return None
 
     def on_frame(self, conn, frame):
@@ -258,9 +315,86 @@ class DecoderManager(core.Responder):
             SUBSCRIBE: self.on_subscribe, PASSINGS: self.on_passings, FIRST_CONTACTS: self.on_extra,
             PASSING_INFO: self.on_extra, PASSINGS_INSERTED: self.on_commit, PASSINGS_UPDATED: self.on_commit,
             PASSINGS_DELETED: self.on_commit,
-        }.get(frame.id)
+        }.get(frame.id) or self.events_handler(frame.id)
         if handler:
             handler(conn, frame)
+
+    def events_handler(self, message_id):
+        kind = self.list_kind(message_id)
+        if kind and message_id == events.KINDS[kind].base:
+            return self.on_list_request
+        if kind in ("manual_event", "two_way_message"):
+            return self.on_events_commit
+        if message_id in events.CURRENT_REQUESTS:
+            return self.on_current
+        if message_id in events.INFO_REQUESTS:
+            return self.on_info_request
+        if message_id == HIT_GROUPS:
+            return lambda conn, frame: conn.send(self.frame(
+                conn, HIT_GROUPS, events.hit_groups_body(self.values["dm_hit_groups"]), frame))
+        if message_id == ACTIVITIES:
+            return lambda conn, frame: conn.send(self.frame(
+                conn, ACTIVITIES, events.activities_body([events.activity(**a) for a in self.values["dm_activities"]]),
+                frame))
+        return None
+
+    def on_list_request(self, conn, frame):
+        kind = self.list_kind(frame.id)
+        request = parse_request(frame.body)
+        subscriptions = self.events_state(conn)["lists"][kind]
+        event_data_id = frame.header["event_data_id"]
+        if not request["on"]:
+            subscriptions.pop(event_data_id, None)
+            return
+        subscriptions[event_data_id] = request
+        stored = [o for o in self.values["dm_events"][kind] if o["systemsetupid"] == request["systemsetupid"]]
+        if kind not in events.STATUS_KINDS:
+            stored = [o for o in stored if in_window(o, request["from"], request["to"])]
+        conn.send(self.frame(conn, frame.id, events.KINDS[kind].list_body(stored), frame))
+
+    def on_current(self, conn, frame):
+        kind, answer_id = events.CURRENT_REQUESTS[frame.id]
+        request = parse_request(frame.body)
+        current = self.events_state(conn)["current"].setdefault(frame.id, {})
+        if not request["on"]:
+            current.pop(frame.header["event_data_id"], None)
+            return
+        current[frame.header["event_data_id"]] = request
+        stored = [o for o in self.values["dm_events"][kind] if o["systemsetupid"] == request["systemsetupid"]]
+        conn.send(self.frame(conn, answer_id, events.KINDS[kind].list_body(stored), frame))
+
+    def on_info_request(self, conn, frame):
+        request = parse_request(frame.body)
+        subscriptions = self.events_state(conn)["info"].setdefault(events.INFO_REQUESTS[frame.id], {})
+        if request["on"]:
+            subscriptions[frame.header["event_data_id"]] = request
+        else:
+            subscriptions.pop(frame.header["event_data_id"], None)
+
+    def on_events_commit(self, conn, frame):
+        if not self.values["dm_apply_commits"]:
+            return
+        kind = self.list_kind(frame.id)
+        k = events.KINDS[kind]
+        change = frame.id - k.base
+        answered = []
+        for entry in k.parse_list(frame.body):
+            item = k.make(**{n: entry[n] for n in k.defaults})
+            stored = self.values["dm_events"][kind]
+            if change == 1:
+                if item["id"] == NONE:
+                    item["id"] = int(self.values["dm_next_id"])
+                    self.values["dm_next_id"] = item["id"] + 1
+                stored = [x for x in stored if x["id"] != item["id"]] + [item]
+            elif change == 2:
+                stored = [item if x["id"] == item["id"] else x for x in stored]
+            else:
+                stored = [x for x in stored if x["id"] != item["id"]]
+            self.values["dm_events"][kind] = stored
+            answered.append(item)
+        for event_data_id in sorted(self.events_state(conn)["lists"][kind]):
+            conn.send(self.frame(conn, frame.id, k.list_body(answered), request_id=frame.header["request_id"],
+                                 event_data_id=event_data_id))
 
     def on_subscribe(self, conn, frame):
         setup_id = wire.BodyReader(frame.body).u32()
@@ -318,7 +452,17 @@ class DecoderManager(core.Responder):
         "passing_info", "passings": [...], "contact": {...}, "info": {...},
         "systemsetupid", "event_data_id" (default: every event data subscribed
         to that data on the connection), "request_id", "address", "compress",
-        "conn"}: sends that message unasked."""
+        "conn"}: sends that message unasked.
+
+        The other event data: {"what": "list", "kind": a decoder_events kind,
+        "change": 0 all data | 1 inserted | 2 updated | 3 deleted, "objects":
+        [...], "as_current": true (all data under the kind's current id)};
+        {"what": "decoder_info", "kind": "gps" ..., "entries": [{"decoder_id":
+        ..., ...}]}; {"what": "hit_groups" | "hit_group", "groups": [...]};
+        {"what": "activities", "activities": [...]}. Without "event_data_id"
+        a list goes to the event datas subscribed to the kind (or its current
+        request), decoder information to those that asked for its kind, hit
+        groups and activities to event data 0."""
         what = args.get("what")
         conns = self.appliance.find_connections(args.get("conn"))
         header = {"compress": bool(args.get("compress", False))}
@@ -356,17 +500,54 @@ class DecoderManager(core.Responder):
                 elif what == "passing_info":
                     message_id, kind = PASSING_INFO, "passing_info"
                     body = passing_info_body(passing_info(**args.get("info", {})))
+                elif what in ("list", "decoder_info", "hit_groups", "hit_group", "activities"):
+                    message_id, body, subscribed = self.events_message(conn, what, args)
+                    targets = [int(args["event_data_id"])] if "event_data_id" in args else subscribed
+                    for event_data_id in targets:
+                        conn.send(self.frame(conn, message_id, body, event_data_id=event_data_id, **header))
+                        sent += 1
+                    continue
                 else:
                     raise core.CommandError("dm_send: unknown message %r" % what)
                 targets = [int(args["event_data_id"])] if "event_data_id" in args else sorted(state[kind])
                 for event_data_id in targets:
                     conn.send(self.frame(conn, message_id, body, event_data_id=event_data_id, **header))
                     sent += 1
-            except (TypeError, ValueError, KeyError, struct.error) as error:
+            except (TypeError, ValueError, KeyError, StopIteration, struct.error) as error:
                 raise core.CommandError("dm_send: %s" % error)
             except core.SendError as error:
                 raise core.CommandError(str(error))
         return {"conns": [c.number for c in conns], "sent": sent}
+
+
+    def events_message(self, conn, what, args):
+        """(message id, body, event datas that asked) of an unasked message
+        of the other event data."""
+        state = self.events_state(conn)
+        if what == "list":
+            kind = args["kind"]
+            k = events.KINDS[kind]
+            change = int(args.get("change", 0))
+            if not 0 <= change <= 3:
+                raise ValueError("change %d" % change)
+            objects = [k.make(**o) for o in args.get("objects", [])]
+            if change == 1:
+                self.values["dm_events"][kind] = self.values["dm_events"][kind] + objects
+            if args.get("as_current"):
+                request_id = next(r for r, (n, _) in events.CURRENT_REQUESTS.items() if n == kind)
+                answer_id = events.CURRENT_REQUESTS[request_id][1]
+                return answer_id, k.list_body(objects), sorted(state["current"].get(request_id, {}))
+            return k.base + change, k.list_body(objects), sorted(state["lists"][kind])
+        if what == "decoder_info":
+            kind = args["kind"]
+            body = events.info_body(kind, args.get("entries", []))
+            return events.INFO_IDS[kind], body, sorted(state["info"].get(kind, {}))
+        if what == "hit_groups":
+            return HIT_GROUPS, events.hit_groups_body(args.get("groups", [])), [0]
+        if what == "hit_group":
+            (group,) = args.get("groups", [{}])
+            return HIT_GROUP, events.hit_group(group), [0]
+        return ACTIVITIES, events.activities_body([events.activity(**a) for a in args.get("activities", [])]), [0]
 
 
 def install(appliance):
