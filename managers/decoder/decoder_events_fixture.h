@@ -34,22 +34,22 @@ inline std::string IdOf(const void* object, uint32_t id) { return object ? std::
 
 // Every report of an event data, one line each: lists as "name kind #request
 // [ids]" in lists, latest entries as "name kind id" in singles (id "-" for
-// none), decoder information as "name kind decoder" in infos.
+// none), decoder information as "name kind decoder" in infos; and all of
+// them in the order they came in all.
 class AllEvents : public CDMEventDataObserver {
  public:
   template <typename T>
   void List(const char* name, uint32_t kind, uint32_t request_id, CObjectVector<T>& list) {
-    lists.push_back(std::string(name) + " " + std::to_string(kind) + " #" + std::to_string(request_id) + " " +
-                    Ids(list));
+    Note(lists, std::string(name) + " " + std::to_string(kind) + " #" + std::to_string(request_id) + " " + Ids(list));
   }
   template <typename T>
   void Single(const char* name, uint32_t kind, T* object) {
-    singles.push_back(std::string(name) + " " + std::to_string(kind) + " " + IdOf(object, object ? object->GetId() : 0));
+    Note(singles, std::string(name) + " " + std::to_string(kind) + " " + IdOf(object, object ? object->GetId() : 0));
     if (on_single) on_single(name, kind);
   }
   template <typename T>
   void Info(const char* name, uint32_t kind, T* info) {
-    infos.push_back(std::string(name) + " " + std::to_string(kind) + " " +
+    Note(infos, std::string(name) + " " + std::to_string(kind) + " " +
                     (info ? std::to_string(info->GetDecoderId()) : std::string("-")));
   }
 
@@ -59,7 +59,7 @@ class AllEvents : public CDMEventDataObserver {
   void OnDecoderFPGAInfos(uint32_t kind, CObjectVector<CDecoderFPGAInfo>& list) override {
     std::string ids;
     for (CDecoderFPGAInfo* info : list) ids += " " + std::to_string(info->GetDecoderId());
-    infos.push_back("fpga " + std::to_string(kind) + ids);
+    Note(infos, "fpga " + std::to_string(kind) + ids);
     fpga_values.clear();
     for (CDecoderFPGAInfo* info : list) fpga_values.push_back(info->GetValues());
   }
@@ -72,7 +72,7 @@ class AllEvents : public CDMEventDataObserver {
   void OnHitGroups(uint32_t kind, uint32_t request_id, CObjectVector<CHitGroup>& list) override {
     std::string words = "[";
     for (CHitGroup* g : list) words += (words.size() > 1 ? " " : "") + std::to_string(g->GetLeadingWord());
-    lists.push_back("hitgroups " + std::to_string(kind) + " #" + std::to_string(request_id) + " " + words + "]");
+    Note(lists, "hitgroups " + std::to_string(kind) + " #" + std::to_string(request_id) + " " + words + "]");
   }
   void OnTransponderActivities(uint32_t kind, uint32_t request_id, CObjectVector<CTransponderActivity>& list) override {
     List("activities", kind, request_id, list);
@@ -119,11 +119,17 @@ class AllEvents : public CDMEventDataObserver {
     lists.clear();
     singles.clear();
     infos.clear();
+    all.clear();
+  }
+  void Note(std::vector<std::string>& lines, const std::string& line) {
+    lines.push_back(line);
+    all.push_back(line);
   }
 
   std::vector<std::string> lists;
   std::vector<std::string> singles;
   std::vector<std::string> infos;
+  std::vector<std::string> all;
   std::vector<std::vector<uint16_t>> fpga_values;
   std::function<void(const std::string&, uint32_t)> on_single;
 };
