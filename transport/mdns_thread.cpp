@@ -1,7 +1,6 @@
 #include "transport/mdns_thread.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +88,7 @@ void CMDNSThread::WakeUp() {
 void CMDNSThread::Pause(int timeout_ms) {
   if (!IsRunning()) return;
   if (wake_read_ < 0) {
-    poll(nullptr, 0, timeout_ms);
+    platform::Poll(nullptr, 0, timeout_ms);
     return;
   }
   struct pollfd wake = {wake_read_, POLLIN, 0};
@@ -466,19 +465,29 @@ void CMDNSThread::RegisterReply(DNSServiceErrorType error, const char* name, con
 }
 
 void CMDNSThread::ParseTxt(CDNSSDApi& api, CAvailableService& service, uint16_t length, const void* record) {
-  if (!record) length = 0;
-  const uint16_t count = api.TXTRecordGetCount(length, record);
+  const uint8_t* bytes = static_cast<const uint8_t*>(record);
+  if (!bytes) length = 0;
+  // Only whole items reach the reader: an item whose length runs past the
+  // record ends it.
+  size_t whole = 0;
+  while (whole < length && whole + 1 + bytes[whole] <= length) whole += 1 + static_cast<size_t>(bytes[whole]);
+  const uint16_t size = static_cast<uint16_t>(whole);
+  const uint16_t count = api.TXTRecordGetCount(size, record);
   for (uint16_t i = 0; i < count; ++i) {
     char key[kTxtKeySize] = {};
     uint8_t value_length = 0;
     const void* value = nullptr;
-    if (api.TXTRecordGetItemAtIndex(length, record, i, kTxtKeySize, key, &value_length, &value) !=
+    if (api.TXTRecordGetItemAtIndex(size, record, i, kTxtKeySize, key, &value_length, &value) !=
         kDNSServiceErr_NoError)
       continue;
     key[kTxtKeySize - 1] = '\0';
-    const char* bytes = static_cast<const char*>(value);
-    size_t size = bytes ? strnlen(bytes, value_length) : 0;
-    service.SetTxtValue(key, std::string(bytes ? bytes : "", size));
+    const char* text = static_cast<const char*>(value);
+    // The value lies inside the record, or it is not taken.
+    if (text && (text < reinterpret_cast<const char*>(bytes) ||
+                 text + value_length > reinterpret_cast<const char*>(bytes) + size))
+      continue;
+    const size_t n = text ? strnlen(text, value_length) : 0;
+    service.SetTxtValue(key, std::string(text ? text : "", n));
   }
 }
 

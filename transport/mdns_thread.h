@@ -103,9 +103,10 @@ class CMDNSThread : public CHWLMessageThread {
   // buffer of the thread: discovery thread only).
   const char* DNSServiceErrorName(DNSServiceErrorType code);
 
-  // TXT items into the service's map (keys of 15 characters at most; an item
-  // the reader refuses is skipped; keys and values end at their first zero
-  // byte). Any thread, on a record it owns.
+  // TXT items into the service's map: keys of 15 characters at most (an item
+  // the reader refuses is skipped), keys and values end at their first zero
+  // byte, and the record ends before an item whose length runs past it.
+  // Any thread, on a record it owns.
   static void ParseTxt(CDNSSDApi& api, CAvailableService& service, uint16_t length, const void* record);
 
   // Queues the request and cuts the thread's wait short, so that it is
