@@ -13,6 +13,7 @@
 #include "sdk/library.h"
 #include "support/fake_appliance.h"
 #include "support/fake_dnssd.h"
+#include "support/mdns_responder.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
 
@@ -261,6 +262,46 @@ TEST(ApplianceDiscovery, WithoutADaemonTheInstanceGoesOnWithoutAppliances) {
   const int64_t start = static_cast<int64_t>(GetMonotonicMicroseconds());
   DeallocInstance(sdk);
   EXPECT_LT(static_cast<int64_t>(GetMonotonicMicroseconds()) - start, 1000000);
+}
+
+TEST(ApplianceDiscovery, ADaemonThatGoesAwayEndsTheBrowsesWithoutHarm) {
+  MdnsResponder mdns;
+  KESTRO_REQUIRE_MDNS(mdns);
+  ASSERT_GT(mdns.Publish({"Appliance (0123456789ABCDEF)", "_kestro_pfu._tcp", 30709, {"hst=appliance-1"}, "", ""}),
+            0)
+      << mdns.reason();
+  Recorder recorder;
+  g_recorder = &recorder;
+  TraceCapture trace;
+  CKestroClientSDK* sdk = AllocInstance("daemon-goes", nullptr);
+  ASSERT_NE(sdk, nullptr);
+  sdk->SetApplianceCallback(&OnAppliance);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        sdk->ProcessMessageQueue(true, 20000);
+        return !recorder.appliances.empty() && recorder.appliances.back().record.port == 30709;
+      },
+      std::chrono::seconds(15)));
+  // The daemon stops under the running browses: each reports an error and
+  // ends; the appliance found stays listed, as nothing says it went.
+  mdns.Stop();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        sdk->ProcessMessageQueue(true, 20000);
+        return trace.Contains("[SDK] Browsing for '_kestro_pfu._tcp.local.' failed") &&
+               trace.Contains("[SDK] Browsing for '_kestro-pfu._tcp.local.' failed");
+      },
+      std::chrono::seconds(15)))
+      << ::testing::PrintToString(trace.Lines());
+  // Nothing more comes: no error line over and over.
+  sdk->ProcessMessageQueue(true, 300000);
+  const size_t lines = trace.Lines().size();
+  sdk->ProcessMessageQueue(true, 300000);
+  EXPECT_EQ(trace.Lines().size(), lines);
+  EXPECT_EQ(sdk->GetApplianceCount(), 1u);
+  for (const Report& r : recorder.appliances) EXPECT_NE(r.kind, 3u);
+  DeallocInstance(sdk);
+  g_recorder = nullptr;
 }
 
 // ---- verify against the fake appliance ----------------------------------------

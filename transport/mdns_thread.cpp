@@ -313,9 +313,10 @@ bool CMDNSThread::ProcessOne(int fd, DNSServiceRef ref, const char* what) {
 
 // ---- replies ---------------------------------------------------------------------
 
-void DNSSD_API CMDNSThread::OnBrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
-                                          const char* name, const char* type, const char* domain, void* context) {
-  static_cast<CMDNSThread*>(context)->BrowseReply(flags, error, name, type, domain);
+void DNSSD_API CMDNSThread::OnBrowseReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
+                                          DNSServiceErrorType error, const char* name, const char* type,
+                                          const char* domain, void* context) {
+  static_cast<CMDNSThread*>(context)->BrowseReply(ref, flags, error, name, type, domain);
 }
 
 void DNSSD_API CMDNSThread::OnResolveReply(DNSServiceRef, DNSServiceFlags, uint32_t interface_index,
@@ -327,12 +328,12 @@ void DNSSD_API CMDNSThread::OnResolveReply(DNSServiceRef, DNSServiceFlags, uint3
   if (thread) thread->ResolveReply(entry, interface_index, error, full_name, host, port, txt_length, txt);
 }
 
-void DNSSD_API CMDNSThread::OnQueryReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
-                                         const char*, uint16_t rrtype, uint16_t, uint16_t length, const void* data,
-                                         uint32_t, void* context) {
+void DNSSD_API CMDNSThread::OnQueryReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
+                                         DNSServiceErrorType error, const char*, uint16_t rrtype, uint16_t,
+                                         uint16_t length, const void* data, uint32_t, void* context) {
   CMDNSClient* entry = static_cast<CMDNSClient*>(context);
   CMDNSThread* thread = entry ? entry->GetOwner() : nullptr;
-  if (thread) thread->QueryReply(entry, flags, error, rrtype, length, data);
+  if (thread) thread->QueryReply(entry, ref, flags, error, rrtype, length, data);
 }
 
 void DNSSD_API CMDNSThread::OnRegisterReply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error,
@@ -341,11 +342,20 @@ void DNSSD_API CMDNSThread::OnRegisterReply(DNSServiceRef, DNSServiceFlags, DNSS
   static_cast<CMDNSThread*>(context)->RegisterReply(error, name, type, domain);
 }
 
-void CMDNSThread::BrowseReply(DNSServiceFlags flags, DNSServiceErrorType error, const char* name, const char* type,
-                              const char* domain) {
-  // An error reply carries no instance; an instance always has a name (an
-  // empty one would be taken for the browse itself).
+void CMDNSThread::BrowseReply(DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error, const char* name,
+                              const char* type, const char* domain) {
+  // An error reply ends the operation (the daemon went away, say): the
+  // reference is of no further use, and serving it again can crash the
+  // client library. The browse ends as if stopped; its instances are not
+  // reported lost, since nothing says they are.
   if (error != kDNSServiceErr_NoError) {
+    for (CMDNSClient* browse : entries_)
+      if (browse->main_ref_ == ref && browse->Name().empty()) {
+        Log("mdnserror", kLogError, 0, "Browsing for '%s%s' failed %d; it has stopped", browse->Type().c_str(),
+            browse->Domain().c_str(), error);
+        StopBrowse(0, std::string(browse->Type()), std::string(browse->Domain()));
+        return;
+      }
     Log("mdnserror", kLogError, 0, "Browse reply with error %d dropped", error);
     return;
   }
@@ -370,16 +380,16 @@ void CMDNSThread::BrowseReply(DNSServiceFlags flags, DNSServiceErrorType error, 
     return;
   }
   entry = new CMDNSClient(this, instance, service_type, service_domain);
-  DNSServiceRef ref = nullptr;
-  DNSServiceErrorType result = api_->Resolve(&ref, 0, interface_index_, instance.c_str(), service_type.c_str(),
+  DNSServiceRef resolve = nullptr;
+  DNSServiceErrorType result = api_->Resolve(&resolve, 0, interface_index_, instance.c_str(), service_type.c_str(),
                                              service_domain.c_str(), &CMDNSThread::OnResolveReply, entry);
-  if (result != kDNSServiceErr_NoError || !ref) {
+  if (result != kDNSServiceErr_NoError || !resolve) {
     Log("mdnserror", kLogError, 0, "DNSServiceResolve call failed %ld", static_cast<long>(result));
     delete entry;
     return;
   }
-  entry->main_ref_ = ref;
-  entry->main_fd_ = api_->RefSockFD(ref);
+  entry->main_ref_ = resolve;
+  entry->main_fd_ = api_->RefSockFD(resolve);
   entry->announcements_ = 1;
   entries_.Add(entry);
 }
@@ -388,8 +398,11 @@ void CMDNSThread::ResolveReply(CMDNSClient* entry, uint32_t interface_index, DNS
                                const char* full_name, const char* host, uint16_t port, uint16_t txt_length,
                                const unsigned char* txt) {
   if (!IsEntry(entry)) return;
+  // A failed resolution ends; the instance stays known, so that its removal
+  // is still followed.
   if (error != kDNSServiceErr_NoError) {
-    Log("mdnserror", kLogError, 0, "Resolve reply with error %d dropped", error);
+    Log("mdnserror", kLogError, 0, "Resolving '%s' failed %d", entry->Name().c_str(), error);
+    Cancel(entry->main_ref_, entry->main_fd_);
     return;
   }
   // One answer is all a resolution gives.
@@ -421,11 +434,18 @@ void CMDNSThread::ResolveReply(CMDNSClient* entry, uint32_t interface_index, DNS
   ParseTxt(*api_, *entry, txt ? txt_length : 0, txt);
 }
 
-void CMDNSThread::QueryReply(CMDNSClient* entry, DNSServiceFlags flags, DNSServiceErrorType error, uint16_t rrtype,
-                             uint16_t length, const void* data) {
+void CMDNSThread::QueryReply(CMDNSClient* entry, DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error,
+                             uint16_t rrtype, uint16_t length, const void* data) {
   if (!IsEntry(entry)) return;
+  // A failed query ends; the other one of the instance goes on.
   if (error != kDNSServiceErr_NoError) {
-    Log("mdnserror", kLogError, 0, "Query reply with error %d dropped", error);
+    const bool address = ref && ref == entry->address_ref_;
+    Log("mdnserror", kLogError, 0, "Query (type %s) for '%s' failed %d", address ? "A" : "TXT", entry->Name().c_str(),
+        error);
+    if (address)
+      Cancel(entry->address_ref_, entry->address_fd_);
+    else if (ref && ref == entry->txt_ref_)
+      Cancel(entry->txt_ref_, entry->txt_fd_);
     return;
   }
   // A record that went away changes nothing: the last value stays.

@@ -147,12 +147,12 @@ class CMDNSThread : public CHWLMessageThread {
                                      void* context);
   static void DNSSD_API OnRegisterReply(DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error,
                                         const char* name, const char* type, const char* domain, void* context);
-  void BrowseReply(DNSServiceFlags flags, DNSServiceErrorType error, const char* name, const char* type,
-                   const char* domain);
+  void BrowseReply(DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error, const char* name,
+                   const char* type, const char* domain);
   void ResolveReply(CMDNSClient* entry, uint32_t interface_index, DNSServiceErrorType error, const char* full_name,
                     const char* host, uint16_t port, uint16_t txt_length, const unsigned char* txt);
-  void QueryReply(CMDNSClient* entry, DNSServiceFlags flags, DNSServiceErrorType error, uint16_t rrtype,
-                  uint16_t length, const void* data);
+  void QueryReply(CMDNSClient* entry, DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error,
+                  uint16_t rrtype, uint16_t length, const void* data);
   void RegisterReply(DNSServiceErrorType error, const char* name, const char* type, const char* domain);
 
   // Waits up to timeout for the wake pair (cut short by Stop), then drains it.

@@ -266,15 +266,12 @@ TEST_F(MDNSThreadThreaded, RepliesThatCarryNoUsableRecordChangeNothing) {
       {"address removed", false, kDNSServiceType_A, Bytes({10, 0, 0, 9}), 0},
       {"TXT removed", false, kDNSServiceType_TXT, Txt({"hst=other"}), 0},
       {"another record type", true, kDNSServiceType_AAAA, std::string(16, '\x02'), 0},
-      {"an error reply", true, kDNSServiceType_A, Bytes({10, 0, 0, 9}), kDNSServiceErr_Unknown},
   };
   for (const Case& c : cases) {
     int op = c.rrtype == kDNSServiceType_TXT ? i.txt : i.address;
     ASSERT_TRUE(fake_.QueryReply(op, c.add, c.rrtype, c.data, c.error)) << c.what;
   }
-  // A browse error reply, a removal of an unknown instance, an instance
-  // without a name.
-  ASSERT_TRUE(fake_.BrowseReply(i.browse, true, "Other (1)", kDNSServiceErr_Unknown));
+  // A removal of an unknown instance, an instance without a name.
   ASSERT_TRUE(fake_.BrowseReply(i.browse, false, "Unknown (2)"));
   ASSERT_TRUE(fake_.BrowseReply(i.browse, false, ""));
   ASSERT_TRUE(fake_.BrowseReply(i.browse, true, ""));
@@ -284,12 +281,50 @@ TEST_F(MDNSThreadThreaded, RepliesThatCarryNoUsableRecordChangeNothing) {
   EXPECT_EQ(owner_.Last().GetAddress(), Address(10, 0, 0, 7));
   EXPECT_EQ(owner_.Last().GetTxt(), (CAvailableService::TxtMap{{"hst", "appliance-1"}}));
   EXPECT_EQ(owner_.Count(kLost), 0u);
-  EXPECT_EQ(fake_.Find(Kind::kResolve, "Other (1)"), 0);
   EXPECT_EQ(fake_.Find(Kind::kResolve, ""), 0);
   EXPECT_TRUE(owner_.Logged("Address record of 3 bytes for 'Appliance (0123456789ABCDEF)' ignored"));
   EXPECT_TRUE(owner_.Logged("Address record of 16 bytes for 'Appliance (0123456789ABCDEF)' ignored"));
-  EXPECT_TRUE(owner_.Logged("Query reply with error -65537 dropped"));
-  EXPECT_TRUE(owner_.Logged("Browse reply with error -65537 dropped"));
+}
+
+TEST_F(MDNSThreadThreaded, AnErrorReplyEndsItsOperation) {
+  // A query that fails ends; the instance's other query goes on.
+  Instance i = Resolved(Txt({"hst=appliance-1"}));
+  ASSERT_TRUE(fake_.QueryReply(i.address, true, kDNSServiceType_A, Bytes({10, 0, 0, 9}), kDNSServiceErr_Unknown));
+  ASSERT_TRUE(fake_.WaitClosed(i.address));
+  ASSERT_TRUE(fake_.QueryReply(i.txt, true, kDNSServiceType_TXT, Txt({"hst=appliance-1", "rel=2"})));
+  ASSERT_TRUE(owner_.PumpUntil([&] { return owner_.Count(kFound) == 1; }));
+  EXPECT_EQ(owner_.Last().GetAddress(), Address(127, 0, 0, 1));
+  EXPECT_TRUE(owner_.Logged("Query (type A) for 'Appliance (0123456789ABCDEF)' failed -65537"));
+  ASSERT_TRUE(fake_.QueryReply(i.txt, true, kDNSServiceType_TXT, "", kDNSServiceErr_NoMemory));
+  ASSERT_TRUE(fake_.WaitClosed(i.txt));
+  EXPECT_TRUE(owner_.PumpUntil(
+      [&] { return owner_.Logged("Query (type TXT) for 'Appliance (0123456789ABCDEF)' failed -65539"); }));
+
+  // A resolution that fails ends; the instance is still followed to its removal.
+  const char* other = "Other (00000000000000B2)";
+  ASSERT_TRUE(fake_.BrowseReply(i.browse, true, other));
+  int resolve = fake_.WaitFor(Kind::kResolve, other);
+  ASSERT_TRUE(fake_.ResolveReply(resolve, "", "", 0, "", kDNSServiceErr_Unknown));
+  ASSERT_TRUE(fake_.WaitClosed(resolve));
+  EXPECT_TRUE(owner_.PumpUntil([&] { return owner_.Logged("Resolving 'Other (00000000000000B2)' failed -65537"); }));
+  EXPECT_EQ(fake_.Calls().size(), 5u);  // no query for it
+  ASSERT_TRUE(fake_.BrowseReply(i.browse, false, other));
+  ASSERT_TRUE(owner_.PumpUntil([&] { return owner_.Count(kLost) == 1; }));
+  EXPECT_EQ(owner_.Last().GetId(), 0xB2u);
+
+  // A browse that fails (its daemon went away, say) ends as if stopped: its
+  // instances go without a lost notification; another browse goes on.
+  Browse(1, "_kestro-pfu._tcp.");
+  int other_browse = fake_.WaitFor(Kind::kBrowse, "_kestro-pfu._tcp.");
+  ASSERT_TRUE(fake_.BrowseReply(i.browse, false, "", kDNSServiceErr_Unknown));
+  ASSERT_TRUE(fake_.WaitClosed(i.browse));
+  ASSERT_TRUE(fake_.WaitClosed(i.txt));
+  ASSERT_TRUE(owner_.PumpUntil(
+      [&] { return owner_.Logged("Browsing for '_kestro_pfu._tcp.local.' failed -65537; it has stopped"); }));
+  EXPECT_TRUE(owner_.PumpUntil([&] { return owner_.Logged("Stopping to browse for '_kestro_pfu._tcp.local.'"); }));
+  EXPECT_EQ(owner_.Count(kLost), 1u);
+  EXPECT_TRUE(fake_.IsOpen(other_browse));
+  EXPECT_EQ(fake_.OpenCount(), 1);
 }
 
 TEST_F(MDNSThreadThreaded, TxtItemsAreReadAsTheRecordReaderGivesThem) {
