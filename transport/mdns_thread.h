@@ -113,9 +113,6 @@ class CMDNSThread : public CHWLMessageThread {
   // handled at once rather than after the wait.
   void Post(CMessage* message) override;
 
-  // Entries, for tests: discovery thread only, or while the thread is not
-  // running.
-  const CObjectVector<CMDNSClient>& GetEntries() const { return entries_; }
 
  protected:
   void OnStart() override;
