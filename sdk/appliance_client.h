@@ -16,7 +16,9 @@
 class CApplianceClient : public CBaseMessageQueue, public CRKLogWriter {
  public:
   static constexpr uint32_t kNoConnection = 0xFFFFFFFFu;
-  static constexpr size_t kHostSize = 32;
+  // Room for any host the stream layer takes (63 characters), so that
+  // vkr_get_hostname gives it back whole.
+  static constexpr size_t kHostSize = 64;
   static constexpr size_t kLoginRecordSize = 1360;
   static constexpr size_t kApplianceRecordSize = 288;
 
@@ -55,7 +57,8 @@ class CApplianceClient : public CBaseMessageQueue, public CRKLogWriter {
  protected:
   void StoreLoginRecord(const uint8_t* record);
   void StoreApplianceRecord(const uint8_t* record);
-  // A host of 32 characters or more leaves the field empty.
+  // A host of 64 characters or more leaves the field empty (the stream
+  // layer refuses it anyway).
   void SetHost(const char* host);
 
  private:

@@ -125,6 +125,18 @@ bool CKestroClientSDK::HasClient(const CApplianceClient* client) const {
   return false;
 }
 
+CApplianceClient* CKestroClientSDK::FindClientByHandle(const void* handle) const {
+  for (CApplianceClient* c : clients_)
+    if (static_cast<const void*>(c) == handle) return c;
+  return nullptr;
+}
+
+bool CKestroClientSDK::IsConnectionHeldByOther(uint32_t connection_id, const CApplianceClient* client) const {
+  for (CApplianceClient* c : clients_)
+    if (c != client && c->GetConnectionId() == connection_id) return true;
+  return false;
+}
+
 bool CKestroClientSDK::RemoveClient(CApplianceClient* client) {
   // Checked first: the pointer may be freed already or belong elsewhere.
   if (!client || !HasClient(client)) return false;

@@ -89,10 +89,15 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // through the pointer) for a pointer that is not one of its clients.
   bool RemoveClient(CApplianceClient* client);
   bool HasClient(const CApplianceClient* client) const;
+  // The client whose address is the handle, compared as an address only;
+  // nullptr when none is.
+  CApplianceClient* FindClientByHandle(const void* handle) const;
   // The client of a connection id: the last one in creation order when
   // several share it; nullptr when none.
   CApplianceClient* FindClient(uint32_t connection_id);
   uint32_t GetClientCount() const { return clients_.GetCount(); }
+  // Whether a client other than the given one has the connection id.
+  bool IsConnectionHeldByOther(uint32_t connection_id, const CApplianceClient* client) const;
 
   // Number of clock synchronisations accepted so far by this instance.
   uint32_t GetClockSyncCount() const { return clock_sync_count_; }

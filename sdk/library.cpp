@@ -7,6 +7,7 @@
 #include "foundation/package.h"
 #include "foundation/trace.h"
 #include "platform/socket_library.h"
+#include "sdk/client_observer.h"
 #include "sdk/kestro_client_sdk.h"
 
 namespace {
@@ -91,4 +92,25 @@ void DeallocInstance(CKestroClientSDK* instance) {
   }
   delete instance;
   if (DecrementInstanceCount() == 1) DeletePackage();
+}
+
+CVKRClientObserver* AllocClient(CKestroClientSDK* instance, void* context) {
+  CVKRClientObserver* client = nullptr;
+  try {
+    client = new CVKRClientObserver(instance, context);
+  } catch (...) {
+    return nullptr;
+  }
+  instance->AddClient(client);
+  return client;
+}
+
+void DeallocClient(CKestroClientSDK* instance, const void* handle) {
+  if (instance->IsBusy()) {
+    LogSdk(
+        "[SDK] Attempt to deallocate VKR while handling notifications in message queue. This is a client programming "
+        "error. Aborting..\n");
+    abort();
+  }
+  instance->RemoveClient(instance->FindClientByHandle(handle));
 }

@@ -23,6 +23,18 @@ class CKestroClientSDK;
 CKestroClientSDK* AllocInstance(const char* name, void* context);
 void DeallocInstance(CKestroClientSDK* instance);
 
+class CVKRClientObserver;
+
+// vkr_handle_alloc and vkr_handle_dealloc: a client handle made on the
+// instance and registered with it, or removed and freed. Dealloc from inside
+// a notification of the instance writes the programming-error line and
+// aborts the process; a handle that is not the instance's is left alone.
+CVKRClientObserver* AllocClient(CKestroClientSDK* instance, void* context);
+// The handle is compared with the instance's clients before anything is read
+// through it: a handle freed already, or of another instance, is only
+// refused (no downcast, which would read its type).
+void DeallocClient(CKestroClientSDK* instance, const void* handle);
+
 // Number of library instances alive in the process (application thread).
 int32_t GetInstanceCount();
 void IncrementInstanceCount();

@@ -53,5 +53,6 @@
 #include "kestro_sdk_conversions.h"
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_decoder.h"
+#include "kestro_sdk_client.h"
 
 #endif /* KESTRO_SDK_H */

@@ -68,6 +68,10 @@ class Responder:
     def on_connect(self, conn):
         pass
 
+    def on_logged_in(self, conn):
+        """The connection has logged in: managers announce themselves."""
+        pass
+
     def on_frame(self, conn, frame):
         pass
 
@@ -407,6 +411,14 @@ class FakeAppliance:
             if service in self.by_service:
                 raise ValueError("service %d already has a responder" % service)
             self.by_service[service] = responder
+
+    def logged_in(self, conn):
+        """Tells every responder that the connection has logged in."""
+        for responder in list(self.responders):
+            try:
+                responder.on_logged_in(conn)
+            except SendError as error:
+                self.add_event("send_error", conn.number, reason=str(error))
 
     def session_id_for(self, number):
         value = self.settings["session_id"]

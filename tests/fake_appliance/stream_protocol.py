@@ -232,6 +232,7 @@ class StreamProtocol(core.Responder):
         conn.state.setdefault(self.name, {})["user"] = login["user"]
         conn.send(self.frame(conn, LOGIN, body))
         self.appliance.add_event("login", conn.number, user=login["user"], ok=True)
+        self.appliance.logged_in(conn)
 
     def refuse_login(self, conn, user, reason):
         conn.send(self.frame(conn, LOGIN, b"\x00"))

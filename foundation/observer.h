@@ -1,0 +1,131 @@
+// The shape that every manager comm and event-data object shares with its
+// observers, written once:
+//
+//   CObserverSubject<TObserver>  what an observer attaches to: add and remove;
+//   CObserverLink<TObserver>     the observer's subject field with Attach,
+//                                Detach and ForgetSubject (a CRTP base: the
+//                                observer interface derives from it and
+//                                detaches in its own destructor);
+//   CObserverPlaces<TObserver>   the subject's fixed array of observer places.
+//
+// Places: adding an observer that already holds a place, or adding to a full
+// array, is refused; otherwise it takes the first empty place in index order.
+// Notifications go to the occupied places in index order. An observer may
+// remove itself (or another) during a notification: the walk reads each
+// place as it reaches it. The array owns no observer.
+//
+// Application thread only, like the comms; no locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <typename TObserver>
+class CObserverSubject {
+ public:
+  virtual ~CObserverSubject() = default;
+  virtual bool AddObserver(TObserver* observer) = 0;
+  virtual bool RemoveObserver(TObserver* observer) = 0;
+};
+
+template <typename TObserver>
+class CObserverLink {
+ public:
+  using Subject = CObserverSubject<TObserver>;
+
+  CObserverLink(const CObserverLink&) = delete;
+  CObserverLink& operator=(const CObserverLink&) = delete;
+
+  Subject* GetSubject() const { return subject_; }
+
+  // Only without a subject: stores it and asks it for a place (the answer
+  // is not examined, as the subject may replay its data from inside).
+  void Attach(Subject* subject) {
+    if (subject_ || !subject) return;
+    subject_ = subject;
+    subject->AddObserver(Self());
+  }
+  // Only for the current subject: clears the field and gives up the place.
+  void Detach(Subject* subject) {
+    if (!subject || subject != subject_) return;
+    subject_ = nullptr;
+    subject->RemoveObserver(Self());
+  }
+  // A subject that goes away clears the field without being called back.
+  void ForgetSubject(Subject* subject) {
+    if (subject == subject_) subject_ = nullptr;
+  }
+
+ protected:
+  CObserverLink() = default;
+  // The observer interface's destructor calls Detach (GetSubject()): here
+  // the derived object is already gone.
+  ~CObserverLink() = default;
+
+ private:
+  TObserver* Self() { return static_cast<TObserver*>(this); }
+
+  Subject* subject_ = nullptr;
+};
+
+template <typename TObserver>
+class CObserverPlaces {
+ public:
+  explicit CObserverPlaces(int32_t count) : places_(count > 0 ? static_cast<size_t>(count) : 0, nullptr) {}
+  CObserverPlaces(const CObserverPlaces&) = delete;
+  CObserverPlaces& operator=(const CObserverPlaces&) = delete;
+
+  int32_t GetPlaceCount() const { return static_cast<int32_t>(places_.size()); }
+  bool Holds(const TObserver* observer) const {
+    for (TObserver* place : places_)
+      if (place && place == observer) return true;
+    return false;
+  }
+  uint32_t GetObserverCount() const {
+    uint32_t n = 0;
+    for (TObserver* place : places_) n += place != nullptr;
+    return n;
+  }
+
+  // The first empty place; false for null, a duplicate or a full array.
+  bool Add(TObserver* observer) {
+    if (!observer || Holds(observer)) return false;
+    for (TObserver*& place : places_) {
+      if (!place) {
+        place = observer;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool Remove(TObserver* observer) {
+    if (!observer) return false;
+    for (TObserver*& place : places_) {
+      if (place == observer) {
+        place = nullptr;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // fn (observer) for every occupied place, in index order.
+  template <typename Fn>
+  void ForEach(Fn&& fn) {
+    for (size_t i = 0; i < places_.size(); ++i)
+      if (TObserver* observer = places_[i]) fn(observer);
+  }
+
+  // The subject's destructor: every observer still attached forgets it.
+  void ReleaseAll(CObserverSubject<TObserver>* subject) {
+    for (TObserver*& place : places_) {
+      if (place) place->ForgetSubject(subject);
+      place = nullptr;
+    }
+  }
+
+ private:
+  std::vector<TObserver*> places_;
+};

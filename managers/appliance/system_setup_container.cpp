@@ -1,0 +1,143 @@
+#include "managers/appliance/system_setup_container.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/trace.h"
+#include "managers/appliance/appliance_protocol.h"
+#include "managers/appliance/record_text.h"
+
+CSystemSetupContainer::CSystemSetupContainer(CAMCommObserver* owner)
+    : CSystemSetupContainerBase(owner, "system-setup", kAmSystemSetups, kApplianceManagerVersion) {}
+
+CSystemSetupContainer::~CSystemSetupContainer() {
+  timezones_.DeleteAll();
+  edited_picture_.reset();
+  picture_.reset();
+}
+
+void CSystemSetupContainer::NotifyObserver(CAMCommObserver* observer) {
+  if (!observer || !IsAvailable()) return;
+  CSystemSetupContainerBase::NotifyObserver(observer);
+  if (picture_) observer->OnSystemSetupPicture(kChangeAllData, picture_.get(), 0);
+}
+
+void CSystemSetupContainer::Post(CMessage* message) {
+  if (CBaseMessageQueue* sender = GetSender())
+    sender->Post(message);
+  else
+    delete message;
+}
+
+void CSystemSetupContainer::Commit(uint32_t request_id) {
+  CSystemSetupContainerBase::Commit(request_id);
+  // Like the lists, the edited picture waits for a sender.
+  if (!edited_picture_ || !GetSender()) return;
+  CMessage* message = NewMessage(kAmPicture, 0, 0);
+  WriteObject(*message, static_cast<CAMSystemSetupPicture&>(*edited_picture_));
+  Post(message);
+  edited_picture_.reset();
+}
+
+void CSystemSetupContainer::RollbackAll() {
+  Rollback();
+  edited_picture_.reset();
+}
+
+void CSystemSetupContainer::RequestTimezones(uint32_t which) {
+  if (!GetSender()) return;
+  CMessage* message = NewMessage(kAmTimezones, 0, 0);
+  message->WriteUInt32(which);
+  Post(message);
+}
+
+void CSystemSetupContainer::OnTimezones(CMessage& message) {
+  uint32_t count = 0;
+  message.ReadUInt32(count);
+  std::vector<std::unique_ptr<CAMTimezone>> received;
+  if (!message.HasFailed() && static_cast<uint64_t>(count) * CAMTimezone::kMinimumSize <= message.GetRemaining()) {
+    received.reserve(count);
+    for (uint32_t i = 0; i < count && !message.HasFailed(); ++i) {
+      received.emplace_back(new CAMTimezone());
+      received.back()->SerializeBinary(message, true);
+    }
+  } else {
+    message.MarkFailed();
+  }
+  if (message.HasFailed()) {
+    LogSdk("[SDK] The time-zone list of message 0x%08X runs past the end of its body; dropped.\n", message.GetId());
+    return;
+  }
+  timezones_.DeleteAll();
+  for (auto& timezone : received) {
+    const qbx_timezone_t* record = timezone->GetRecord();
+    std::string name = am_text::Field(record->name, sizeof(record->name));
+    timezones_.DeleteKey(name);
+    timezones_.SetAt(name, timezone.release());
+  }
+}
+
+CAMTimezone* CSystemSetupContainer::FindTimezone(const char* name) const {
+  return name ? timezones_.Find(name) : nullptr;
+}
+
+int64_t CSystemSetupContainer::GetTimezoneCorrection(uint32_t system_setup_id, int64_t utc_time) {
+  CAMSystemSetup* setup = Find(system_setup_id);
+  if (!setup) return 0;
+  const qbx_systemsetup_t* record = setup->GetRecord();
+  CAMTimezone* timezone = timezones_.Find(am_text::Field(record->timezoneid, sizeof(record->timezoneid)));
+  return timezone ? timezone->GetCorrection(utc_time) : 0;
+}
+
+void CSystemSetupContainer::RequestPicture(bool subscribe, uint32_t system_setup_id, int64_t time,
+                                           uint32_t request_id) {
+  picture_requested_ = subscribe;
+  if (subscribe == picture_subscribed_ || system_setup_id == kNoId || !GetSender()) return;
+  picture_subscribed_ = subscribe;
+  CMessage* message = NewMessage(kAmPictureSubscribe, request_id, 0);
+  message->WriteUInt32(system_setup_id).WriteInt64(time).WriteInt64(time).WriteUInt32(0).WriteUInt8(subscribe ? 1 : 0);
+  Post(message);
+}
+
+void CSystemSetupContainer::OnPicture(CMessage& message) {
+  uint32_t system_setup_id = 0;
+  message.ReadUInt32(system_setup_id);
+  std::unique_ptr<CAMSystemSetupPicture> created;
+  uint32_t kind = kChangeUpdated;
+  if (!picture_) {
+    created.reset(new CAMSystemSetupPicture(system_setup_id));
+    kind = kChangeAllData;
+  }
+  CAMSystemSetupPicture* picture = created ? created.get() : picture_.get();
+  if (!message.HasFailed() && message.GetRemaining() > 0) picture->SerializeBinary(message, true);
+  if (message.HasFailed()) {
+    LogSdk("[SDK] The picture of message 0x%08X runs past the end of its body; dropped.\n", message.GetId());
+    return;
+  }
+  if (created) picture_ = std::move(created);
+  if (kind == kChangeAllData)
+    LogSdk("[SDK] System-setup picture (%u bytes) has been received.\n", picture_->GetDataLength());
+  if (CAMCommObserver* owner = GetOwner()) owner->OnSystemSetupPicture(kind, picture_.get(), message.GetRequestId());
+}
+
+void CSystemSetupContainer::ClearPicture() {
+  if (CAMCommObserver* owner = GetOwner()) owner->OnSystemSetupPicture(kChangeCleared, picture_.get(), kNoId);
+  if (picture_) picture_->ClearData();
+  edited_picture_.reset();
+  picture_.reset();
+  picture_subscribed_ = false;
+}
+
+CAMModifySystemSetupPicture* CSystemSetupContainer::UpdatePicture() {
+  if (!picture_) return nullptr;
+  if (!edited_picture_) {
+    edited_picture_.reset(new CAMModifySystemSetupPicture());
+    edited_picture_->CopyFrom(*picture_);
+  }
+  return edited_picture_.get();
+}
+
+CAMModifySystemSetupPicture* CSystemSetupContainer::GetModifyPicture(const void* handle) const {
+  if (!handle || !edited_picture_ || edited_picture_->GetModifyHandle() != handle) return nullptr;
+  return edited_picture_.get();
+}

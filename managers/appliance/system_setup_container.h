@@ -1,0 +1,81 @@
+// CSystemSetupContainer: for one appliance-manager comm, the appliance's
+// system setups (an editable keyed container: base id 0x100009, type name
+// "system-setup"), the picture of the current system setup with its
+// subscription, reception and edit, and the appliance's time zones with the
+// local-time correction of a system setup.
+//
+// The comm owns the container and receives its notifications (system-setup
+// lists and pictures). The container owns the cached system setups, the
+// pending copies, the picture, the edited picture and the time zones.
+//
+// Application thread only; no locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "transport/hwl_container.h"
+#include "transport/modify_container.h"
+#include "foundation/object_map.h"
+#include "managers/appliance/appliance_comm_observer.h"
+#include "managers/appliance/system_setup.h"
+#include "managers/appliance/system_setup_picture.h"
+#include "managers/appliance/timezone.h"
+
+using CSystemSetupContainerBase =
+    CNotifyingContainer<CModifyContainer<uint32_t, CAMSystemSetup, CAMModifySystemSetup>, CAMCommObserver,
+                        &CAMCommObserver::OnSystemSetups>;
+
+class CSystemSetupContainer : public CSystemSetupContainerBase {
+ public:
+  explicit CSystemSetupContainer(CAMCommObserver* owner);
+  ~CSystemSetupContainer() override;
+
+  // Replays to a new observer: the list (kind 0) when it is available, then
+  // the held picture (kind 0).
+  void NotifyObserver(CAMCommObserver* observer);
+
+  // The template's commit of the pending lists, then the edited picture
+  // (0x100006), which is deleted afterwards.
+  void Commit(uint32_t request_id) override;
+  // Throws the pending lists and the edited picture away, so that a later
+  // commit never sends a rolled-back picture.
+  void RollbackAll();
+
+  // Time zones.
+  void RequestTimezones(uint32_t which);
+  // Replaces the time zones by those of a 0x100004 reply; a body that runs
+  // short is dropped with a trace line and the held time zones stay.
+  void OnTimezones(CMessage& message);
+  CAMTimezone* FindTimezone(const char* name) const;
+  // The correction of a UTC time (microseconds) for the system setup's time
+  // zone; 0 when the setup or its time zone is not known.
+  int64_t GetTimezoneCorrection(uint32_t system_setup_id, int64_t utc_time);
+  CAMTimezone* GetTimezoneHead() { return timezones_.GetHead(); }
+  CAMTimezone* GetTimezoneNext() { return timezones_.GetNext(); }
+  uint32_t GetTimezoneCount() const { return timezones_.GetCount(); }
+
+  // Picture.
+  void RequestPicture(bool subscribe, uint32_t system_setup_id, int64_t time, uint32_t request_id);
+  void OnPicture(CMessage& message);
+  // Tells the owner (kind 4, the held picture or null, request id all ones),
+  // then deletes the edited picture and the picture; subscribed false.
+  void ClearPicture();
+  CAMModifySystemSetupPicture* UpdatePicture();
+  CAMModifySystemSetupPicture* GetModifyPicture(const void* handle) const;
+  bool IsPictureAvailable() const { return picture_ != nullptr; }
+  CAMSystemSetupPicture* GetPicture() const { return picture_.get(); }
+  CAMModifySystemSetupPicture* GetEditedPicture() const { return edited_picture_.get(); }
+  bool IsPictureRequested() const { return picture_requested_; }
+  bool IsPictureSubscribed() const { return picture_subscribed_; }
+
+ private:
+  void Post(CMessage* message);
+
+  bool picture_requested_ = false;
+  bool picture_subscribed_ = false;
+  std::unique_ptr<CAMSystemSetupPicture> picture_;
+  std::unique_ptr<CAMModifySystemSetupPicture> edited_picture_;
+  CObjectMap<std::string, CAMTimezone> timezones_;
+};

@@ -1,0 +1,424 @@
+// CHWLContainer<K,T>: the local copy of the objects of one type of one
+// manager. It builds the subscribe and unsubscribe request of the type,
+// receives the four list messages (base id B: all data, B+1 inserted, B+2
+// updated, B+3 deleted), keeps the objects (or, with caching off, hands them
+// on for one notification only), answers walks and finds, and reports every
+// change through Notify, which each per-type container implements.
+//
+// K is the key: uint32_t, or int64_t for decoders. T is the object class, a
+// CRKObject with:
+//   T(uint32_t system_setup_id, K key)  the record's ids set, the rest default;
+//   GetId()                             the key, read from the object;
+//   SerializeBinary                     writes system-setup id, key and body;
+//                                       reads the body only.
+//
+// Ownership: the all-objects list owns every cached object; the id map
+// points into it. The objects of the message in hand (the batch) belong to
+// the cache, or, with caching off and for deleted objects, to the handler,
+// which deletes them after the notification. A handler keeps its own list of
+// the objects it owns, so an observer that resets the container from inside
+// a notification neither frees them early nor leaks them.
+//
+// Received lists are outside input: a list whose count or bodies run past
+// the end of the body is dropped whole with a trace line, before anything of
+// it is applied; nothing is reserved beyond what the bytes left can hold.
+//
+// The container speaks in messages (CMessage) and sends them through the
+// owner's channel (a CBaseMessageQueue whose Post takes the message over);
+// both are the transport's, as containers are built on the message class.
+//
+// Application thread only; no locks. Observers are called synchronously and
+// may call back into the container, but must not delete it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/object_map.h"
+#include "foundation/object_vector.h"
+#include "foundation/trace.h"
+#include "transport/message.h"
+#include "transport/message_queue.h"
+
+// Change kinds of notifications and application callbacks.
+enum : uint32_t {
+  kChangeAllData = 0,
+  kChangeInserted = 1,
+  kChangeUpdated = 2,
+  kChangeDeleted = 3,
+  kChangeCleared = 4,
+};
+
+// "None" for system-setup ids, object ids and manager addresses.
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+// An open end of a time window.
+constexpr int64_t kOpenTime = INT64_MAX;
+
+// Keys on the wire: u32, or i64 for 64-bit keys.
+inline void ReadContainerKey(CRKBuffer& buffer, uint32_t& key) { buffer.ReadUInt32(key); }
+inline void ReadContainerKey(CRKBuffer& buffer, int64_t& key) { buffer.ReadInt64(key); }
+inline void WriteContainerKey(CRKBuffer& buffer, uint32_t key) { buffer.WriteUInt32(key); }
+inline void WriteContainerKey(CRKBuffer& buffer, int64_t key) { buffer.WriteInt64(key); }
+
+template <typename K, typename T>
+class CHWLContainer {
+ public:
+  using Key = K;
+  using Object = T;
+  using List = CObjectVector<T>;
+
+  // Body of a subscribe request: u32 setup id, i64 from, i64 to, u32 option, u8 on.
+  static constexpr uint32_t kRequestBodySize = 25;
+  // The smallest list entry: the system-setup id and the key.
+  static constexpr uint32_t kEntryPrefixSize = 4 + sizeof(K);
+
+  explicit CHWLContainer(const char* type_name, uint32_t base_id = 0, uint32_t version = 0)
+      : base_id_(base_id), version_(version), type_name_(type_name) {}
+  CHWLContainer(const CHWLContainer&) = delete;
+  CHWLContainer& operator=(const CHWLContainer&) = delete;
+
+  virtual ~CHWLContainer() {
+    batch_.RemoveAll();
+    id_map_.RemoveAll();
+    all_.DeleteAll();
+  }
+
+  // Slot 1. Clears the content (kind 4 when there was data) and the
+  // available flag; with unsubscribe also the subscribed flag. The wish,
+  // the options, the message header and pending edits stay.
+  virtual void Reset(bool unsubscribe) {
+    bool had_data = !all_.IsEmpty() || available_;
+    batch_.RemoveAll();
+    List doomed(all_);
+    id_map_.RemoveAll();
+    all_.RemoveAll();
+    if (had_data) Notify(kChangeCleared, 0);
+    doomed.DeleteAll();
+    available_ = false;
+    if (unsubscribe) subscribed_ = false;
+  }
+
+  // Slot 2: the owner's operation for this type.
+  virtual void Notify(uint32_t kind, uint32_t request_id) = 0;
+
+  void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
+    sender_ = sender;
+    manager_ = manager;
+    address_ = address;
+  }
+
+  // Takes effect for objects received afterwards. Switching caching off
+  // while objects are cached resets the container first: with caching off
+  // the handlers delete what they hand on, which must never be a cached
+  // object still in the list or the id map.
+  void SetRequestOptions(uint8_t keep_id_map, uint32_t caching, uint32_t option) {
+    if (caching == 0 && caching_ != 0 && !all_.IsEmpty()) Reset(false);
+    keep_id_map_ = keep_id_map != 0;
+    caching_ = caching;
+    option_ = option;
+  }
+
+  // Sends the subscribe (on) or unsubscribe request. The wish is stored in
+  // every case; nothing is sent (false) when it equals the subscription
+  // state, without a sender, or without a system setup.
+  bool Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
+               uint32_t event_data_id) {
+    requested_ = on;
+    if (on == subscribed_) return false;
+    if (!sender_ || system_setup_id == kNoId) return false;
+    subscribed_ = on;
+    if (!on) Reset(true);
+    CMessage* message = NewMessage(base_id_, request_id, event_data_id);
+    message->WriteUInt32(system_setup_id).WriteInt64(from).WriteInt64(to).WriteUInt32(option_).WriteUInt8(on ? 1 : 0);
+    sender_->Post(message);
+    return true;
+  }
+
+  bool IsRequested() const { return requested_; }
+  bool IsSubscribed() const { return subscribed_; }
+  bool IsAvailable() const { return available_; }
+  const char* GetName() const { return type_name_; }
+  uint32_t GetCaching() const { return caching_; }
+  bool GetKeepIdMap() const { return keep_id_map_; }
+  uint32_t GetOption() const { return option_; }
+  uint32_t GetBaseId() const { return base_id_; }
+  uint32_t GetVersion() const { return version_; }
+  uint16_t GetManager() const { return manager_; }
+  uint32_t GetAddress() const { return address_; }
+  CBaseMessageQueue* GetSender() const { return sender_; }
+
+  // B: all data. A container that had data is reset first (kind 4), then
+  // the list replaces the content and kind 0 carries the whole cache.
+  void OnAllData(CMessage& message) {
+    Owned owned;
+    List received;
+    if (!ReadList(message, received)) return;
+    if (available_) Reset(false);
+    bool cached = caching_ != 0;
+    Absorb(received, owned);
+    LogSdk("[SDK] All data (%3u items, '%s') has been received.\n", batch_.GetCount(), type_name_);
+    // With caching on, kind 0 carries the whole cache, not the batch.
+    if (cached) batch_.RemoveAll();
+    available_ = true;
+    Notify(kChangeAllData, message.GetRequestId());
+    Finish(owned);
+  }
+
+  // B+1: inserted objects; the available flag is neither tested nor changed.
+  void OnInserted(CMessage& message) {
+    Owned owned;
+    List received;
+    if (!ReadList(message, received)) return;
+    Absorb(received, owned);
+    Notify(kChangeInserted, message.GetRequestId());
+    Finish(owned);
+  }
+
+  // B+2: known keys are updated in place (pointers the application holds
+  // stay valid); with caching on unknown keys are dropped, with caching off
+  // every entry is handed on as a new object.
+  void OnUpdated(CMessage& message) {
+    uint32_t count = 0;
+    if (!CheckList(message, count)) return;
+    if (all_.IsEmpty() && count != 0) all_.Reserve(count);
+    Owned owned;
+    batch_.RemoveAll();
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t system_setup_id;
+      K key;
+      message.ReadUInt32(system_setup_id);
+      ReadContainerKey(message, key);
+      T* cached = keep_id_map_ ? id_map_.Find(key) : nullptr;
+      if (cached) {
+        ReadIntoBatch(message, cached);
+        continue;
+      }
+      std::unique_ptr<T> object(new T(system_setup_id, key));
+      object->SerializeBinary(message, true);
+      if (caching_ == 0) {
+        batch_.Add(object.get());
+        owned.push_back(object.release());
+      }
+    }
+    Notify(kChangeUpdated, message.GetRequestId());
+    Finish(owned);
+  }
+
+  // B+3: known keys are removed from the cache and handed on for the last
+  // time, then deleted; unknown keys are dropped.
+  void OnDeleted(CMessage& message) {
+    uint32_t count = 0;
+    if (!CheckList(message, count)) return;
+    Owned owned;
+    batch_.RemoveAll();
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t system_setup_id;
+      K key;
+      message.ReadUInt32(system_setup_id);
+      ReadContainerKey(message, key);
+      T* cached = keep_id_map_ ? id_map_.Find(key) : nullptr;
+      if (!cached) {
+        T(system_setup_id, key).SerializeBinary(message, true);
+        continue;
+      }
+      // With caching off nothing is cached (switching it off empties the
+      // cache), so a found object is always a cached one.
+      ReadIntoBatch(message, cached);
+      all_.Remove(cached);
+      id_map_.Remove(cached->GetId());
+      owned.push_back(cached);
+    }
+    Notify(kChangeDeleted, message.GetRequestId());
+    // The deleted objects live only for the notification.
+    Finish(owned);
+  }
+
+  // The three checks of the editing and reading operations, each with its
+  // trace line: requested, available, cached.
+  bool CheckDataAvailable() const {
+    if (!requested_) {
+      LogSdk("[SDK] The %s data is not requested.\n", type_name_);
+      return false;
+    }
+    if (!available_) {
+      LogSdk("[SDK] The %s data is not yet available.\n", type_name_);
+      return false;
+    }
+    if (caching_ == 0) {
+      LogSdk("[SDK] The %s data is not available (caching is disabled).\n", type_name_);
+      return false;
+    }
+    return true;
+  }
+
+  T* GetHead() { return all_.GetHead(); }
+  T* GetNext() { return all_.GetNext(); }
+  T* GetTail() { return all_.GetTail(); }
+  T* GetPrevious() { return all_.GetPrevious(); }
+  T* GetAt(uint32_t index) { return all_.GetAt(index); }
+  uint32_t GetCount() const { return all_.GetCount(); }
+  T* Find(const K& key) const { return keep_id_map_ ? id_map_.Find(key) : nullptr; }
+
+  // The list a notification of the kind carries: for kind 0 with caching on
+  // the whole cache, otherwise the objects of the message in hand.
+  void GetNotifyList(uint32_t kind, List& list) const {
+    if (kind == kChangeAllData && caching_ != 0)
+      list = all_;
+    else
+      list = batch_;
+  }
+
+  // Puts one object into the cache (list, and id map when kept).
+  void AddObject(T* object, const K& key) {
+    all_.Add(object);
+    if (keep_id_map_) id_map_.SetAt(key, object);
+  }
+
+ protected:
+  using Owned = std::vector<T*>;
+
+  // Calls (observer->*operation)(kind, request id, list) with a temporary
+  // copy of the notify list; the objects are not copied.
+  template <typename TObserver, typename Operation>
+  void NotifyList(TObserver* observer, Operation operation, uint32_t kind, uint32_t request_id) {
+    List list;
+    GetNotifyList(kind, list);
+    (observer->*operation)(kind, request_id, list);
+  }
+
+  CMessage* NewMessage(uint32_t id, uint32_t request_id, uint32_t event_data_id) const {
+    CMessage* message = new CMessage(id, manager_, address_, version_);
+    message->SetRequestId(request_id);
+    message->SetContainerId(event_data_id);
+    return message;
+  }
+
+  // Reads a body into an object held elsewhere and appends it to the batch.
+  void ReadIntoBatch(CMessage& message, T* object) {
+    object->SerializeBinary(message, true);
+    batch_.Add(object);
+  }
+
+  // Reads a whole list into new objects (received, not yet cached); false,
+  // with the trace line and nothing kept, when it runs past the body.
+  bool ReadList(CMessage& message, List& received) {
+    uint32_t count = 0;
+    message.ReadUInt32(count);
+    if (!FitsBody(message, count)) return Dropped(message);
+    received.Reserve(count);
+    for (uint32_t i = 0; i < count && !message.HasFailed(); ++i) {
+      uint32_t system_setup_id;
+      K key;
+      message.ReadUInt32(system_setup_id);
+      ReadContainerKey(message, key);
+      T* object = new T(system_setup_id, key);
+      received.Add(object);
+      object->SerializeBinary(message, true);
+    }
+    if (!message.HasFailed()) return true;
+    received.DeleteAll();
+    return Dropped(message);
+  }
+
+  // Checks a list of updated or deleted objects before anything is applied
+  // to the cache: every entry is read into a scratch object, then the cursor
+  // goes back to the first entry. False (with the trace line) for a list
+  // that runs past the body.
+  bool CheckList(CMessage& message, uint32_t& count) {
+    message.ReadUInt32(count);
+    if (!FitsBody(message, count)) return Dropped(message);
+    uint32_t first = message.GetPosition();
+    for (uint32_t i = 0; i < count && !message.HasFailed(); ++i) {
+      uint32_t system_setup_id;
+      K key;
+      message.ReadUInt32(system_setup_id);
+      ReadContainerKey(message, key);
+      T(system_setup_id, key).SerializeBinary(message, true);
+    }
+    if (message.HasFailed()) return Dropped(message);
+    message.SetPosition(first);
+    return true;
+  }
+
+ private:
+  // Every entry takes at least its prefix: a count the bytes left cannot
+  // hold is refused before anything is allocated or looped over.
+  static bool FitsBody(CMessage& message, uint32_t count) {
+    if (message.HasFailed()) return false;
+    if (static_cast<uint64_t>(count) * kEntryPrefixSize > message.GetRemaining()) {
+      message.MarkFailed();
+      return false;
+    }
+    return true;
+  }
+
+  bool Dropped(const CMessage& message) const {
+    LogSdk("[SDK] The %s list of message 0x%08X runs past the end of its body; dropped.\n", type_name_,
+           message.GetId());
+    return false;
+  }
+
+  // The received objects become the batch and, with caching on, the cache;
+  // with caching off they are the handler's to delete.
+  void Absorb(List& received, Owned& owned) {
+    batch_.RemoveAll();
+    batch_.Reserve(received.GetCount());
+    for (T* object : received) {
+      if (caching_ != 0)
+        AddObject(object, object->GetId());
+      else
+        owned.push_back(object);
+      batch_.Add(object);
+    }
+    received.RemoveAll();
+  }
+
+  // After a notification: the batch is emptied and the handler's own
+  // objects deleted.
+  void Finish(Owned& owned) {
+    batch_.RemoveAll();
+    for (T* object : owned) delete object;
+  }
+
+  CBaseMessageQueue* sender_ = nullptr;
+  uint32_t base_id_;
+  uint32_t version_;
+  uint16_t manager_ = 0;
+  uint32_t address_ = kNoId;
+  bool available_ = false;
+  const char* type_name_;
+  bool requested_ = false;
+  bool subscribed_ = false;
+  bool keep_id_map_ = true;
+  uint32_t caching_ = 0xFFFFFFFFu;
+  uint32_t option_ = 0xFFFFFFFFu;
+  CObjectMap<K, T> id_map_;
+  List all_;
+  List batch_;
+};
+
+// A per-type container that reports to one owner operation: Notify calls
+// (owner->*Operation)(kind, request id, list), and NotifyObserver replays the
+// current data (kind 0, request id 0) to a new observer when it has any.
+// Base is a CHWLContainer or CModifyContainer instance.
+template <typename Base, typename TObserver,
+          void (TObserver::*Operation)(uint32_t, uint32_t, CObjectVector<typename Base::Object>&)>
+class CNotifyingContainer : public Base {
+ public:
+  CNotifyingContainer(TObserver* owner, const char* type_name, uint32_t base_id, uint32_t version)
+      : Base(type_name, base_id, version), owner_(owner) {}
+
+  void Notify(uint32_t kind, uint32_t request_id) override {
+    if (owner_) this->NotifyList(owner_, Operation, kind, request_id);
+  }
+
+  void NotifyObserver(TObserver* observer) {
+    if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, kChangeAllData, 0);
+  }
+
+  TObserver* GetOwner() const { return owner_; }
+
+ private:
+  TObserver* owner_;
+};
