@@ -319,7 +319,7 @@ TEST(ApplianceVerifyThreaded, AVerifyIsRefusedWhileAConnectionToTheHostIsOpen) {
   CKestroClientSDK* sdk = AllocInstance("verify", nullptr);
   ASSERT_NE(sdk, nullptr);
   sdk->SetVerifyCallback(&OnVerify);
-  // No client handle export yet: the stream layer connects by itself.
+  // The stream layer connects by itself, without a client handle.
   const uint32_t id = sdk->Connect(o.host.c_str(), "race", "control");
   ASSERT_TRUE(WaitFor([&] {
     sdk->ProcessMessageQueue(true, 20000);

@@ -205,7 +205,7 @@ TEST(ApplianceListExports, VerifyReportsTheAppliancesRecordAndKeepsIt) {
   // A second verify of the host while the first runs is refused.
   EXPECT_FALSE(qbx_sdk_appliance_verify(app.sdk, o.host.c_str()));
   ASSERT_TRUE(app.PumpUntil([&] { return !app.verifies.empty(); }));
-  const VerifyReport& v = app.verifies[0];
+  const VerifyReport v = app.verifies[0];
   EXPECT_TRUE(v.ok);
   EXPECT_EQ(v.host, o.host);
   ASSERT_NE(v.pointer, nullptr);
@@ -226,13 +226,29 @@ TEST(ApplianceListExports, VerifyReportsTheAppliancesRecordAndKeepsIt) {
   EXPECT_EQ(qbx_sdk_appliance_get_count(app.sdk), 1u);
   EXPECT_TRUE(app.appliances.empty());
 
+  // While a client handle of the instance is connected to the host, a verify
+  // of it is refused; once it has disconnected, the verify runs again.
+  vkr_handle_t* handle = vkr_handle_alloc(app.sdk, nullptr);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(appliance.SetAccounts({{"race", "control", 50, {}}}));
+  ASSERT_TRUE(vkr_connect(handle, o.host.c_str(), "race", "control", 0));
+  ASSERT_TRUE(app.PumpUntil([&] { return vkr_is_authenticated(handle); }));
+  EXPECT_FALSE(qbx_sdk_appliance_verify(app.sdk, o.host.c_str()));
+  vkr_disconnect(handle);
+  ASSERT_TRUE(app.PumpUntil([&] { return vkr_get_connectionstate(handle) == 0; }));
+  ASSERT_TRUE(qbx_sdk_appliance_verify(app.sdk, o.host.c_str()));
+  ASSERT_TRUE(app.PumpUntil([&] { return app.verifies.size() == 2; }));
+  EXPECT_TRUE(app.verifies[1].ok);
+  EXPECT_EQ(app.verifies[1].pointer, v.pointer);  // the same appliance, its record overwritten
+  vkr_handle_dealloc(app.sdk, handle);
+
   // A host where nothing answers: false and NULL, the list unchanged.
   const std::string nobody = fake::UniqueLoopbackHost();
   ASSERT_TRUE(qbx_sdk_appliance_verify(app.sdk, nobody.c_str()));
-  ASSERT_TRUE(app.PumpUntil([&] { return app.verifies.size() == 2; }));
-  EXPECT_FALSE(app.verifies[1].ok);
-  EXPECT_EQ(app.verifies[1].pointer, nullptr);
-  EXPECT_EQ(app.verifies[1].host, nobody);
+  ASSERT_TRUE(app.PumpUntil([&] { return app.verifies.size() == 3; }));
+  EXPECT_FALSE(app.verifies[2].ok);
+  EXPECT_EQ(app.verifies[2].pointer, nullptr);
+  EXPECT_EQ(app.verifies[2].host, nobody);
   EXPECT_EQ(qbx_sdk_appliance_get_count(app.sdk), 1u);
   EXPECT_FALSE(app.wrong_context);
   qbx_sdk_dealloc(app.sdk);
