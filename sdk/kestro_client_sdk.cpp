@@ -27,7 +27,8 @@ CKestroClientSDK::~CKestroClientSDK() {
 
 bool CKestroClientSDK::Start() {
   bool streaming = CPFUStreamLayer::Start(name_, this, 0, kStreamBase, kLogDebug1, true);
-  bool discovering = CMDNSLayer::Start(this, kLogDebug1, 0, kDiscoveryBase, "", 0, CParameters("", CParameters::kAllFields));
+  bool discovering =
+      CMDNSLayer::Start(this, kLogDebug1, 0, kDiscoveryBase, "", 0, CParameters("", CParameters::kAllFields));
   for (const char* type : kServiceTypes) Browse(1, type, kServiceDomain);
   return streaming && discovering;
 }

@@ -224,15 +224,17 @@ void CMDNSThread::HandleUpdateRegistration(CMessage& message) {
     LogSdk("CMDNSThread: request 0x%08X with a short body dropped\r\n", message.GetId());
     return;
   }
-  Log("mdnsupdateregister", kLogDebug1, message.GetSourceService(), "Updating the mDNS registration '%s.%s%s' on port %d",
-      registration_name_.c_str(), type.c_str(), domain.c_str(), port);
+  Log("mdnsupdateregister", kLogDebug1, message.GetSourceService(),
+      "Updating the mDNS registration '%s.%s%s' on port %d", registration_name_.c_str(), type.c_str(),
+      domain.c_str(), port);
   CMDNSClient* entry = Find("", type, domain);
   if (!entry) {
     Log("mdnsupdateregisterfailed", kLogError, 0, "Failed to update mDNS registration");
     return;
   }
   BuildTxt(*entry, parameters);
-  DNSServiceErrorType error = api_->UpdateRecord(entry->main_ref_, nullptr, 0, entry->txt_length_, entry->txt_buffer_, 0);
+  DNSServiceErrorType error =
+      api_->UpdateRecord(entry->main_ref_, nullptr, 0, entry->txt_length_, entry->txt_buffer_, 0);
   if (error != kDNSServiceErr_NoError)
     Log("mdnsupdateregisterfailed", kLogError, 0, "DNSServiceUpdateRecord: error %s [%d]", DNSServiceErrorName(error),
         error);

@@ -15,7 +15,9 @@
 // waits on the DNS-SD sockets with poll() for at most 2 s, then pauses
 // 100 ms; before each DNSServiceProcessResult the socket is polled again, so
 // that a call never blocks the thread. A request, and Stop, cut both waits
-// short.
+// short. A reply that carries an error ends its operation: a failed browse
+// ends as if stopped (its instances go without a lost notification), a
+// failed resolution or query ends alone.
 //
 // CMDNSClient is one entry of the thread: a browse, a registration (both
 // with an empty name) or an instance, with the DNS-SD references and their

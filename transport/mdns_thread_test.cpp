@@ -555,8 +555,10 @@ TEST_F(MDNSThreadThreaded, RegistrationRegistersUpdatesAndUnregisters) {
     const char* line;
     uint32_t level;
   } replies[] = {
-      {0, "Timing (123456789ABC)", "mDNS register: name now registered and active [Timing (123456789ABC)._timing._tcp.local.]", kLogInfo},
-      {-65548, "Timing (123456789ABC)", "mDNS register: name in use, please choose another [Timing (123456789ABC)._timing._tcp.local.]", kLogInfo},
+      {0, "Timing (123456789ABC)",
+       "mDNS register: name now registered and active [Timing (123456789ABC)._timing._tcp.local.]", kLogInfo},
+      {-65548, "Timing (123456789ABC)",
+       "mDNS register: name in use, please choose another [Timing (123456789ABC)._timing._tcp.local.]", kLogInfo},
       {-65537, "x", "mDNS register: error kDNSServiceErr_Unknown [-65537]", kLogError},
       {0, "100% %s", "mDNS register: name now registered and active [100% %s._timing._tcp.local.]", kLogInfo},
   };
@@ -603,8 +605,9 @@ TEST_F(MDNSThreadThreaded, RegistrationRegistersUpdatesAndUnregisters) {
   CParameters().WriteBinary(*off);
   thread_->Post(off);
   ASSERT_TRUE(fake_.WaitClosed(reg));
-  ASSERT_TRUE(owner_.PumpUntil(
-      [&] { return owner_.Logged("Starting to un-register 'Timing (123456789ABC)._timing._tcp.local.' on port 8080"); }));
+  ASSERT_TRUE(owner_.PumpUntil([&] {
+    return owner_.Logged("Starting to un-register 'Timing (123456789ABC)._timing._tcp.local.' on port 8080");
+  }));
 }
 
 TEST(MDNSThread, ErrorNames) {
