@@ -53,9 +53,9 @@ void Check(CPassingContainer& passings) {
     b.ReadUInt32(system_setup_id).ReadUInt32(id);
     CDMPassing back(system_setup_id, id);
     back.SerializeBinary(b, true);
-    if (b.HasFailed() || b.GetRemaining() != 0 || memcmp(back.GetRecord(), p->GetRecord(), sizeof(qbx_passing_t)) != 0 ||
-        back.GetAlgorithm() != p->GetAlgorithm())
-      abort();
+    if (b.HasFailed() || b.GetRemaining() != 0) abort();
+    if (memcmp(back.GetRecord(), p->GetRecord(), sizeof(qbx_passing_t)) != 0) abort();
+    if (back.GetAlgorithm() != p->GetAlgorithm()) abort();
   }
   if (walked != passings.GetCount()) abort();
   for (const auto& entry : passings.GetLatest())
