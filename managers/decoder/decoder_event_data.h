@@ -158,6 +158,17 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
 
   // Lookups.
   CDMPassing* FindPassing(uint32_t id) const { return passings_.Find(id); }
+  // Read members of the passing list (one cursor, shared by every caller).
+  CDMPassing* GetPassingHead() { return passings_.GetHead(); }
+  CDMPassing* GetPassingTail() { return passings_.GetTail(); }
+  CDMPassing* GetPassingNext() { return passings_.GetNext(); }
+  CDMPassing* GetPassingPrevious() { return passings_.GetPrevious(); }
+  uint32_t GetPassingCount() const { return passings_.GetCount(); }
+  CDMPassing* FindLatestPassing(uint32_t transponder_id) const { return passings_.FindLatestPassing(transponder_id); }
+  CDMPassing* FindLatestPassingOnLoop(uint32_t transponder_id, uint32_t loop_id) const {
+    return passings_.FindLatestLoopPassing(transponder_id, loop_id);
+  }
+  CPassingInfo* FindPassingInfo(uint32_t key) const { return passings_.FindPassingInfo(key); }
 
   bool IsBusy() const { return busy_; }
   uint32_t GetEventDataId() const { return event_data_id_; }
