@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,12 @@ class RawKeys {
 
 int KeyboardHit() {
   RawKeys raw;
+  // Bytes waiting, not mere readability: an input at its end (a closed pipe,
+  // /dev/null) is readable but holds no key.
+  // A file or device that cannot say (/dev/null) is no console: no key.
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0) return waiting > 0 ? 1 : 0;
+  if (!isatty(STDIN_FILENO)) return 0;
   pollfd p = {STDIN_FILENO, POLLIN, 0};
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) ? 1 : 0;
 }

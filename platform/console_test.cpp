@@ -31,6 +31,7 @@ TEST_F(PipedInput, KeysAreSeenAndRead) {
   EXPECT_EQ(platform::KeyboardHit(), 0);
   close(fds_[1]);
   fds_[1] = -1;
+  EXPECT_EQ(platform::KeyboardHit(), 0);  // at its end the input holds no key
   EXPECT_EQ(platform::GetKeyNoEcho(), -1);
 }
 

@@ -1,6 +1,11 @@
 #include "sdk/client_observer.h"
 
+#include <cstdlib>
+
+#include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/decoder/decoder_comm.h"
+#include "sdk/event_data_observer.h"
 
 namespace {
 
@@ -13,10 +18,10 @@ struct ObjectData {
 
 ObjectData MapCode(uint32_t code) {
   static const ObjectData kCodes[] = {
-      {Manager::kDecoder, 1},   {Manager::kDecoder, 2}, {Manager::kDecoder, 3}, {Manager::kTrack, 2},
-      {Manager::kTrack, 3},     {Manager::kAppliance, 2}, {Manager::kDecoder, 4}, {Manager::kDecoder, 5},
-      {Manager::kBeacon, 1},    {Manager::kTrack, 1},   {Manager::kTrack, 4},   {Manager::kTrack, 5},
-      {Manager::kTrack, 6},     {Manager::kTrack, 7}};
+      {Manager::kDecoder, 1}, {Manager::kDecoder, 2},   {Manager::kDecoder, 3}, {Manager::kTrack, 2},
+      {Manager::kTrack, 3},   {Manager::kAppliance, 2}, {Manager::kDecoder, 4}, {Manager::kDecoder, 5},
+      {Manager::kBeacon, 1},  {Manager::kTrack, 1},     {Manager::kTrack, 4},   {Manager::kTrack, 5},
+      {Manager::kTrack, 6},   {Manager::kTrack, 7}};
   if (code >= sizeof(kCodes) / sizeof(kCodes[0])) return {Manager::kNone, 0};
   return kCodes[code];
 }
@@ -24,10 +29,17 @@ ObjectData MapCode(uint32_t code) {
 }  // namespace
 
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
-  Attach(am_comm_.get());
+  appliance_observer_.Attach(am_comm_.get());
+  decoder_observer_.Attach(dm_comm_.get());
 }
 
-CVKRClientObserver::~CVKRClientObserver() { CAMCommObserver::Detach(am_comm_.get()); }
+CVKRClientObserver::~CVKRClientObserver() {
+  // Event-data handles the application did not free go with their client.
+  for (CVKREventDataObserver* e : event_datas_) delete e;
+  event_datas_.RemoveAll();
+  appliance_observer_.Detach(am_comm_.get());
+  decoder_observer_.Detach(dm_comm_.get());
+}
 
 bool CVKRClientObserver::CommitAll() {
   CVKRClient::CommitAll();
@@ -47,6 +59,8 @@ bool CVKRClientObserver::SubscribeObjectData(bool subscribe, uint32_t code, uint
   switch (d.manager) {
     case Manager::kAppliance:
       return am_comm_->RequestData(subscribe, d.type, request_id);
+    case Manager::kDecoder:
+      return dm_comm_->RequestData(subscribe, d.type, request_id);
     default:
       // A manager this library does not follow yet.
       return false;
@@ -59,6 +73,8 @@ bool CVKRClientObserver::IsObjectDataAllowed(uint32_t code, uint32_t operation) 
   switch (d.manager) {
     case Manager::kAppliance:
       return am_comm_->IsAllowed(d.type, operation);
+    case Manager::kDecoder:
+      return dm_comm_->IsAllowed(d.type, operation);
     default:
       return false;
   }
@@ -70,27 +86,71 @@ bool CVKRClientObserver::IsObjectDataAvailable(uint32_t code) {
     case Manager::kAppliance:
       return am_comm_->IsSystemSetupPictureAvailable();
     default:
+      // The decoder manager's setup data has no container in this library.
       return false;
   }
 }
 
-void CVKRClientObserver::OnConnected() {
-  if (GetCurrentSystemSetup() != kNoSystemSetup) am_comm_->SubscribeSystemSetup(GetCurrentSystemSetup());
+CVKREventDataObserver* CVKRClientObserver::FindOrCreateEventData(int64_t begin, int64_t end, void* context) {
+  for (CVKREventDataObserver* e = event_datas_.GetHead(); e; e = event_datas_.GetNext())
+    if (e->GetBeginTime() == begin && e->GetEndTime() == end) return e;
+  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_.get(), dm_comm_.get(), context);
+  event_datas_.Add(e);
+  return e;
 }
 
-void CVKRClientObserver::OnSystemSetupSubscribed(uint32_t) {
-  // The other managers follow the appliance manager's system setup; this
-  // library has no comm of its own for them yet.
+bool CVKRClientObserver::DeallocEventData(const void* handle) {
+  if (!handle) return false;
+  CVKREventDataObserver* found = nullptr;
+  for (CVKREventDataObserver* e : event_datas_)
+    if (static_cast<const void*>(e) == handle) found = e;
+  if (!found) return false;
+  if (found->IsBusy()) {
+    LogSdk(
+        "[SDK] Attempt to deallocate VKR event data handle while handling notifications in message queue. This is a "
+        "client programming error. Aborting..\n");
+    abort();
+  }
+  event_datas_.Remove(found);
+  delete found;
+  return true;
 }
 
-void CVKRClientObserver::OnSystemSetupInUse(uint32_t system_setup_id) {
-  if (IsAutoFollow()) SwitchSystemSetup(system_setup_id, false);
+// ---- appliance manager ------------------------------------------------------
+
+void CVKRClientObserver::ApplianceObserver::OnConnected() {
+  if (owner_->GetCurrentSystemSetup() != kNoSystemSetup)
+    owner_->am_comm_->SubscribeSystemSetup(owner_->GetCurrentSystemSetup());
 }
 
-void CVKRClientObserver::OnSystemSetups(uint32_t kind, uint32_t, CObjectVector<CAMSystemSetup>& list) {
-  NotifyList(systemsetup, kind, list);
+void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
+  // The other managers follow the appliance manager's system setup.
+  owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
-void CVKRClientObserver::OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture, uint32_t) {
-  if (systemsetuppicture && picture) systemsetuppicture(Handle(), kind, picture->GetRecord(), GetContext());
+void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_setup_id) {
+  if (owner_->IsAutoFollow()) owner_->SwitchSystemSetup(system_setup_id, false);
+}
+
+void CVKRClientObserver::ApplianceObserver::OnSystemSetups(uint32_t kind, uint32_t,
+                                                          CObjectVector<CAMSystemSetup>& list) {
+  NotifyRecordList(owner_->systemsetup, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::ApplianceObserver::OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture,
+                                                                uint32_t) {
+  if (owner_->systemsetuppicture && picture)
+    owner_->systemsetuppicture(owner_->Handle(), kind, picture->GetRecord(), owner_->GetContext());
+}
+
+// ---- decoder manager --------------------------------------------------------
+
+void CVKRClientObserver::DecoderObserver::OnConnected() {
+  if (owner_->GetCurrentSystemSetup() != kNoSystemSetup)
+    owner_->dm_comm_->SubscribeSystemSetup(owner_->GetCurrentSystemSetup());
+}
+
+void CVKRClientObserver::DecoderObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
+  if (owner_->systemsetup_switched)
+    owner_->systemsetup_switched(owner_->Handle(), system_setup_id, owner_->GetContext());
 }

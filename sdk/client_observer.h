@@ -1,10 +1,15 @@
 // CVKRClientObserver: the object behind a vkr_handle_t. It is the appliance
-// client of the handle and, at the same time, the observer of its manager
-// comms: every notification of a comm reaches it here and becomes a call of
-// the application's callback for that kind of object, or a follow-up request
-// to the other comms (re-subscription after a manager connects, system-setup
-// following between the managers). It keeps the application's callback
-// pointers and the object-data operations behind vkr_objectdata_*.
+// client of the handle and, through one observer part per manager comm, the
+// observer of those comms: every notification of a comm reaches its part and
+// becomes a call of the application's callback for that kind of object, or a
+// follow-up request to the other comms (re-subscription after a manager
+// connects, system-setup following between the managers). It keeps the
+// application's callback pointers, the event-data handles made on it and the
+// object-data operations behind vkr_objectdata_*.
+//
+// The parts are small members rather than base classes: the comm observer
+// interfaces share operation names (connected, reset, ...), and each manager
+// needs its own answer to them.
 //
 // Threads: application thread only; callbacks run inside the pump.
 #pragma once
@@ -14,9 +19,12 @@
 
 #include "foundation/object_vector.h"
 #include "managers/appliance/appliance_comm_observer.h"
+#include "managers/decoder/decoder_comm_observer.h"
 #include "sdk/vkr_client.h"
 
-class CVKRClientObserver : public CVKRClient, public CAMCommObserver {
+class CVKREventDataObserver;
+
+class CVKRClientObserver : public CVKRClient {
  public:
   CVKRClientObserver(CKestroClientSDK* sdk, void* context);
   ~CVKRClientObserver() override;
@@ -31,12 +39,13 @@ class CVKRClientObserver : public CVKRClient, public CAMCommObserver {
   bool IsObjectDataAllowed(uint32_t code, uint32_t operation);
   bool IsObjectDataAvailable(uint32_t code);
 
-  // Appliance manager.
-  void OnConnected() override;
-  void OnSystemSetupSubscribed(uint32_t system_setup_id) override;
-  void OnSystemSetupInUse(uint32_t system_setup_id) override;
-  void OnSystemSetups(uint32_t kind, uint32_t request_id, CObjectVector<CAMSystemSetup>& list) override;
-  void OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture, uint32_t request_id) override;
+  // Event-data handles: the one serving exactly this time range, or a new one.
+  CVKREventDataObserver* FindOrCreateEventData(int64_t begin, int64_t end, void* context);
+  // False for a handle this client does not list (compared as an address
+  // before anything is read through it). Freeing a handle from inside one of
+  // its own notifications writes the programming-error line and aborts.
+  bool DeallocEventData(const void* handle);
+  uint32_t GetEventDataCount() const { return event_datas_.GetCount(); }
 
   // Callback fields (vkr_notify_*).
   vkr_notify_systemsetup_switched_t systemsetup_switched = nullptr;
@@ -56,20 +65,51 @@ class CVKRClientObserver : public CVKRClient, public CAMCommObserver {
   vkr_notify_sequencesegment_t sequencesegment = nullptr;
   vkr_notify_sector_t sector = nullptr;
 
- protected:
-  // The list notification every list callback shares: an array of the
-  // public record pointers, alive for the one call.
-  template <typename Record, typename T>
-  void NotifyList(void (*callback)(vkr_handle_t*, uint32_t, const Record* const*, uint32_t, void*), uint32_t kind,
-                  CObjectVector<T>& list) {
-    if (!callback) return;
-    std::vector<const Record*> records;
-    records.reserve(list.GetCount());
-    for (T* object : list) records.push_back(object->GetRecord());
-    callback(Handle(), kind, records.data(), static_cast<uint32_t>(records.size()), GetContext());
-  }
-
  private:
+  // The appliance manager's observer part.
+  class ApplianceObserver : public CAMCommObserver {
+   public:
+    explicit ApplianceObserver(CVKRClientObserver* owner) : owner_(owner) {}
+    ~ApplianceObserver() override = default;
+    void OnConnected() override;
+    void OnSystemSetupSubscribed(uint32_t system_setup_id) override;
+    void OnSystemSetupInUse(uint32_t system_setup_id) override;
+    void OnSystemSetups(uint32_t kind, uint32_t request_id, CObjectVector<CAMSystemSetup>& list) override;
+    void OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture, uint32_t request_id) override;
+
+   private:
+    CVKRClientObserver* owner_;
+  };
+  // The decoder manager's observer part.
+  class DecoderObserver : public CDMCommObserver {
+   public:
+    explicit DecoderObserver(CVKRClientObserver* owner) : owner_(owner) {}
+    ~DecoderObserver() override = default;
+    void OnConnected() override;
+    void OnSystemSetupSubscribed(uint32_t system_setup_id) override;
+
+   private:
+    CVKRClientObserver* owner_;
+  };
+
+  ApplianceObserver appliance_observer_{this};
+  DecoderObserver decoder_observer_{this};
+  // The handle's event-data handles in creation order; the client frees
+  // those the application left before freeing the client.
+  CObjectVector<CVKREventDataObserver> event_datas_;
   // The editable segment copy the last bitmask edit found (track manager).
   const void* cached_segment_edit_ = nullptr;
 };
+
+// The list notification every list callback shares: an array of the public
+// record pointers, alive for the one call; the callback is also called for an
+// empty list.
+template <typename Handle, typename Record, typename T>
+void NotifyRecordList(void (*callback)(Handle*, uint32_t, const Record* const*, uint32_t, void*), Handle* handle,
+                      uint32_t kind, CObjectVector<T>& list, void* context) {
+  if (!callback) return;
+  std::vector<const Record*> records;
+  records.reserve(list.GetCount());
+  for (T* object : list) records.push_back(object->GetRecord());
+  callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context);
+}

@@ -1,5 +1,7 @@
 #include "sdk/kestro_client_sdk.h"
 
+#include <cstring>
+
 #include "foundation/log_item.h"
 #include "foundation/monotonic_clock.h"
 #include "foundation/time_text.h"
@@ -13,15 +15,22 @@ CKestroClientSDK::CKestroClientSDK(const char* name, void* context) : context_(c
 }
 
 CKestroClientSDK::~CKestroClientSDK() {
+  // Discovery first: its thread reports into the appliance list.
+  CMDNSLayer::Stop();
   client_map_.RemoveAll();
   cached_client_ = nullptr;
   clients_.DeleteAll();
+  appliances_.DeleteAll();
   // The stream-service thread posts to this queue: it goes before the queue.
   StopStreamLayer();
 }
 
 bool CKestroClientSDK::Start() {
-  return CPFUStreamLayer::Start(name_, this, 0, kStreamBase, kLogDebug1, true);
+  bool streaming = CPFUStreamLayer::Start(name_, this, 0, kStreamBase, kLogDebug1, true);
+  bool discovering =
+      CMDNSLayer::Start(this, kLogDebug1, 0, kDiscoveryBase, "", 0, CParameters("", CParameters::kAllFields));
+  for (const char* type : kServiceTypes) Browse(1, type, kServiceDomain);
+  return streaming && discovering;
 }
 
 void CKestroClientSDK::Post(CMessage* message) {
@@ -78,8 +87,14 @@ void CKestroClientSDK::HandleMessage(CMessage* message) {
     case kStreamBase + CPFUStreamServer::kNotifyForcedClose:
       UnpackForcedClose(*message);
       break;
-    case kDiscoveryBase:
+    case kDiscoveryBase + CMDNSThread::kNotifyStarted:
       LogSdk("[SDK] The mDNS-service has been started.\n");
+      break;
+    case kDiscoveryBase + CMDNSThread::kNotifyFound:
+      UnpackServiceFound(*message);
+      break;
+    case kDiscoveryBase + CMDNSThread::kNotifyLost:
+      UnpackServiceLost(*message);
       break;
     default:
       LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message->GetId(), message->GetSourceService(),
@@ -190,6 +205,73 @@ void CKestroClientSDK::OnApplianceMessage(uint32_t connection_id, CMessage* mess
   client->OnApplianceMessage(message);
 }
 
-void CKestroClientSDK::OnVerifyResult(const char*, const uint8_t*) {
-  // The appliance list and the verify callback follow with discovery.
+// ---- appliances -----------------------------------------------------------------
+
+void CKestroClientSDK::OnVerifyResult(const char* host, const uint8_t* record) {
+  const qbx_appliance_t* stored = nullptr;
+  if (record) {
+    int64_t key;
+    memcpy(&key, record, sizeof(key));
+    CSDKAvailableAppliance* appliance = appliances_.Find(key);
+    if (!appliance) {
+      appliance = new CSDKAvailableAppliance;
+      appliances_.SetAt(key, appliance);
+    }
+    appliance->CopyRecord(record);
+    stored = appliance->GetRecord();
+  }
+  if (verify_callback_)
+    verify_callback_(reinterpret_cast<qbx_sdk_t*>(this), host ? host : "", stored != nullptr, stored, context_);
+}
+
+void CKestroClientSDK::OnServiceFound(const CAvailableService& service) {
+  const int64_t key = static_cast<int64_t>(service.GetId());
+  CSDKAvailableAppliance* appliance = appliances_.Find(key);
+  uint32_t kind;
+  if (appliance) {
+    qbx_appliance_t before;
+    memcpy(&before, appliance->GetRecord(), sizeof(before));
+    ParseApplianceTxt(*appliance, service);
+    if (memcmp(&before, appliance->GetRecord(), sizeof(before)) == 0) return;
+    kind = QBX_APPLIANCE_CHANGED;
+  } else {
+    appliance = new CSDKAvailableAppliance;
+    appliances_.SetAt(key, appliance);
+    ParseApplianceTxt(*appliance, service);
+    kind = QBX_APPLIANCE_NEW;
+  }
+  if (appliance_callback_)
+    appliance_callback_(reinterpret_cast<qbx_sdk_t*>(this), kind, appliance->GetRecord(), context_);
+}
+
+void CKestroClientSDK::OnServiceLost(const CAvailableService& service) {
+  const int64_t key = static_cast<int64_t>(service.GetId());
+  CSDKAvailableAppliance* appliance = appliances_.Find(key);
+  if (!appliance) return;
+  if (appliance_callback_)
+    appliance_callback_(reinterpret_cast<qbx_sdk_t*>(this), QBX_APPLIANCE_LOST, appliance->GetRecord(), context_);
+  // The callback may have walked or looked up the list, never changed it:
+  // the entry is still the one found above. Removing it clears a walk that
+  // stands on it.
+  appliances_.DeleteKey(key);
+}
+
+const qbx_appliance_t* CKestroClientSDK::GetFirstAppliance() {
+  CSDKAvailableAppliance* appliance = appliances_.GetHead();
+  return appliance ? appliance->GetRecord() : nullptr;
+}
+
+const qbx_appliance_t* CKestroClientSDK::GetNextAppliance() {
+  CSDKAvailableAppliance* appliance = appliances_.GetNext();
+  return appliance ? appliance->GetRecord() : nullptr;
+}
+
+const qbx_appliance_t* CKestroClientSDK::FindAppliance(int64_t key) const {
+  CSDKAvailableAppliance* appliance = appliances_.Find(key);
+  return appliance ? appliance->GetRecord() : nullptr;
+}
+
+bool CKestroClientSDK::VerifyAppliance(const char* host) {
+  if (!host) return false;
+  return Verify(host);
 }

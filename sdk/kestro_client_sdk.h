@@ -1,10 +1,12 @@
 // CKestroClientSDK: the library instance behind a qbx_sdk_t handle. It owns
 // the message queue through which the library's threads hand notifications to
 // the application's thread, the stream layer (and with it the stream-service
-// thread that runs every connection of this instance), and the client
-// handles created on it. Each notification is handled inside the pump
-// (ProcessMessageQueue), which is where every callback into the application
-// runs; notifications for a connection go to the client of that connection.
+// thread that runs every connection of this instance), the discovery layer
+// (and with it the discovery thread), the client handles created on it and
+// the list of appliances found on the network or verified. Each notification
+// is handled inside the pump (ProcessMessageQueue), which is where every
+// callback into the application runs; notifications for a connection go to
+// the client of that connection.
 //
 // Threads: Post is called from any thread (the library's own threads post
 // their notifications); everything else runs on the application's thread.
@@ -16,11 +18,13 @@
 #include "foundation/object_map.h"
 #include "foundation/object_vector.h"
 #include "sdk/appliance_client.h"
-#include "sdk/include/kestro_sdk_types.h"
+#include "sdk/available_appliance.h"
+#include "sdk/include/kestro_sdk_library.h"
+#include "transport/mdns_layer.h"
 #include "transport/message_queue.h"
 #include "transport/stream_layer.h"
 
-class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer {
+class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public CMDNSLayer {
  public:
   static constexpr size_t kNameSize = 64;
   // A thread's log item (body: the item's binary form, id first).
@@ -28,14 +32,19 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer {
   // Notification bases of the instance's threads.
   static constexpr uint32_t kStreamBase = 256;
   static constexpr uint32_t kDiscoveryBase = 512;
+  // The two service types that appliances announce, in this domain.
+  static constexpr const char* kServiceTypes[2] = {"_kestro_pfu._tcp.", "_kestro-pfu._tcp."};
+  static constexpr const char* kServiceDomain = "local.";
 
   CKestroClientSDK(const char* name, void* context);
-  // Stops and frees everything: clients, then the stream-service thread with
-  // every connection, then the queue (messages still in it unhandled).
+  // Stops and frees everything: the discovery thread, the clients, the
+  // appliances, then the stream-service thread with every connection, then
+  // the queue (messages still in it unhandled).
   ~CKestroClientSDK() override;
 
-  // Starts the instance's threads; called once, right after construction
-  // (so that no thread reaches a half-built instance).
+  // Starts the instance's threads and browses both service types; called
+  // once, right after construction (so that no thread reaches a half-built
+  // instance).
   bool Start();
 
   // The queue's post, then the wake-up callback on the posting thread, after
@@ -60,6 +69,19 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer {
     wakeup_callback_.store(callback, std::memory_order_release);
   }
   qbx_notify_messagequeue_t GetMessageQueueCallback() const { return wakeup_callback_.load(std::memory_order_acquire); }
+  void SetApplianceCallback(qbx_notify_appliance_t callback) { appliance_callback_ = callback; }
+  void SetVerifyCallback(qbx_notify_verify_appliance_t callback) { verify_callback_ = callback; }
+
+  // The appliance list, in ascending key order. The walk's cursor is the
+  // appliance last returned by GetFirstAppliance or GetNextAppliance; when
+  // that appliance is lost the walk ends (GetNextAppliance gives nullptr
+  // until the next GetFirstAppliance). FindAppliance leaves it alone.
+  const qbx_appliance_t* GetFirstAppliance();
+  const qbx_appliance_t* GetNextAppliance();
+  const qbx_appliance_t* FindAppliance(int64_t key) const;
+  uint32_t GetApplianceCount() const { return appliances_.GetCount(); }
+  // False for nullptr; else the stream layer's verify of the host.
+  bool VerifyAppliance(const char* host);
 
   // Client handles: the instance owns them, in creation order.
   void AddClient(CApplianceClient* client);
@@ -90,6 +112,9 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer {
   void OnApplianceInfo(uint32_t connection_id, const uint8_t* record) override;
   void OnApplianceMessage(uint32_t connection_id, CMessage* message) override;
   void OnVerifyResult(const char* host, const uint8_t* record) override;
+  // The discovery layer's notifications: the appliance list and callbacks.
+  void OnServiceFound(const CAvailableService& service) override;
+  void OnServiceLost(const CAvailableService& service) override;
 
  private:
   char name_[kNameSize];
@@ -100,7 +125,11 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer {
   uint32_t clock_sync_count_ = 0;
   // Read by the posting threads while the application may set it.
   std::atomic<qbx_notify_messagequeue_t> wakeup_callback_{nullptr};
+  qbx_notify_appliance_t appliance_callback_ = nullptr;
+  qbx_notify_verify_appliance_t verify_callback_ = nullptr;
   CObjectVector<CApplianceClient> clients_;
   // Connection id to client: a cache over the vector, owning nothing.
   CObjectMap<uint32_t, CApplianceClient> client_map_;
+  // Appliance key to appliance, with the walk's cursor; owns the objects.
+  CObjectMap<int64_t, CSDKAvailableAppliance> appliances_;
 };

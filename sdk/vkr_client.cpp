@@ -6,6 +6,7 @@
 #include "foundation/rk_time.h"
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/decoder/decoder_comm.h"
 #include "sdk/kestro_client_sdk.h"
 
 namespace {
@@ -39,10 +40,15 @@ bool IsManagerService(uint16_t service) {
 
 CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(context), sdk_(sdk) {
   am_comm_.reset(new CAMComm(this, this, "VKR-client", 16));
+  dm_comm_.reset(new CDMComm(this, this, "VKR-client", 64));
   am_comm_->SetMessageHeader(kServiceApplianceManager, 0);
+  dm_comm_->SetMessageHeader(kServiceDecoderManager, 0);
 }
 
-CVKRClient::~CVKRClient() = default;
+CVKRClient::~CVKRClient() {
+  am_comm_.reset();
+  dm_comm_.reset();
+}
 
 bool CVKRClient::Connect(const char* host, const char* user, const char* password, bool auto_follow) {
   if (!host || !user || !password || !sdk_) return false;
@@ -86,14 +92,19 @@ int64_t CVKRClient::GetTimezoneCorrection(int64_t utc_time) { return am_comm_->G
 
 bool CVKRClient::CommitAll() {
   am_comm_->CommitAll(0);
+  dm_comm_->CommitAll(0);
   return true;
 }
 
-void CVKRClient::RollbackAll() { am_comm_->RollbackAll(); }
+void CVKRClient::RollbackAll() {
+  am_comm_->RollbackAll();
+  dm_comm_->RollbackAll();
+}
 
 void CVKRClient::ResetAll() {
   current_system_setup_ = kNoSystemSetup;
   am_comm_->Reset(true);
+  dm_comm_->Reset(true);
 }
 
 void CVKRClient::Post(CMessage* message) {
@@ -107,6 +118,7 @@ void CVKRClient::Post(CMessage* message) {
 void CVKRClient::OnLoginInfo(const uint8_t* record) {
   uint16_t level = static_cast<uint16_t>(record[4] | (record[5] << 8));
   am_comm_->SetUserLevel(level);
+  dm_comm_->SetUserLevel(level);
   StoreLoginRecord(record);
 }
 
@@ -122,7 +134,10 @@ void CVKRClient::OnConnectionState(uint32_t state) {
   if (state_callback_) state_callback_(Handle(), state, GetContext());
   // The connection was lost: the comms forget their system setup and keep
   // their data; an ended connection resets them.
-  if (previous && !connected_) am_comm_->UnsubscribeSystemSetup(false);
+  if (previous && !connected_) {
+    am_comm_->UnsubscribeSystemSetup(false);
+    dm_comm_->UnsubscribeSystemSetup(false);
+  }
   if (state == 8 || state == 9) ResetAll();
 }
 
@@ -162,6 +177,9 @@ void CVKRClient::OnApplianceMessage(CMessage* message) {
   switch (message->GetSourceService()) {
     case kServiceApplianceManager:
       am_comm_->OnMessage(message);
+      return;
+    case kServiceDecoderManager:
+      dm_comm_->OnMessage(message);
       return;
     default:
       // A manager this library has no comm for.

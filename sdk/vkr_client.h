@@ -1,6 +1,6 @@
 // CVKRClient: the appliance client of one client handle. It owns the manager
-// comms of the appliance (those this library has; messages of the other managers
-// are dropped), hands
+// comms of the appliance (the appliance and decoder managers'; messages of the
+// managers this library has no comm for are dropped), hands
 // every message that arrives to the comm of the manager that sent it after
 // checking that manager's protocol version, sends the comms' messages
 // through the stream layer, follows the connection state (telling the comms
@@ -18,6 +18,7 @@
 #include "sdk/include/kestro_sdk_client.h"
 
 class CAMComm;
+class CDMComm;
 class CKestroClientSDK;
 class CPFUStreamLayer;
 
@@ -70,6 +71,7 @@ class CVKRClient : public CApplianceClient {
   void OnLogItem(CLogItem&) override {}
 
   CAMComm* GetApplianceComm() const { return am_comm_.get(); }
+  CDMComm* GetDecoderComm() const { return dm_comm_.get(); }
   CKestroClientSDK* GetSdk() const { return sdk_; }
   uint32_t GetState() const { return state_; }
   bool IsConnected() const { return connected_; }
@@ -87,6 +89,7 @@ class CVKRClient : public CApplianceClient {
 
  protected:
   std::unique_ptr<CAMComm> am_comm_;
+  std::unique_ptr<CDMComm> dm_comm_;
 
  private:
   CKestroClientSDK* sdk_;

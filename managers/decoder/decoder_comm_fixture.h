@@ -141,7 +141,8 @@ struct DecoderFixture {
   void Deliver(uint32_t id, const std::vector<uint8_t>& body = {}, uint32_t request_id = 0,
                uint32_t event_data_id = 0) {
     Incoming in(id, kDecoderManagerVersion);
-    in.Bytes(body).RequestId(request_id).ContainerId(event_data_id).SourceAddress(kManagerAddress).DestinationService(0);
+    in.Bytes(body).RequestId(request_id).ContainerId(event_data_id);
+    in.SourceAddress(kManagerAddress).DestinationService(0);
     Deliver(in);
   }
   // 0x30001 from the manager; what it makes the comm send and tell is

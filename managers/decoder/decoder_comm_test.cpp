@@ -358,6 +358,28 @@ TEST(DMComm, DiagnosticSettingsAreKept) {
   EXPECT_TRUE(f.observer.Take().empty());
 }
 
+// First contacts and passing information from the manager's encoders reach
+// the event data's observer through the comm, while the event data is busy.
+TEST(DMComm, FirstContactsAndPassingInfoReachTheObserver) {
+  DecoderFixture f;
+  f.Ready();
+  EventObserver events;
+  CDMEventData* e = f.LivePassings(events);
+  events.Take();
+  std::vector<std::string> bodies = SplitLines(dm_test::Python(
+      "print(dm.first_contact_record(dm.first_contact(utctime=7000000000, transponderid=4242, loopid=2,\n"
+      "                                               flags=0x00FC0000)).hex())\n"
+      "print(dm.passing_info_body(dm.passing_info(id=77, key=3)).hex())\n"));
+  ASSERT_EQ(bodies.size(), 2u);
+  f.Deliver(kDmFirstContacts, dm_test::Unhex(bodies[0]), 0, e->GetEventDataId());
+  f.Deliver(kDmPassingInfo, dm_test::Unhex(bodies[1]), 0, e->GetEventDataId());
+  EXPECT_EQ(events.Take(), (Lines{"first contact 1 4242", "passing info 1 3"}));
+  EXPECT_TRUE(events.busy);
+  EXPECT_EQ(events.last_contact.loopid, 2u);
+  EXPECT_EQ(events.last_contact.timeofday, 7000000000 - 3600000000);
+  EXPECT_EQ(e->GetPassingContainer().FindPassingInfo(3)->GetId(), 77u);
+}
+
 // The version word is the client's to check: whatever reaches the comm is
 // dispatched by its id alone, and nothing of it is read as a version.
 TEST(DMComm, TheVersionWordIsNotTheCommsToCheck) {

@@ -203,6 +203,17 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
 
   // Lookups by id (null with the id map off).
   CDMPassing* FindPassing(uint32_t id) const { return passings_.Find(id); }
+  // Read members of the passing list (one cursor, shared by every caller).
+  CDMPassing* GetPassingHead() { return passings_.GetHead(); }
+  CDMPassing* GetPassingTail() { return passings_.GetTail(); }
+  CDMPassing* GetPassingNext() { return passings_.GetNext(); }
+  CDMPassing* GetPassingPrevious() { return passings_.GetPrevious(); }
+  uint32_t GetPassingCount() const { return passings_.GetCount(); }
+  CDMPassing* FindLatestPassing(uint32_t transponder_id) const { return passings_.FindLatestPassing(transponder_id); }
+  CDMPassing* FindLatestPassingOnLoop(uint32_t transponder_id, uint32_t loop_id) const {
+    return passings_.FindLatestLoopPassing(transponder_id, loop_id);
+  }
+  CPassingInfo* FindPassingInfo(uint32_t key) const { return passings_.FindPassingInfo(key); }
   CDMAuxEvent* FindAuxEvent(uint32_t id) const { return aux_events_.Find(id); }
   CDMAuxStatus* FindAuxStatus(uint32_t id) const { return aux_statuses_.Find(id); }
   CDMDriverInfo* FindDriverInfo(uint32_t id) const { return driver_infos_.Find(id); }

@@ -75,7 +75,8 @@ class CDMEventDataObserver : public CObserverLink<CDMEventDataObserver> {
   // The lists of the keyed containers.
   virtual void OnAuxEvents(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMAuxEvent>& /*list*/) {}
   virtual void OnAuxStatuses(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMAuxStatus>& /*list*/) {}
-  virtual void OnDecoderStatuses(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMDecoderStatus>& /*list*/) {}
+  virtual void OnDecoderStatuses(uint32_t /*kind*/, uint32_t /*request_id*/,
+                                 CObjectVector<CDMDecoderStatus>& /*list*/) {}
   virtual void OnDriverInfos(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMDriverInfo>& /*list*/) {}
   virtual void OnLoopStatuses(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMLoopStatus>& /*list*/) {}
   virtual void OnLoopTriggers(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CLoopTrigger>& /*list*/) {}
@@ -83,5 +84,6 @@ class CDMEventDataObserver : public CObserverLink<CDMEventDataObserver> {
   virtual void OnPassings(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMPassing>& /*list*/) {}
   virtual void OnTransponderStatuses(uint32_t /*kind*/, uint32_t /*request_id*/,
                                      CObjectVector<CDMTransponderStatus>& /*list*/) {}
-  virtual void OnTwoWayMessages(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMTwoWayMessage>& /*list*/) {}
+  virtual void OnTwoWayMessages(uint32_t /*kind*/, uint32_t /*request_id*/,
+                                CObjectVector<CDMTwoWayMessage>& /*list*/) {}
 };

@@ -14,6 +14,7 @@
 static_assert(sizeof(qbx_passing_t) == 48, "passing record");
 static_assert(sizeof(QBX::CPassing) == 8 + sizeof(qbx_passing_t), "QBX::CPassing is its record behind the vptr");
 static_assert(alignof(QBX::CPassing) == 8, "QBX::CPassing alignment");
+static_assert(sizeof(QBX::CModifyPassing) == 2 * sizeof(void*), "QBX::CModifyPassing is its modify handle");
 static_assert(CDMPassing::kBinarySize == 60, "passing list entry");
 
 namespace {

@@ -55,21 +55,31 @@ void CPassingContainer::Reset(bool unsubscribe) {
 
 void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
   CDMEventDataObserver* owner = GetOwner();
-  List list;
+  // The list of a notification is a copy (an observer may change the
+  // container meanwhile); the outermost one reuses the array of the last.
+  List nested;
+  bool outermost = !notifying_;
+  List& list = outermost ? notify_list_ : nested;
+  notifying_ = true;
   if (kind == kChangeCleared) {
+    list.RemoveAll();
     if (owner) owner->OnPassings(kind, request_id, list);
     latest_.RemoveAll();
     latest_on_loop_.RemoveAll();
-    return;
+  } else {
+    GetNotifyList(kind, list);
+    if (GetCaching() != 0) {
+      if (kind == kChangeAllData || kind == kChangeInserted)
+        KeepLatest(list);
+      else if (kind == kChangeDeleted)
+        ForgetDeleted(list);
+    }
+    if (owner) owner->OnPassings(kind, request_id, list);
   }
-  GetNotifyList(kind, list);
-  if (GetCaching() != 0) {
-    if (kind == kChangeAllData || kind == kChangeInserted)
-      KeepLatest(list);
-    else if (kind == kChangeDeleted)
-      ForgetDeleted(list);
+  if (outermost) {
+    notifying_ = false;
+    notify_list_.RemoveAll();
   }
-  if (owner) owner->OnPassings(kind, request_id, list);
 }
 
 void CPassingContainer::KeepLatest(const List& list) {

@@ -65,6 +65,9 @@ class CPassingContainer : public CPassingContainerBase {
     return latest_on_loop_.Find(LoopKey(transponder_id, loop_id));
   }
   CPassingInfo* FindPassingInfo(uint32_t key) const { return passing_infos_.Find(key); }
+  const CObjectMap<uint32_t, CDMPassing>& GetLatest() const { return latest_; }
+  const CObjectMap<uint64_t, CDMPassing>& GetLatestOnLoop() const { return latest_on_loop_; }
+  const CObjectMap<uint32_t, CPassingInfo>& GetPassingInfos() const { return passing_infos_; }
   uint32_t GetLatestCount() const { return latest_.GetCount(); }
   uint32_t GetLatestOnLoopCount() const { return latest_on_loop_.GetCount(); }
   uint32_t GetPassingInfoCount() const { return passing_infos_.GetCount(); }
@@ -88,4 +91,6 @@ class CPassingContainer : public CPassingContainerBase {
   CObjectMap<uint32_t, CPassingInfo> passing_infos_;
   CObjectMap<uint32_t, CDMPassing> latest_;
   CObjectMap<uint64_t, CDMPassing> latest_on_loop_;
+  List notify_list_;
+  bool notifying_ = false;
 };

@@ -38,7 +38,8 @@ struct ContainerFixture {
                      const std::vector<std::pair<uint32_t, uint32_t>>& loops) const {
     std::string out;
     auto id = [](const CDMPassing* p) { return p ? std::to_string(p->GetId()) : std::string("-"); };
-    for (uint32_t t : transponders) out += (out.empty() ? "" : " ") + std::to_string(t) + ":" + id(container.FindLatestPassing(t));
+    for (uint32_t t : transponders)
+      out += (out.empty() ? "" : " ") + std::to_string(t) + ":" + id(container.FindLatestPassing(t));
     for (auto& l : loops)
       out += " " + std::to_string(l.first) + "/" + std::to_string(l.second) + ":" +
              id(container.FindLatestLoopPassing(l.first, l.second));
@@ -220,7 +221,8 @@ TEST(PassingContainer, AdditionalRequests) {
     EXPECT_EQ(m.GetVersion(), kDecoderManagerVersion);
     EXPECT_EQ(m.GetRequestId(), 1u);
     EXPECT_EQ(m.GetContainerId(), 2u);
-    EXPECT_EQ(f.sender.BodyHex(0), std::string("03000000") + "0500000000000000" + dm_test::kOpenHex + "00000000" + "01");
+    EXPECT_EQ(f.sender.BodyHex(0),
+              std::string("03000000") + "0500000000000000" + dm_test::kOpenHex + "00000000" + "01");
     // A reset with unsubscribe forgets the state, keeps the wish.
     f.container.Reset(true);
     EXPECT_TRUE((f.container.*c.requested)());

@@ -31,7 +31,8 @@ const CRecordField kFirstContactFields[] = {
 
 }  // namespace
 
-CDMPassingFirstContact::CDMPassingFirstContact() : QBX::CPassingFirstContact(nullptr), CRKObject("passingfirstcontact") {
+CDMPassingFirstContact::CDMPassingFirstContact()
+    : QBX::CPassingFirstContact(nullptr), CRKObject("passingfirstcontact") {
   m_record.systemsetupid = 0xFFFFFFFFu;
 }
 

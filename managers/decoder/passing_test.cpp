@@ -112,7 +112,8 @@ TEST(Passing, ShortBodiesLeaveTheObjectAsItWas) {
   ASSERT_EQ(body.size(), 52u);
   for (size_t cut : {size_t{0}, size_t{8}, size_t{30}, size_t{48}, size_t{51}}) {
     CRKBuffer b(0);
-    Fill(b, std::vector<uint8_t>(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut)), kDecoderManagerVersion);
+    std::vector<uint8_t> part(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut));
+    Fill(b, part, kDecoderManagerVersion);
     CDMPassing p(1, 3);
     p.MutableRecord().hits = 99;
     p.SerializeBinary(b, true);

@@ -32,3 +32,40 @@ QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_messagequeue(qbx_sdk_t* sdk, qbx_noti
   Sdk(sdk)->SetMessageQueueCallback(callback);
   return sdk;
 }
+
+QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_appliance(qbx_sdk_t* sdk, qbx_notify_appliance_t callback) {
+  if (!sdk) return nullptr;
+  Sdk(sdk)->SetApplianceCallback(callback);
+  return sdk;
+}
+
+QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_verify_appliance(qbx_sdk_t* sdk, qbx_notify_verify_appliance_t callback) {
+  if (!sdk) return nullptr;
+  Sdk(sdk)->SetVerifyCallback(callback);
+  return sdk;
+}
+
+QBX_API bool QBX_CALL qbx_sdk_appliance_verify(qbx_sdk_t* sdk, const char* host) {
+  if (!sdk || !host) return false;
+  return Sdk(sdk)->VerifyAppliance(host);
+}
+
+QBX_API const qbx_appliance_t* QBX_CALL qbx_sdk_appliance_get_head(qbx_sdk_t* sdk) {
+  if (!sdk) return nullptr;
+  return Sdk(sdk)->GetFirstAppliance();
+}
+
+QBX_API const qbx_appliance_t* QBX_CALL qbx_sdk_appliance_get_next(qbx_sdk_t* sdk) {
+  if (!sdk) return nullptr;
+  return Sdk(sdk)->GetNextAppliance();
+}
+
+QBX_API const qbx_appliance_t* QBX_CALL qbx_sdk_appliance_find(qbx_sdk_t* sdk, int64_t key) {
+  if (!sdk) return nullptr;
+  return Sdk(sdk)->FindAppliance(key);
+}
+
+QBX_API uint32_t QBX_CALL qbx_sdk_appliance_get_count(qbx_sdk_t* sdk) {
+  if (!sdk) return 0;
+  return Sdk(sdk)->GetApplianceCount();
+}

@@ -54,5 +54,6 @@
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_client.h"
+#include "kestro_sdk_eventdata.h"
 
 #endif /* KESTRO_SDK_H */

@@ -1,9 +1,27 @@
-/* Library-level functions: instances, the message-queue pump, trace output.
+/* Library-level functions: instances, the message-queue pump, trace output,
+ * the appliance list and verify.
  * Included by kestro_sdk.h. */
 #ifndef KESTRO_SDK_LIBRARY_H
 #define KESTRO_SDK_LIBRARY_H
 
 #include "kestro_sdk_types.h"
+#include "kestro_sdk_appliance.h"
+
+/* Kinds of change of the appliance callback. */
+#define QBX_APPLIANCE_NEW 1u
+#define QBX_APPLIANCE_CHANGED 2u
+#define QBX_APPLIANCE_LOST 3u
+
+/* An appliance of the instance's list was found (kind 1), changed (2) or lost
+ * (3). The record stays valid until the appliance is lost (for kind 3: until
+ * the callback returns) or the instance is freed. Runs inside the pump. */
+typedef void(QBX_CALL* qbx_notify_appliance_t)(qbx_sdk_t* sdk, uint32_t kind, const qbx_appliance_t* appliance,
+                                               void* context);
+/* The outcome of qbx_sdk_appliance_verify for host (the text the application
+ * passed): ok with the appliance's record, now in the list, or false with
+ * NULL. Runs inside the pump. */
+typedef void(QBX_CALL* qbx_notify_verify_appliance_t)(qbx_sdk_t* sdk, const char* host, bool ok,
+                                                      const qbx_appliance_t* appliance, void* context);
 
 /* Creates a library instance with its stream-service and discovery threads.
  * name: the application's name (at most 63 characters are kept; a longer
@@ -30,6 +48,29 @@ QBX_API void QBX_CALL qbx_sdk_messagequeue_process(qbx_sdk_t* sdk, uint32_t wait
 
 /* Sets (or clears, with NULL) the wake-up callback; returns the handle. */
 QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_messagequeue(qbx_sdk_t* sdk, qbx_notify_messagequeue_t callback);
+
+/* Sets (or clears, with NULL) the appliance callback; returns the handle. */
+QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_appliance(qbx_sdk_t* sdk, qbx_notify_appliance_t callback);
+/* Sets (or clears, with NULL) the verify callback; returns the handle. */
+QBX_API qbx_sdk_t* QBX_CALL qbx_sdk_notify_verify_appliance(qbx_sdk_t* sdk, qbx_notify_verify_appliance_t callback);
+
+/* Asks whether host (a name or dotted address; anything up to and including
+ * a "://" is dropped) is an appliance, over a connection to its port 30709.
+ * The outcome arrives through the verify callback. False for NULL, and with a
+ * trace line when that host already has an open connection or a verify in
+ * progress. */
+QBX_API bool QBX_CALL qbx_sdk_appliance_verify(qbx_sdk_t* sdk, const char* host);
+
+/* The appliance list, found on the network or verified, in ascending order
+ * of the appliance key: the first record (the walk starts there), the next
+ * one (NULL at the end, before any get_head, and after the appliance the
+ * walk stands on was lost), the record of a key (the walk does not move),
+ * and the number of appliances (0 for NULL). Records stay valid until their
+ * appliance is lost or the instance is freed. */
+QBX_API const qbx_appliance_t* QBX_CALL qbx_sdk_appliance_get_head(qbx_sdk_t* sdk);
+QBX_API const qbx_appliance_t* QBX_CALL qbx_sdk_appliance_get_next(qbx_sdk_t* sdk);
+QBX_API const qbx_appliance_t* QBX_CALL qbx_sdk_appliance_find(qbx_sdk_t* sdk, int64_t key);
+QBX_API uint32_t QBX_CALL qbx_sdk_appliance_get_count(qbx_sdk_t* sdk);
 
 /* Console helpers: non-zero when a key press waits on standard input; one
  * key read without echo (-1 at the end of input). */

@@ -32,7 +32,7 @@ class Encoders(unittest.TestCase):
                        transpondershortid=8, flags=0x0A0B0C0D, userflags=0x11223344, strength=-500, hits=0xBEEF)
         record = dm.passing_record(p)
         self.assertEqual(len(record), 48)
-        self.assertEqual(record[0:16], (-2).to_bytes(8, "little", signed=True) + (-3).to_bytes(8, "little", signed=True))
+        self.assertEqual(record[0:16], struct.pack("<qq", -2, -3))
         self.assertEqual(record[16:20], bytes([4, 3, 2, 1]))
         self.assertEqual(record[20:36], bytes([5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0]))
         self.assertEqual(record[36:40], bytes([0x0D, 0x0C, 0x0B, 0x0A]))

@@ -56,8 +56,26 @@ fake::FrameFilter FilterOf(uint32_t id) { return id ? fake::FrameFilter::Id(id) 
 extern "C" {
 
 fake_appliance* fake_appliance_start(uint16_t port, const char* accounts) {
+  return fake_appliance_start_on("127.0.0.1", port, accounts, nullptr);
+}
+
+const char* fake_appliance_unique_host(char* buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  std::string host = fake::UniqueLoopbackHost();
+  snprintf(buffer, size, "%s", host.c_str());
+  return buffer;
+}
+
+fake_appliance* fake_appliance_start_on(const char* host, uint16_t port, const char* accounts, const char* modules) {
   fake::FakeAppliance::Options options;
+  options.host = host ? host : "127.0.0.1";
   options.port = port;
+  for (const char* m = modules; m && *m;) {
+    const char* comma = strchr(m, ',');
+    size_t n = comma ? static_cast<size_t>(comma - m) : strlen(m);
+    if (n) options.modules.emplace_back(m, n);
+    m = comma ? comma + 1 : m + n;
+  }
   if (!ParseAccounts(accounts, &options.accounts)) {
     fprintf(stderr, "fake_appliance_start: accounts are \"user:password:level\" separated by ';'\n");
     return nullptr;

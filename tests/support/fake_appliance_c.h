@@ -29,6 +29,11 @@ typedef struct fake_appliance_header {
  * "user:password:level" entries separated by ';' (NULL or "": none). NULL
  * when it cannot start; the reason goes to standard error. */
 fake_appliance* fake_appliance_start(uint16_t port, const char* accounts);
+/* The same on a given loopback address, with responder modules named in a
+ * comma-separated list ("appliance_manager,decoder_manager"; NULL: none). */
+fake_appliance* fake_appliance_start_on(const char* host, uint16_t port, const char* accounts, const char* modules);
+/* A loopback address of 127.0.0.0/8 no other test is likely to use now. */
+const char* fake_appliance_unique_host(char* buffer, size_t size);
 void fake_appliance_stop(fake_appliance* fake);
 uint16_t fake_appliance_port(const fake_appliance* fake);
 /* The reason of the last failure, valid until the next call on the handle. */

@@ -1,0 +1,123 @@
+#include "sdk/event_data_observer.h"
+
+#include <vector>
+
+#include "managers/appliance/appliance_comm.h"
+#include "managers/decoder/decoder_comm.h"
+#include "managers/decoder/decoder_event_data.h"
+#include "managers/decoder/passing.h"
+#include "managers/decoder/passing_first_contact.h"
+#include "sdk/client_observer.h"
+
+namespace {
+
+// What each subscribe code asks for.
+enum class Caching { kAsRequested, kOff };
+struct Code {
+  bool known;
+  bool decoder;  // else the beacon manager, which this library has no comm for
+  uint32_t type;
+  uint8_t keep_id_map;
+  Caching caching;
+};
+
+Code MapCode(uint32_t code) {
+  switch (code) {
+    case CVKREventDataObserver::kCodeAuxEvents: return {true, true, CDMEventData::kDataAuxEvents, 0, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeCurrentAuxStatuses:
+      return {true, true, CDMEventData::kDataCurrentAuxStatuses, 1, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeCurrentDecoderStatuses:
+      return {true, true, CDMEventData::kDataCurrentDecoderStatuses, 0, Caching::kOff};
+    case CVKREventDataObserver::kCodeCurrentLoopStatuses:
+      return {true, true, CDMEventData::kDataCurrentLoopStatuses, 0, Caching::kOff};
+    case CVKREventDataObserver::kCodePassings: return {true, true, CDMEventData::kDataPassings, 1, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeFirstContacts: return {true, true, CDMEventData::kDataFirstContacts, 0, Caching::kOff};
+    case CVKREventDataObserver::kCodeCurrentTransponderStatuses:
+      return {true, true, CDMEventData::kDataCurrentTransponderStatuses, 0, Caching::kOff};
+    case CVKREventDataObserver::kCodeTwoWayMessages:
+      return {true, true, CDMEventData::kDataTwoWayMessages, 1, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeBeaconDownloadStatuses: return {true, false, 1, 1, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeBeaconDownloadTriggers: return {true, false, 2, 0, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeDriverInfos: return {true, true, CDMEventData::kDataDriverInfos, 1, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeManualEvents:
+      return {true, true, CDMEventData::kDataManualEvents, 1, Caching::kAsRequested};
+    default: return {false, false, 0, 0, Caching::kOff};
+  }
+}
+
+}  // namespace
+
+CVKREventDataObserver::CVKREventDataObserver(CVKRClientObserver* client, int64_t begin, int64_t end,
+                                             CAMComm* appliance_comm, CDMComm* decoder_comm, void* context)
+    : client_(client),
+      begin_(begin),
+      end_(end),
+      appliance_comm_(appliance_comm),
+      decoder_comm_(decoder_comm),
+      context_(context) {
+  appliance_ = appliance_comm_->AllocEventData(1);
+  if (appliance_) appliance_->Subscribe(begin, end);
+  decoder_ = decoder_comm_->AllocEventData(1);
+  if (decoder_) decoder_->SetTimeRange(begin, end);
+  if (appliance_) CAMEventDataObserver::Attach(appliance_);
+  if (decoder_) CDMEventDataObserver::Attach(decoder_);
+}
+
+CVKREventDataObserver::~CVKREventDataObserver() { Release(); }
+
+void CVKREventDataObserver::Release() {
+  if (appliance_) {
+    CAMEventDataObserver::Detach(appliance_);
+    appliance_comm_->FreeEventData(appliance_->GetEventDataId());
+    appliance_ = nullptr;
+  }
+  if (decoder_) {
+    CDMEventDataObserver::Detach(decoder_);
+    decoder_comm_->FreeEventData(decoder_->GetEventDataId());
+    decoder_ = nullptr;
+  }
+}
+
+bool CVKREventDataObserver::IsBusy() const {
+  return (appliance_ && appliance_->IsBusy()) || (decoder_ && decoder_->IsBusy());
+}
+
+bool CVKREventDataObserver::Subscribe(bool subscribe, uint32_t code, uint32_t option, uint8_t resend) {
+  Code c = MapCode(code);
+  if (!c.known) return false;
+  // The beacon manager's event data has no comm in this library.
+  if (!c.decoder || !decoder_) return false;
+  uint32_t caching = (resend != 0 && c.caching == Caching::kAsRequested) ? 0xFFFFFFFFu : 0;
+  decoder_->SetRequestOptions(c.type, c.keep_id_map, caching, option);
+  return decoder_->Request(subscribe, c.type, 0);
+}
+
+void CVKREventDataObserver::CommitAll() {
+  if (appliance_) appliance_->CommitAll(0);
+  if (decoder_) decoder_->CommitAll(0);
+}
+
+void CVKREventDataObserver::RollbackAll() {
+  if (appliance_) appliance_->RollbackAll();
+  if (decoder_) decoder_->RollbackAll();
+}
+
+bool CVKREventDataObserver::IsAllowed(uint32_t code, uint32_t operation) const {
+  uint32_t type = 0;
+  switch (code) {
+    case kCodeAuxEvents: type = CDMEventData::kDataAuxEvents; break;
+    case kCodePassings: type = CDMEventData::kDataPassings; break;
+    case kCodeTwoWayMessages: type = CDMEventData::kDataTwoWayMessages; break;
+    case kCodeManualEvents: type = CDMEventData::kDataManualEvents; break;
+    default: return operation == 0;
+  }
+  return decoder_ && decoder_->IsAllowed(type, operation);
+}
+
+void CVKREventDataObserver::OnPassings(uint32_t kind, uint32_t, CObjectVector<CDMPassing>& list) {
+  NotifyRecordList(passing, Handle(), kind, list, context_);
+}
+
+void CVKREventDataObserver::OnPassingFirstContact(uint32_t kind, CDMPassingFirstContact* contact) {
+  if (passingfirstcontact) passingfirstcontact(Handle(), kind, contact ? contact->GetRecord() : nullptr, context_);
+}

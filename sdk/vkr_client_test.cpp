@@ -1,0 +1,109 @@
+#include "sdk/vkr_client.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/rk_time.h"
+#include "managers/appliance/appliance_comm.h"
+#include "sdk/kestro_client_sdk.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+struct Calls {
+  std::vector<uint32_t> states;
+  std::vector<bool> connects;
+};
+
+void OnState(vkr_handle_t*, uint32_t state, void* context) { static_cast<Calls*>(context)->states.push_back(state); }
+void OnConnect(vkr_handle_t*, bool connected, void* context) {
+  static_cast<Calls*>(context)->connects.push_back(connected);
+}
+
+class VKRClient : public ::testing::Test {
+ protected:
+  VKRClient() : sdk_("t", nullptr), client_(&sdk_, &calls_) {
+    client_.SetConnectCallback(&OnConnect);
+    client_.SetConnectionStateCallback(&OnState);
+  }
+  void States(std::initializer_list<uint32_t> states) {
+    for (uint32_t s : states) client_.OnConnectionState(s);
+  }
+  CKestroClientSDK sdk_;
+  Calls calls_;
+  CVKRClient client_;
+};
+
+TEST_F(VKRClient, ConnectCallbackOnlyOnChangesStateCallbackOnEveryState) {
+  TraceCapture trace;
+  States({1, 3, 5});
+  EXPECT_EQ(calls_.states, (std::vector<uint32_t>{1, 3, 5}));
+  EXPECT_EQ(calls_.connects, std::vector<bool>{true});
+  States({6, 5});
+  EXPECT_EQ(calls_.connects, std::vector<bool>{true});
+  States({7});
+  EXPECT_EQ(calls_.connects, (std::vector<bool>{true, false}));
+  EXPECT_EQ(trace.Count("[SDK] connection-state: auto-reconnect\n"), 1u);
+  EXPECT_EQ(trace.Count("[SDK] connection-state: -stopped- streaming\n"), 1u);
+  States({12});  // above 9: nothing but the state callback
+  EXPECT_EQ(calls_.states.back(), 12u);
+  EXPECT_EQ(trace.Lines().size(), 6u);
+}
+
+TEST_F(VKRClient, AFailedConnectTouchesNothing) {
+  States({1, 2});
+  EXPECT_TRUE(calls_.connects.empty());
+  EXPECT_FALSE(client_.IsConnected());
+}
+
+TEST_F(VKRClient, AnEndedConnectionResetsTheSystemSetup) {
+  States({1, 3, 5, 8});
+  EXPECT_EQ(calls_.connects, (std::vector<bool>{true, false}));
+  EXPECT_EQ(client_.GetCurrentSystemSetup(), CVKRClient::kNoSystemSetup);
+}
+
+TEST_F(VKRClient, TheLoginGivesTheUserLevel) {
+  uint8_t record[1360] = {};
+  record[4] = 0x32;
+  record[5] = 0x00;
+  client_.OnLoginInfo(record);
+  EXPECT_EQ(client_.GetApplianceComm()->GetUserLevel(), 50u);
+  ASSERT_NE(client_.GetLoginRecord(), nullptr);
+  EXPECT_EQ(client_.GetLoginRecord()[4], 0x32);
+}
+
+TEST_F(VKRClient, TimeScaleAroundALeapChange) {
+  const int64_t T = 1025136035000000ll, E = GetTimeEpochOffset();
+  client_.OnLeapSeconds(T, 15000000, 16000000);
+  EXPECT_EQ(client_.TimeToUtc(T - 1), T - 1 + E - 15000000);
+  EXPECT_EQ(client_.TimeToUtc(T), T + E - 16000000);
+  for (int64_t t : {T - 2000000, T + 5000000}) EXPECT_EQ(client_.UtcToTime(client_.TimeToUtc(t)), t);
+  client_.OnClockSync(true, 777, 2);
+  EXPECT_TRUE(client_.IsTimeSynced());
+  EXPECT_EQ(client_.GetTimeSource(), 2u);
+  // The largest value does not overflow.
+  client_.TimeToUtc(INT64_MAX);
+  client_.UtcToTime(INT64_MIN);
+}
+
+TEST_F(VKRClient, MessagesAreRoutedByServiceAndVersion) {
+  TraceCapture trace;
+  CMessage* wrong = new CMessage(0x30032, 0, 0, 0x01000041);
+  wrong->SetSource(kServiceDecoderManager, 0);
+  client_.OnApplianceMessage(wrong);
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"[SDK] Received message 00030032 with wrong version [01000041 != 01000042]\n"});
+  trace.Clear();
+  CMessage* unknown = new CMessage(0x630001, 0, 0, 0x01000042);
+  unknown->SetSource(99, 0);
+  client_.OnApplianceMessage(unknown);  // dropped silently
+  CMessage* track = new CMessage(0x130001, 0, 0, 0x01000008);
+  track->SetSource(kServiceTrackManager, 0);
+  client_.OnApplianceMessage(track);  // no comm for it here: dropped
+  EXPECT_TRUE(trace.Lines().empty());
+  // Messages from the comms to anything but a manager are deleted.
+  client_.Post(new CMessage(0x250001, 37, 0, 0));
+  client_.Post(new CMessage(1, 0, 0, 0));
+}
+
+}  // namespace
