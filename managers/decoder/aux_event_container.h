@@ -39,6 +39,7 @@ class CAuxEventContainer : public CAuxEventContainerBase {
     return latest_.Find(IndexKey(decoder_id, flags_byte));
   }
   uint32_t GetLatestCount() const { return latest_.GetCount(); }
+  const CObjectMap<int64_t, CDMAuxEvent>& GetLatest() const { return latest_; }
 
   // The index key, shifted as an unsigned number (a negative decoder id
   // shifts like any other).

@@ -102,6 +102,8 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
   Object* GetCurrentHead() { return current_.GetHead(); }
   Object* GetCurrentNext() { return current_.GetNext(); }
   uint32_t GetCurrentCount() const { return current_.GetCount(); }
+  // The current key of an object of the kind.
+  static CurrentKey KeyOfEntry(const Object& object) { return Traits::KeyOf(object); }
 
  protected:
   void ReportCurrent(uint32_t kind, Object* entry) {
