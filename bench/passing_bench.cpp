@@ -4,8 +4,8 @@
 // and allocations per passing, with caching on and off, beside the floor of
 // the same run: the bare buffer reads of the same bytes.
 //
-// Allocations are counted by replacing the global operator new of the bench
-// binary (one relaxed counter; every benchmark pays it alike).
+// Allocations are counted by the bench binary's own operator new
+// (bench/alloc_counter.h).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,34 +14,11 @@
 #include <memory>
 #include <new>
 
+#include "bench/alloc_counter.h"
 #include "bench/ratio.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/passing_container.h"
 
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-// Not inlined: the compiler is to see no malloc paired with a delete.
-__attribute__((noinline)) void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](size_t size) { return operator new(size); }
-__attribute__((noinline)) void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return malloc(size ? size : 1);
-}
-__attribute__((noinline)) void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
-__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -100,7 +77,7 @@ void Receive(benchmark::State& state, uint32_t caching) {
     m->Rewind();
     container.OnInserted(*m);
   }
-  uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  uint64_t before = AllocationCount();
   for (auto _ : state) {
     NextIds(*m, next);
     next += kPassings;
@@ -109,7 +86,7 @@ void Receive(benchmark::State& state, uint32_t caching) {
     if (container.GetCount() >= kCacheLimit) container.Reset(false);
     benchmark::DoNotOptimize(container.FindLatestPassing(1000));
   }
-  uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+  uint64_t allocations = AllocationCount() - before;
   uint64_t passings = static_cast<uint64_t>(state.iterations()) * kPassings;
   if (owner.received < passings) state.SkipWithError("passings not reported");
   state.counters["allocs_per_passing"] = passings ? static_cast<double>(allocations) / passings : 0;

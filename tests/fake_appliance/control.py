@@ -178,7 +178,13 @@ class Control:
         if count < 0:
             raise core.CommandError("count is not negative")
         timeout_s = int(args.get("timeout_ms", 60000)) / 1000.0
-        stream = self.appliance.start_stream(conn, frames, count, timeout_s)
+        interval_us = int(args.get("interval_us", 0))
+        stamp_at = args.get("stamp_at")
+        if stamp_at is not None:
+            stamp_at = int(stamp_at)
+            if stamp_at < 0 or any(stamp_at + 8 > len(f) for f in frames):
+                raise core.CommandError("stamp_at lies outside a frame")
+        stream = self.appliance.start_stream(conn, frames, count, timeout_s, interval_us, stamp_at)
         return {"stream": stream.number, "conn": conn.number}
 
     def _stream(self, args):

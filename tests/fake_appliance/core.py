@@ -290,9 +290,13 @@ class Rule:
 
 class Stream:
     """Sends count frames, cycling through prepared ones, as fast as the
-    connection takes them."""
+    connection takes them; or, with interval_us, one frame per interval, each
+    stamped (when stamp_at is given) with the monotonic time of its sending
+    as a little-endian i64 at that byte offset, for latency measurements."""
 
-    def __init__(self, number, conn, frames, count, timeout_s, chunk_bytes=1 << 18):
+    def __init__(self, number, conn, frames, count, timeout_s, chunk_bytes=1 << 18, interval_us=0, stamp_at=None):
+        self.interval_us = interval_us
+        self.stamp_at = stamp_at
         self.number = number
         self.conn = conn
         self.frames = frames
@@ -308,10 +312,31 @@ class Stream:
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._run, name="stream-%d" % number, daemon=True)
 
+    def _run_paced(self, deadline):
+        for index in range(self.count):
+            if self.cancel:
+                break
+            due = self.started_us + index * self.interval_us
+            wait = due - now_us()
+            if wait > 0:
+                time.sleep(wait / 1000000.0)
+            frame = self.frames[index % len(self.frames)]
+            if self.stamp_at is not None:
+                frame = frame[:self.stamp_at] + struct.pack("<q", now_us()) + frame[self.stamp_at + 8:]
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise SendError("stream timed out after %d frames" % self.sent_frames)
+            self.conn.send(frame, remaining)
+            self.sent_frames += 1
+            self.sent_bytes += len(frame)
+
     def _run(self):
         self.started_us = now_us()
         deadline = time.monotonic() + self.timeout_s
         try:
+            if self.interval_us > 0:
+                self._run_paced(deadline)
+                return
             cycle = b"".join(self.frames)
             per_cycle = len(self.frames)
             repeats = max(1, self.chunk_bytes // max(1, len(cycle)))
@@ -692,10 +717,11 @@ class FakeAppliance:
             self.rules.append(rule)
         return rule
 
-    def start_stream(self, conn, frames, count, timeout_s):
+    def start_stream(self, conn, frames, count, timeout_s, interval_us=0, stamp_at=None):
         with self.lock:
             self.stream_seq += 1
-            stream = Stream(self.stream_seq, conn, frames, count, timeout_s)
+            stream = Stream(self.stream_seq, conn, frames, count, timeout_s, interval_us=interval_us,
+                            stamp_at=stamp_at)
             self.streams[stream.number] = stream
         stream.thread.start()
         return stream

@@ -505,6 +505,22 @@ class Program(unittest.TestCase):
         status = self.fake.ok("stream_wait", stream=stream)
         self.assertEqual((status["done"], status["sent_frames"], status["sent_bytes"]), (True, count, count * 52))
 
+    def test_paced_stream_stamps_each_frame(self):
+        client = self.connect()
+        frames = [{"id": 0x30032, "fields": [["u64", 0], ["u32", 7]]}]
+        before = time.monotonic_ns() // 1000
+        stream = self.fake.ok("stream", frames=frames, count=5, interval_us=20000, stamp_at=48)["stream"]
+        stamps = []
+        for _ in range(5):
+            _, body, _ = client.read_frame()
+            stamps.append(struct.unpack_from("<q", body)[0])
+            self.assertEqual(struct.unpack_from("<I", body, 8)[0], 7)  # the rest of the frame is left alone
+        after = time.monotonic_ns() // 1000
+        self.assertTrue(before <= stamps[0] <= stamps[-1] <= after)
+        self.assertGreaterEqual(stamps[-1] - stamps[0], 4 * 20000 - 2000)  # paced, not batched
+        self.assertTrue(self.fake.ok("stream_wait", stream=stream)["done"])
+        self.assertFalse(self.fake.call("stream", frames=frames, count=1, interval_us=1, stamp_at=60)["ok"])
+
     def test_refuse_and_accept_again(self):
         port = self.fake.port
         self.fake.ok("refuse", mode="close")

@@ -486,6 +486,19 @@ int FakeAppliance::StartStream(const std::vector<Frame>& frames, uint64_t count,
   return static_cast<int>(answer["stream"].AsInt());
 }
 
+int FakeAppliance::StartPacedStream(const std::vector<Frame>& frames, uint64_t count, int64_t interval_us,
+                                    size_t stamp_at, int conn, Millis timeout) {
+  JsonValue args = ConnArgs(conn);
+  args.Set("frames", FramesJson(frames))
+      .Set("count", static_cast<unsigned long long>(count))
+      .Set("interval_us", static_cast<long long>(interval_us))
+      .Set("stamp_at", static_cast<unsigned long long>(stamp_at))
+      .Set("timeout_ms", static_cast<long long>(timeout.count()));
+  JsonValue answer;
+  if (!Command("stream", args, &answer)) return -1;
+  return static_cast<int>(answer["stream"].AsInt());
+}
+
 bool FakeAppliance::WaitStream(int stream, Millis timeout, uint64_t* sent_frames, int64_t* elapsed_us) {
   JsonValue args = JsonValue::Object();
   args.Set("stream", stream).Set("timeout_ms", static_cast<long long>(timeout.count()));

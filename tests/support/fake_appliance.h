@@ -160,6 +160,10 @@ class FakeAppliance {
   // Streams count frames cycling through the list, as fast as the library
   // reads them, in the background: the stream number, or -1.
   int StartStream(const std::vector<Frame>& frames, uint64_t count, int conn = 0, Millis timeout = Millis(60000));
+  // One frame per interval, each stamped with the monotonic time of its
+  // sending (little-endian i64 microseconds) at byte offset stamp_at.
+  int StartPacedStream(const std::vector<Frame>& frames, uint64_t count, int64_t interval_us, size_t stamp_at,
+                       int conn = 0, Millis timeout = Millis(60000));
   // Waits until the stream has sent everything: true when it has, without error.
   bool WaitStream(int stream, Millis timeout, uint64_t* sent_frames = nullptr, int64_t* elapsed_us = nullptr);
 

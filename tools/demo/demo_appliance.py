@@ -56,7 +56,7 @@ def main():
     try:
         while running[0]:
             # Passings go out once someone has subscribed them.
-            if not command("frames", ids=[0x30032], limit=1, bodies=False).get("frames"):
+            if not command("frames", id=[0x30032], limit=1, bodies=False).get("frames"):
                 time.sleep(0.2)
                 continue
             kind, code = transponders[number % len(transponders)]
