@@ -1,14 +1,15 @@
 // Transponder-status receive: inserted lists of 100 statuses of 20
 // transponders, from the message to the owner's reports (each status read,
 // the latest entry per transponder kept as a copy, the list reported), in
-// statuses per second, with caching off (the public current subscription)
-// and on, beside the floor of the same run: the bare buffer reads of the
-// same bytes.
+// statuses per second and allocations per status, with caching off (the
+// public current subscription) and on, beside the floor of the same run:
+// the bare buffer reads of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 
+#include "bench/alloc_counter.h"
 #include "bench/ratio.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/status_containers.h"
@@ -64,6 +65,7 @@ void Receive(benchmark::State& state, uint32_t caching) {
   container.SetRequestOptions(1, caching, 0xFFFFFFFFu);
   uint32_t next = 0;
   int64_t time = 1700000000000000;
+  uint64_t before = AllocationCount();
   for (auto _ : state) {
     Next(*m, next, time);
     next += kStatuses;
@@ -74,7 +76,9 @@ void Receive(benchmark::State& state, uint32_t caching) {
     benchmark::DoNotOptimize(container.FindCurrent(1000));
   }
   uint64_t statuses = static_cast<uint64_t>(state.iterations()) * kStatuses;
+  uint64_t allocations = AllocationCount() - before;
   if (owner.received < statuses) state.SkipWithError("statuses not reported");
+  state.counters["allocs_per_status"] = statuses ? static_cast<double>(allocations) / statuses : 0;
   state.SetItemsProcessed(static_cast<int64_t>(statuses));
 }
 
