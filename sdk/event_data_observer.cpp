@@ -3,10 +3,14 @@
 #include <vector>
 
 #include "managers/appliance/appliance_comm.h"
+#include "managers/decoder/aux_event.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_event_data.h"
+#include "managers/decoder/manual_event.h"
 #include "managers/decoder/passing.h"
 #include "managers/decoder/passing_first_contact.h"
+#include "managers/decoder/status_records.h"
+#include "managers/decoder/two_way_message.h"
 #include "sdk/client_observer.h"
 
 namespace {
@@ -43,6 +47,29 @@ Code MapCode(uint32_t code) {
       return {true, true, CDMEventData::kDataManualEvents, 1, Caching::kAsRequested};
     default: return {false, false, 0, 0, Caching::kOff};
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The single-record form: the record, or NULL when the notification carries
+// no object.
+template <typename Callback, typename T>
+void NotifyOne(Callback callback, vkr_eventdata_t* handle, uint32_t kind, T* object, void* context) {
+  if (callback) callback(handle, kind, object ? object->GetRecord() : nullptr, context);
+}
+
+// A list notification of the kept objects only; no call when none is kept.
+template <typename Record, typename T, typename Keep>
+void NotifyKept(void (*callback)(vkr_eventdata_t*, uint32_t, const Record* const*, uint32_t, void*),
+                vkr_eventdata_t* handle, uint32_t kind, CObjectVector<T>& list, void* context, Keep keep) {
+  if (!callback) return;
+  std::vector<const Record*> records;
+  for (T* object : list)
+    if (keep(*object)) records.push_back(object->GetRecord());
+  if (records.empty()) return;
+  callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context);
 }
 
 }  // namespace
@@ -119,5 +146,41 @@ void CVKREventDataObserver::OnPassings(uint32_t kind, uint32_t, CObjectVector<CD
 }
 
 void CVKREventDataObserver::OnPassingFirstContact(uint32_t kind, CDMPassingFirstContact* contact) {
-  if (passingfirstcontact) passingfirstcontact(Handle(), kind, contact ? contact->GetRecord() : nullptr, context_);
+  NotifyOne(passingfirstcontact, Handle(), kind, contact, context_);
+}
+
+
+void CVKREventDataObserver::OnManualEvents(uint32_t kind, uint32_t, CObjectVector<CDMManualEvent>& list) {
+  NotifyRecordList(manualevent, Handle(), kind, list, context_);
+}
+
+void CVKREventDataObserver::OnDriverInfos(uint32_t kind, uint32_t, CObjectVector<CDMDriverInfo>& list) {
+  NotifyRecordList(driverinfo, Handle(), kind, list, context_);
+}
+
+void CVKREventDataObserver::OnAuxEvents(uint32_t kind, uint32_t, CObjectVector<CDMAuxEvent>& list) {
+  bool keep_all = keep_aux_without_terminal;
+  NotifyKept(auxevent, Handle(), kind, list, context_,
+             [keep_all](const CDMAuxEvent& e) { return keep_all || e.GetIOTerminalId() != 0xFFFFFFFFu; });
+}
+
+void CVKREventDataObserver::OnTwoWayMessages(uint32_t kind, uint32_t, CObjectVector<CDMTwoWayMessage>& list) {
+  NotifyKept(twowaymessage, Handle(), kind, list, context_,
+             [](const CDMTwoWayMessage& m) { return (m.GetRecord()->flags & 0x10u) == 0; });
+}
+
+void CVKREventDataObserver::OnAuxStatus(uint32_t kind, CDMAuxStatus* status) {
+  NotifyOne(auxstatus, Handle(), kind, status, context_);
+}
+
+void CVKREventDataObserver::OnDecoderStatus(uint32_t kind, CDMDecoderStatus* status) {
+  NotifyOne(decoderstatus, Handle(), kind, status, context_);
+}
+
+void CVKREventDataObserver::OnLoopStatus(uint32_t kind, CDMLoopStatus* status) {
+  NotifyOne(loopstatus, Handle(), kind, status, context_);
+}
+
+void CVKREventDataObserver::OnTransponderStatus(uint32_t kind, CDMTransponderStatus* status) {
+  NotifyOne(transponderstatus, Handle(), kind, status, context_);
 }

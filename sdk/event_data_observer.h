@@ -64,6 +64,18 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CDMEventDataOb
   // The decoder manager's notifications that reach the application.
   void OnPassings(uint32_t kind, uint32_t request_id, CObjectVector<CDMPassing>& list) override;
   void OnPassingFirstContact(uint32_t kind, CDMPassingFirstContact* contact) override;
+  void OnManualEvents(uint32_t kind, uint32_t request_id, CObjectVector<CDMManualEvent>& list) override;
+  void OnDriverInfos(uint32_t kind, uint32_t request_id, CObjectVector<CDMDriverInfo>& list) override;
+  // Only events with an I/O terminal (unless asked otherwise); no call when
+  // none remains.
+  void OnAuxEvents(uint32_t kind, uint32_t request_id, CObjectVector<CDMAuxEvent>& list) override;
+  // Only messages without flags bit 4; no call when none remains.
+  void OnTwoWayMessages(uint32_t kind, uint32_t request_id, CObjectVector<CDMTwoWayMessage>& list) override;
+  // The current status of one input, decoder, loop or transponder changed.
+  void OnAuxStatus(uint32_t kind, CDMAuxStatus* status) override;
+  void OnDecoderStatus(uint32_t kind, CDMDecoderStatus* status) override;
+  void OnLoopStatus(uint32_t kind, CDMLoopStatus* status) override;
+  void OnTransponderStatus(uint32_t kind, CDMTransponderStatus* status) override;
 
   // Callback fields (vkr_notify_*).
   vkr_notify_auxevent_t auxevent = nullptr;
