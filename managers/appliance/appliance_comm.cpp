@@ -7,42 +7,22 @@
 #include "managers/appliance/appliance_protocol.h"
 
 CAMComm::CAMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places)
-    : places_(observer_places),
-      sink_(sink),
-      log_writer_(log_writer),
-      client_name_(client_name ? client_name : ""),
-      container_(this) {
+    : CManagerComm(sink, log_writer, client_name, observer_places, 1), container_(this) {
   container_.Reset(false);
   container_.ClearPicture();
 }
 
 CAMComm::~CAMComm() {
   ResetState(false);
-  event_datas_.DeleteAll();
-  places_.ReleaseAll(this);
+  ReleaseAll();
 }
 
 void CAMComm::SetMessageHeader(uint16_t manager, uint32_t address) { container_.SetMessageHeader(sink_, manager, address); }
 
-void CAMComm::Send(CMessage* message) {
-  if (sink_)
-    sink_->Post(message);
-  else
-    delete message;
-}
-
-void CAMComm::DropShort(const CMessage& message) const {
-  LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-}
-
 void CAMComm::ResetState(bool unsubscribe) {
-  manager_address_ = kNoId;
+  ResetConnection();
   in_use_id_ = kNoId;
-  current_id_ = kNoId;
   connect_pending_ = false;
-  subscribe_pending_ = false;
-  pending_id_ = kNoId;
-  wanted_id_ = kNoId;
   manager_values_[0] = manager_values_[1] = manager_values_[2] = 0;
   container_.Reset(unsubscribe);
   container_.ClearPicture();
@@ -124,39 +104,14 @@ void CAMComm::OnConnected(CMessage& message) {
   ForEachObserver([](CAMCommObserver* o) { o->OnConnected(); });
 }
 
-void CAMComm::OnDisconnected(bool post) {
-  ForEachObserver([](CAMCommObserver* o) { o->OnReset(); });
-  ResetState(true);
-  // A notice for the client, which forwards nothing without a service.
-  if (post) Send(new CMessage(1, 0, 0, 0));
-}
-
-void CAMComm::OnAddressChanged(CMessage& message) {
-  manager_address_ = message.GetSourceAddress();
-  ForEachObserver([](CAMCommObserver* o) { o->OnAddressChanged(); });
-  ForEachObserver([](CAMCommObserver* o) { o->OnReset(); });
-  // The comm waits for the manager to announce itself again.
-  ResetState(true);
-}
-
 void CAMComm::OnSystemSetupSubscribed(CMessage& message) {
   uint32_t id = 0;
-  message.ReadUInt32(id);
-  if (message.HasFailed()) {
-    DropShort(message);
-    return;
-  }
-  subscribe_pending_ = false;
-  pending_id_ = kNoId;
-  current_id_ = id;
+  if (!TakeSubscribedReply(message, id)) return;
   ForEachObserver([id](CAMCommObserver* o) { o->OnSystemSetupSubscribed(id); });
   if (container_.IsPictureRequested()) container_.RequestPicture(true, current_id_, kOpenTime, 0);
   for (uint32_t event_data_id : EventDataIds())
     if (CAMEventData* event_data = event_datas_.Find(event_data_id)) event_data->Resubscribe(current_id_, true);
-  // A switch asked for while the reply was outstanding.
-  uint32_t wanted = wanted_id_;
-  wanted_id_ = kNoId;
-  if (wanted != kNoId && !subscribe_pending_) SubscribeSystemSetup(wanted);
+  SubscribeWanted();
 }
 
 void CAMComm::OnManagerValues(CMessage& message) {
@@ -169,28 +124,11 @@ void CAMComm::OnManagerValues(CMessage& message) {
   for (int i = 0; i < 3; ++i) manager_values_[i] = values[i];
 }
 
-std::vector<uint32_t> CAMComm::EventDataIds() const {
-  std::vector<uint32_t> ids;
-  for (const auto& entry : event_datas_) ids.push_back(entry.first);
-  return ids;
-}
-
 void CAMComm::RouteToEventData(CMessage* message) {
-  CAMEventData* event_data = event_datas_.Find(message->GetContainerId());
-  if (!event_data) {
-    LogSdk("[SDK] Received message 0x%08X for unknown container (%u)\n", message->GetId(), message->GetContainerId());
-    delete message;
-    return;
-  }
-  event_data->OnMessage(message);
+  if (CAMEventData* event_data = EventDataFor(message)) event_data->OnMessage(message);
 }
 
 void CAMComm::Reset(bool unsubscribe) { ResetState(unsubscribe); }
-
-void CAMComm::SetUserLevel(uint32_t level) {
-  user_level_ = level;
-  for (const auto& entry : event_datas_) entry.second->SetUserLevel(level);
-}
 
 void CAMComm::UnsubscribeSystemSetup(bool drop_picture) {
   if (drop_picture) container_.ClearPicture();
@@ -205,18 +143,13 @@ bool CAMComm::CommitAll(uint32_t request_id) {
 void CAMComm::RollbackAll() { container_.RollbackAll(); }
 
 void CAMComm::SubscribeSystemSetup(uint32_t id) {
-  if (subscribe_pending_) {
-    wanted_id_ = id == pending_id_ ? kNoId : id;
-    return;
-  }
+  if (DeferWhilePending(id)) return;
   if (id == current_id_ || connect_pending_ || !sink_) return;
   if (current_id_ != kNoId) {
     container_.ClearPicture();
     current_id_ = kNoId;
   }
-  subscribe_pending_ = true;
-  pending_id_ = id;
-  wanted_id_ = kNoId;
+  MarkSubscribePending(id);
   CMessage* message = new CMessage(kAmSystemSetupSubscribe, kApplianceManager, manager_address_, kApplianceManagerVersion);
   message->WriteUInt32(id).WriteInt64(kOpenTime).WriteInt64(kOpenTime);
   Send(message);
@@ -252,25 +185,11 @@ bool CAMComm::AddObserver(CAMCommObserver* observer) {
   return true;
 }
 
-bool CAMComm::RemoveObserver(CAMCommObserver* observer) { return places_.Remove(observer); }
-
 CAMEventData* CAMComm::AllocEventData(int32_t observer_places) {
-  uint32_t id = next_event_data_id_++;
-  CAMEventData* event_data = new CAMEventData(id, sink_, observer_places);
-  event_datas_.SetAt(id, event_data);
-  event_data->SetUserLevel(user_level_);
+  CAMEventData* event_data = RegisterEventData(observer_places);
   if (manager_address_ != kNoId) event_data->SetMessageHeader(kApplianceManager, manager_address_);
   if (current_id_ != kNoId) event_data->Resubscribe(current_id_, true);
   return event_data;
-}
-
-bool CAMComm::FreeEventData(uint32_t event_data_id) {
-  CAMEventData* event_data = event_datas_.Find(event_data_id);
-  if (!event_data) return false;
-  if (manager_address_ != kNoId && current_id_ != kNoId) event_data->Resubscribe(current_id_, false);
-  event_datas_.Remove(event_data_id);
-  delete event_data;
-  return true;
 }
 
 void CAMComm::OnSystemSetups(uint32_t kind, uint32_t request_id, CObjectVector<CAMSystemSetup>& list) {

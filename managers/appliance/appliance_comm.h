@@ -21,17 +21,14 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "foundation/log_writer.h"
-#include "foundation/object_map.h"
-#include "foundation/observer.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/appliance/system_setup_container.h"
+#include "managers/manager_comm.h"
 #include "transport/message_queue.h"
 
-class CAMComm : public CAMCommObserver, public CObserverSubject<CAMCommObserver> {
+class CAMComm : public CManagerComm<CAMCommObserver, CAMEventData> {
  public:
   // Data types of RequestData and IsAllowed.
   static constexpr uint32_t kDataSystemSetups = 1;
@@ -47,9 +44,9 @@ class CAMComm : public CAMCommObserver, public CObserverSubject<CAMCommObserver>
 
   // The observer operations the comm keeps; the overloads below handle the
   // manager's messages of the same names.
-  using CAMCommObserver::OnAddressChanged;
   using CAMCommObserver::OnConnected;
   using CAMCommObserver::OnSystemSetupSubscribed;
+  using CManagerComm::OnAddressChanged;
 
   // Gives the container the sink, the manager number and the address.
   void SetMessageHeader(uint16_t manager, uint32_t address);
@@ -60,7 +57,6 @@ class CAMComm : public CAMCommObserver, public CObserverSubject<CAMCommObserver>
   // unsubscribe the system-setup list counts as not subscribed. Event datas
   // are not touched.
   void Reset(bool unsubscribe);
-  void SetUserLevel(uint32_t level);
   // Forgets the current system setup (the data stays; the picture too,
   // unless asked); nothing is sent.
   void UnsubscribeSystemSetup(bool drop_picture);
@@ -68,19 +64,14 @@ class CAMComm : public CAMCommObserver, public CObserverSubject<CAMCommObserver>
   // Throws every pending edit away: the system-setup lists and the edited
   // picture.
   void RollbackAll();
-  // Subscribes the system setup on the manager (0x100007) unless it is the
-  // current one; while a subscription is pending the wish is kept for after
-  // its reply.
-  void SubscribeSystemSetup(uint32_t id);
+  // The manager's message is 0x100007.
+  void SubscribeSystemSetup(uint32_t id) override;
   bool RequestData(bool subscribe, uint32_t type, uint32_t request_id);
   bool IsAllowed(uint32_t type, uint32_t operation) const;
 
   bool AddObserver(CAMCommObserver* observer) override;
-  bool RemoveObserver(CAMCommObserver* observer) override;
 
   CAMEventData* AllocEventData(int32_t observer_places);
-  bool FreeEventData(uint32_t event_data_id);
-  CAMEventData* FindEventData(uint32_t event_data_id) const { return event_datas_.Find(event_data_id); }
 
   // The container's notifications, passed on to every observer.
   void OnSystemSetups(uint32_t kind, uint32_t request_id, CObjectVector<CAMSystemSetup>& list) override;
@@ -110,59 +101,27 @@ class CAMComm : public CAMCommObserver, public CObserverSubject<CAMCommObserver>
     return container_.GetTimezoneCorrection(current_id_, utc_time);
   }
 
-  uint32_t GetCurrentSystemSetupId() const { return current_id_; }
   uint32_t GetInUseSystemSetupId() const { return in_use_id_; }
-  uint32_t GetManagerAddress() const { return manager_address_; }
-  bool IsSubscribePending() const { return subscribe_pending_; }
-  uint32_t GetUserLevel() const { return user_level_; }
   const std::string& GetManagerText() const { return manager_text_; }
   uint32_t GetManagerValue() const { return manager_value_; }
   const uint32_t* GetManagerValues() const { return manager_values_; }
-  CRKLogWriter* GetLogWriter() const { return log_writer_; }
-  const char* GetClientName() const { return client_name_.c_str(); }
   CSystemSetupContainer& GetContainer() { return container_; }
 
  private:
   // The handlers of the manager's messages.
   void OnConnected(CMessage& message);
-  void OnDisconnected(bool post);
-  void OnAddressChanged(CMessage& message);
   void OnSystemSetupSubscribed(CMessage& message);
   void OnManagerValues(CMessage& message);
   void RouteToEventData(CMessage* message);
-  // The registered ids in ascending order: the walks that call out look
-  // each one up again, so an event data freed from inside is skipped.
-  std::vector<uint32_t> EventDataIds() const;
 
   // Manager address, in-use and current id none, nothing pending, manager
   // values zero; then the container reset and the picture dropped.
-  void ResetState(bool unsubscribe);
-  void Send(CMessage* message);
-  void DropShort(const CMessage& message) const;
-  template <typename Fn>
-  void ForEachObserver(Fn&& fn) {
-    places_.ForEach(fn);
-  }
+  void ResetState(bool unsubscribe) override;
 
   std::string manager_text_;
   uint32_t manager_value_ = 0xFFFFFFFFu;
-  uint32_t current_id_ = kNoId;
-  CObserverPlaces<CAMCommObserver> places_;
-  CBaseMessageQueue* sink_;
-  CRKLogWriter* log_writer_;
-  std::string client_name_;
-  uint32_t user_level_ = 100;
-  bool subscribe_pending_ = false;
-  // The id the pending subscription asked for, and the newest wish made
-  // while it was pending (none when there is none or it equals the pending
-  // one).
-  uint32_t pending_id_ = kNoId;
-  uint32_t wanted_id_ = kNoId;
   uint32_t manager_values_[3] = {0, 0, 0};
   CSystemSetupContainer container_;
   uint32_t in_use_id_ = kNoId;
-  uint32_t next_event_data_id_ = 1;
-  CObjectMap<uint32_t, CAMEventData> event_datas_;
-  uint32_t manager_address_ = kNoId;
   bool connect_pending_ = false;
 };

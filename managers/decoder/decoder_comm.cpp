@@ -35,18 +35,13 @@ const uint32_t kSetupRequestOrder[] = {
 }  // namespace
 
 CDMComm::CDMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places)
-    : places_(observer_places),
-      sink_(sink),
-      log_writer_(log_writer),
-      client_name_(client_name ? client_name : ""),
-      diagnostic_settings_(0) {
+    : CManagerComm(sink, log_writer, client_name, observer_places, 0), diagnostic_settings_(0) {
   ResetState(false);
 }
 
 CDMComm::~CDMComm() {
   ResetState(false);
-  event_datas_.DeleteAll();
-  places_.ReleaseAll(this);
+  ReleaseAll();
 }
 
 void CDMComm::SetMessageHeader(uint16_t manager, uint32_t address) {
@@ -55,36 +50,8 @@ void CDMComm::SetMessageHeader(uint16_t manager, uint32_t address) {
   (void)address;
 }
 
-void CDMComm::Send(CMessage* message) {
-  if (sink_)
-    sink_->Post(message);
-  else
-    delete message;
-}
-
-void CDMComm::DropShort(const CMessage& message) const {
-  LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-}
-
-std::vector<uint32_t> CDMComm::EventDataIds() const {
-  std::vector<uint32_t> ids;
-  ids.reserve(event_datas_.GetCount());
-  for (const auto& entry : event_datas_) ids.push_back(entry.first);
-  return ids;
-}
-
-template <typename Fn>
-void CDMComm::ForEachEventData(Fn&& fn) {
-  for (uint32_t id : EventDataIds())
-    if (CDMEventData* event_data = event_datas_.Find(id)) fn(event_data);
-}
-
 void CDMComm::ResetState(bool unsubscribe) {
-  manager_address_ = kNoId;
-  system_setup_id_ = kNoId;
-  subscribe_pending_ = false;
-  pending_id_ = kNoId;
-  wanted_id_ = kNoId;
+  ResetConnection();
   // The setup containers (decoder, I/O terminal, loop, transponder,
   // transponder group) reset here, then the event datas; then the decoder
   // index and the online decoders are emptied.
@@ -150,42 +117,16 @@ void CDMComm::OnConnected(CMessage& message) {
   ForEachObserver([](CDMCommObserver* o) { o->OnConnected(); });
 }
 
-void CDMComm::OnDisconnected(bool post) {
-  ForEachObserver([](CDMCommObserver* o) { o->OnReset(); });
-  ResetState(true);
-  // A notice for the client, which forwards nothing without a service.
-  if (post) Send(new CMessage(1, 0, 0, 0));
-}
-
-void CDMComm::OnAddressChanged(CMessage& message) {
-  manager_address_ = message.GetSourceAddress();
-  ForEachObserver([](CDMCommObserver* o) { o->OnAddressChanged(); });
-  ForEachObserver([](CDMCommObserver* o) { o->OnReset(); });
-  // Unconnected until the manager announces itself again.
-  ResetState(true);
-}
-
 void CDMComm::OnSystemSetupSubscribed(CMessage& message) {
   uint32_t id = 0;
-  message.ReadUInt32(id);
-  if (message.HasFailed()) {
-    DropShort(message);
-    return;
-  }
-  // Whatever was asked for, the reply's id is current.
-  subscribe_pending_ = false;
-  pending_id_ = kNoId;
-  system_setup_id_ = id;
+  if (!TakeSubscribedReply(message, id)) return;
   for (uint32_t type : kSetupRequestOrder) {
     CDMSubscription* subscription = setup_subscriptions_[type].get();
     if (subscription && subscription->IsRequested()) subscription->Request(true, id, kOpenTime, kOpenTime, 0, 0);
   }
   ForEachEventData([id](CDMEventData* e) { e->Resubscribe(id, true); });
   ForEachObserver([id](CDMCommObserver* o) { o->OnSystemSetupSubscribed(id); });
-  // A switch asked for while the reply was outstanding.
-  uint32_t wanted = wanted_id_;
-  wanted_id_ = kNoId;
-  if (wanted != kNoId && !subscribe_pending_) SubscribeSystemSetup(wanted);
+  SubscribeWanted();
 }
 
 void CDMComm::OnDiagnosticSettings(CMessage& message) {
@@ -197,40 +138,24 @@ void CDMComm::OnDiagnosticSettings(CMessage& message) {
 }
 
 void CDMComm::RouteToEventData(CMessage* message) {
-  CDMEventData* event_data = event_datas_.Find(message->GetContainerId());
-  if (!event_data) {
-    LogSdk("[SDK] Received message 0x%08X for unknown container (%u)\n", message->GetId(), message->GetContainerId());
-    delete message;
-    return;
-  }
-  event_data->HandleMessage(message);
+  if (CDMEventData* event_data = EventDataFor(message)) event_data->HandleMessage(message);
 }
 
 void CDMComm::Reset(bool unsubscribe) { ResetState(unsubscribe); }
-
-void CDMComm::SetUserLevel(uint32_t level) {
-  user_level_ = level;
-  for (const auto& entry : event_datas_) entry.second->SetUserLevel(level);
-}
 
 void CDMComm::UnsubscribeSystemSetup(bool reset_containers) {
   // With the flag the transponder-group, transponder, I/O-terminal, loop
   // and decoder containers reset here (unsubscribed).
   (void)reset_containers;
   ForEachEventData([](CDMEventData* e) { e->Reset(true); });
-  system_setup_id_ = kNoId;
+  current_id_ = kNoId;
 }
 
 void CDMComm::SubscribeSystemSetup(uint32_t id) {
-  if (subscribe_pending_) {
-    wanted_id_ = id == pending_id_ ? kNoId : id;
-    return;
-  }
-  if (id == system_setup_id_) return;
-  if (system_setup_id_ != kNoId) UnsubscribeSystemSetup(true);
-  subscribe_pending_ = true;
-  pending_id_ = id;
-  wanted_id_ = kNoId;
+  if (DeferWhilePending(id)) return;
+  if (id == current_id_) return;
+  if (current_id_ != kNoId) UnsubscribeSystemSetup(true);
+  MarkSubscribePending(id);
   CMessage* message = new CMessage(kDmSystemSetupSubscribe, manager_, manager_address_, kDecoderManagerVersion);
   message->WriteUInt32(id);
   Send(message);
@@ -249,7 +174,7 @@ void CDMComm::RollbackAll() {
 
 bool CDMComm::RequestData(bool on, uint32_t type, uint32_t request_id) {
   if (type >= std::size(setup_subscriptions_) || !setup_subscriptions_[type]) return false;
-  setup_subscriptions_[type]->Request(on, system_setup_id_, kOpenTime, kOpenTime, request_id, 0);
+  setup_subscriptions_[type]->Request(on, current_id_, kOpenTime, kOpenTime, request_id, 0);
   return true;
 }
 
@@ -274,25 +199,11 @@ bool CDMComm::AddObserver(CDMCommObserver* observer) {
   return true;
 }
 
-bool CDMComm::RemoveObserver(CDMCommObserver* observer) { return places_.Remove(observer); }
-
 CDMEventData* CDMComm::AllocEventData(int32_t observer_places) {
-  uint32_t id = next_event_data_id_++;
-  CDMEventData* event_data = new CDMEventData(id, sink_, observer_places);
-  event_datas_.SetAt(id, event_data);
-  event_data->SetUserLevel(user_level_);
+  CDMEventData* event_data = RegisterEventData(observer_places);
   if (manager_address_ != kNoId) event_data->SetManagerAddress(kDecoderManager, manager_address_);
-  if (system_setup_id_ != kNoId) event_data->Resubscribe(system_setup_id_, true);
+  if (current_id_ != kNoId) event_data->Resubscribe(current_id_, true);
   return event_data;
-}
-
-bool CDMComm::FreeEventData(uint32_t event_data_id) {
-  CDMEventData* event_data = event_datas_.Find(event_data_id);
-  if (!event_data) return false;
-  if (manager_address_ != kNoId && system_setup_id_ != kNoId) event_data->Resubscribe(system_setup_id_, false);
-  event_datas_.Remove(event_data_id);
-  delete event_data;
-  return true;
 }
 
 void CDMComm::OnDecoders(uint32_t kind, uint32_t request_id, CObjectVector<CDMDecoder>& list) {

@@ -30,17 +30,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "foundation/log_writer.h"
-#include "foundation/object_map.h"
-#include "foundation/observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/decoder/decoder_event_data.h"
 #include "managers/decoder/diagnostic_settings.h"
+#include "managers/manager_comm.h"
 #include "transport/message_queue.h"
 
-class CDMComm : public CDMCommObserver, public CObserverSubject<CDMCommObserver> {
+class CDMComm : public CManagerComm<CDMCommObserver, CDMEventData> {
  public:
   // Data types of RequestData and IsAllowed.
   enum : uint32_t {
@@ -61,9 +58,9 @@ class CDMComm : public CDMCommObserver, public CObserverSubject<CDMCommObserver>
 
   // The observer operations the comm keeps; the overloads below handle the
   // manager's messages of the same names.
-  using CDMCommObserver::OnAddressChanged;
   using CDMCommObserver::OnConnected;
   using CDMCommObserver::OnSystemSetupSubscribed;
+  using CManagerComm::OnAddressChanged;
 
   // The manager number and address the setup containers' messages carry.
   void SetMessageHeader(uint16_t manager, uint32_t address);
@@ -74,30 +71,22 @@ class CDMComm : public CDMCommObserver, public CObserverSubject<CDMCommObserver>
   // and event data; with unsubscribe the subscriptions count as withdrawn
   // (the wishes stay). No observer is told but through the containers.
   void Reset(bool unsubscribe);
-  void SetUserLevel(uint32_t level);
   // Forgets the current system setup and empties the event datas (and,
   // when asked, the setup containers); nothing is sent.
   void UnsubscribeSystemSetup(bool reset_containers);
-  // Subscribes the system setup on the manager (0x30005) unless it is the
-  // current one; while a subscription is pending the wish is kept for after
-  // its reply.
-  void SubscribeSystemSetup(uint32_t id);
+  // The manager's message is 0x30005.
+  void SubscribeSystemSetup(uint32_t id) override;
   bool CommitAll(uint32_t request_id);
   void RollbackAll();
   bool RequestData(bool on, uint32_t type, uint32_t request_id);
   bool IsAllowed(uint32_t type, uint32_t operation) const;
 
   bool AddObserver(CDMCommObserver* observer) override;
-  bool RemoveObserver(CDMCommObserver* observer) override;
 
   // A new event data with the next id (ids are never reused), the comm's
   // user level, the manager's address when known, and the current system
   // setup's subscriptions when one is current. The comm keeps it.
   CDMEventData* AllocEventData(int32_t observer_places);
-  // Withdraws the event data's subscriptions (when connected and a system
-  // setup is current), then deletes it; false for an unknown id.
-  bool FreeEventData(uint32_t event_data_id);
-  CDMEventData* FindEventData(uint32_t event_data_id) const { return event_datas_.Find(event_data_id); }
 
   // The setup containers' notifications, passed on to every observer.
   void OnDecoders(uint32_t kind, uint32_t request_id, CObjectVector<CDMDecoder>& list) override;
@@ -106,62 +95,26 @@ class CDMComm : public CDMCommObserver, public CObserverSubject<CDMCommObserver>
   void OnTransponders(uint32_t kind, uint32_t request_id, CObjectVector<CDMTransponder>& list) override;
   void OnTransponderGroups(uint32_t kind, uint32_t request_id, CObjectVector<CDMTransponderGroup>& list) override;
 
-  uint32_t GetCurrentSystemSetupId() const { return system_setup_id_; }
-  uint32_t GetManagerAddress() const { return manager_address_; }
-  bool IsConnected() const { return manager_address_ != kNoId; }
-  bool IsSubscribePending() const { return subscribe_pending_; }
-  uint32_t GetUserLevel() const { return user_level_; }
   const std::string& GetManagerName() const { return manager_name_; }
   uint32_t GetManagerWord() const { return manager_word_; }
   const CDMDiagnosticSettings& GetDiagnosticSettings() const { return diagnostic_settings_; }
-  CRKLogWriter* GetLogWriter() const { return log_writer_; }
-  const char* GetClientName() const { return client_name_.c_str(); }
-  uint32_t GetEventDataCount() const { return event_datas_.GetCount(); }
 
  private:
   // The handlers of the manager's messages.
   void OnConnected(CMessage& message);
-  void OnDisconnected(bool post);
-  void OnAddressChanged(CMessage& message);
   void OnSystemSetupSubscribed(CMessage& message);
   void OnDiagnosticSettings(CMessage& message);
   void RouteToEventData(CMessage* message);
-  // The registered ids in ascending order: the walks that call out look
-  // each one up again, so an event data freed from inside is skipped.
-  std::vector<uint32_t> EventDataIds() const;
-  template <typename Fn>
-  void ForEachEventData(Fn&& fn);
-  template <typename Fn>
-  void ForEachObserver(Fn&& fn) {
-    places_.ForEach(fn);
-  }
 
   // Manager address and system setup none, nothing pending; the containers
   // and then the event datas reset with the flag.
-  void ResetState(bool unsubscribe);
-  void Send(CMessage* message);
-  void DropShort(const CMessage& message) const;
+  void ResetState(bool unsubscribe) override;
 
   std::string manager_name_;
   uint32_t manager_word_ = 0;
-  uint32_t system_setup_id_ = kNoId;
-  CObserverPlaces<CDMCommObserver> places_;
-  CBaseMessageQueue* sink_;
-  CRKLogWriter* log_writer_;
-  std::string client_name_;
-  uint32_t user_level_ = 100;
-  bool subscribe_pending_ = false;
-  // The id the pending subscription asked for, and the newest wish made
-  // while it was pending (none when there is none or it equals the pending
-  // one).
-  uint32_t pending_id_ = kNoId;
-  uint32_t wanted_id_ = kNoId;
-  uint32_t next_event_data_id_ = 0;
-  CObjectMap<uint32_t, CDMEventData> event_datas_;
   CDMDiagnosticSettings diagnostic_settings_;
   // The request behind each setup data type; none until its container is
   // built.
   std::unique_ptr<CDMSubscription> setup_subscriptions_[kDataTransponderGroups + 1];
   uint16_t manager_ = kServiceDecoderManager;
-  uint32_t manager_address_ = kNoId;
 };
