@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,9 +141,16 @@ TEST(TimeText, ParseDateIsLocalMidnight) {
 }
 
 TEST(TimeText, SystemUtcTimeFollowsTheWallClock) {
-  int64_t before = static_cast<int64_t>(time(nullptr)) * 1000000;
+  // time() reads a coarse clock that can lag a fine one by a tick, so the
+  // bounds come from the fine one too.
+  auto micros = [] {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  };
+  int64_t before = micros();
   int64_t now = GetSystemUtcTime();
-  int64_t after = static_cast<int64_t>(time(nullptr) + 1) * 1000000;
+  int64_t after = micros();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 }
