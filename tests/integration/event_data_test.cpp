@@ -190,7 +190,7 @@ TEST_F(EventData, ManualEventsAreInsertedAndCommitted) {
   EXPECT_EQ(appliance_->Frames(fake::FrameFilter::Id(0x30030)).size(), before);
 }
 
-TEST_F(EventData, ALostConnectionClearsCachedPassingsWithAnEmptyList) {
+TEST_F(EventData, ALostConnectionClearsCachedPassingsAndTheReconnectSubscribesAgain) {
   vkr_notify_passing(events_, &OnPassings);
   Subscribe(events_, 4, 0x30032, 1);
   ASSERT_TRUE(Send(R"({"what":"inserted","passings":[{"id":1,"transponderid":1001},{"id":2,"transponderid":1002}]})"));
@@ -208,6 +208,14 @@ TEST_F(EventData, ALostConnectionClearsCachedPassingsWithAnEmptyList) {
   EXPECT_EQ(seen_.passing_counts.back(), 0u);
   EXPECT_EQ(vkr_passing_get_count(events_), 0u);
   EXPECT_EQ(vkr_passing_get_head(events_), nullptr);
+
+  // The stream reconnects by itself; the handle's subscription goes out
+  // again without the application asking, and passings flow once more.
+  ASSERT_TRUE(PumpUntil([&] { return appliance_->Frames(fake::FrameFilter::Id(0x30032)).size() >= 2; },
+                        std::chrono::seconds(20)));
+  ASSERT_TRUE(Send(R"({"what":"inserted","passings":[{"id":3,"transponderid":1003}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return vkr_passing_get_count(events_) == 1; }));
+  EXPECT_EQ(vkr_passing_get_head(events_)->id, 3u);
 }
 
 void FreeInside(vkr_eventdata_t* events, uint32_t, const qbx_passing_t* const*, uint32_t, void* context) {
