@@ -25,6 +25,7 @@
 #include "foundation/object_map.h"
 #include "foundation/observer.h"
 #include "foundation/trace.h"
+#include "managers/short_message.h"
 #include "transport/hwl_container.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
@@ -100,9 +101,6 @@ class CManagerComm : public TObserver, public CObserverSubject<TObserver> {
     else
       delete message;
   }
-  void DropShort(const CMessage& message) const {
-    LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-  }
 
   // The connection to the manager is lost: observers reset, then the
   // comm; with post a notice goes to the client, which forwards nothing
@@ -146,7 +144,7 @@ class CManagerComm : public TObserver, public CObserverSubject<TObserver> {
   bool TakeSubscribedReply(CMessage& message, uint32_t& id) {
     message.ReadUInt32(id);
     if (message.HasFailed()) {
-      DropShort(message);
+      LogShortMessage(message);
       return false;
     }
     subscribe_pending_ = false;

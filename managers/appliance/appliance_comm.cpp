@@ -83,7 +83,7 @@ void CAMComm::OnConnected(CMessage& message) {
   uint32_t value = 0;
   message.ReadString(text).ReadUInt32(value);
   if (message.HasFailed()) {
-    DropShort(message);
+    LogShortMessage(message);
     return;
   }
   ResetState(true);
@@ -118,7 +118,7 @@ void CAMComm::OnManagerValues(CMessage& message) {
   uint32_t values[3] = {0, 0, 0};
   message.ReadUInt32(values[0]).ReadUInt32(values[1]).ReadUInt32(values[2]);
   if (message.HasFailed()) {
-    DropShort(message);
+    LogShortMessage(message);
     return;
   }
   for (int i = 0; i < 3; ++i) manager_values_[i] = values[i];

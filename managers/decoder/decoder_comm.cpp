@@ -100,7 +100,7 @@ void CDMComm::OnConnected(CMessage& message) {
   uint32_t word = 0;
   message.ReadString(name).ReadUInt32(word);
   if (message.HasFailed()) {
-    DropShort(message);
+    LogShortMessage(message);
     return;
   }
   ResetState(true);
@@ -134,7 +134,7 @@ void CDMComm::OnDiagnosticSettings(CMessage& message) {
   uint32_t key = 0;
   message.ReadUInt32(key);
   ReadObject(message, diagnostic_settings_);
-  if (message.HasFailed()) DropShort(message);
+  if (message.HasFailed()) LogShortMessage(message);
 }
 
 void CDMComm::RouteToEventData(CMessage* message) {

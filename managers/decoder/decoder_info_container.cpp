@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "foundation/trace.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "managers/short_message.h"
 #include "transport/hwl_container.h"
 
 namespace {
@@ -89,10 +89,6 @@ void CDecoderInfoContainer::SendObjectList(uint32_t system_setup_id, uint64_t va
   sender_->Post(message);
 }
 
-void CDecoderInfoContainer::Dropped(const CMessage& message) const {
-  LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-}
-
 template <typename T>
 bool CDecoderInfoContainer::CheckEntries(CMessage& message, uint32_t count) {
   if (!FitsBody(message, count, kIdSize + T::MinBodySize())) return false;
@@ -130,7 +126,7 @@ void CDecoderInfoContainer::Apply(CMessage& message, CObjectMap<int64_t, T>& map
 
 template <typename T>
 void CDecoderInfoContainer::OnSingle(CMessage& message, CObjectMap<int64_t, T>& map, Operation<T> operation) {
-  if (!CheckEntries<T>(message, 1)) return Dropped(message);
+  if (!CheckEntries<T>(message, 1)) return LogShortMessage(message);
   Apply(message, map, operation);
 }
 
@@ -138,7 +134,7 @@ template <typename T>
 void CDecoderInfoContainer::OnCounted(CMessage& message, CObjectMap<int64_t, T>& map, Operation<T> operation) {
   uint32_t count = 0;
   message.ReadUInt32(count);
-  if (!CheckEntries<T>(message, count)) return Dropped(message);
+  if (!CheckEntries<T>(message, count)) return LogShortMessage(message);
   // A report may clear the maps; every entry looks its decoder up again.
   for (uint32_t i = 0; i < count; ++i) Apply(message, map, operation);
 }
@@ -168,7 +164,7 @@ void CDecoderInfoContainer::OnVersionInfo(CMessage& message) {
 void CDecoderInfoContainer::OnFPGAInfo(CMessage& message) {
   uint32_t count = 0;
   message.ReadUInt32(count);
-  if (!FitsBody(message, count, kIdSize + CDecoderFPGAInfo::kMinBodySize)) return Dropped(message);
+  if (!FitsBody(message, count, kIdSize + CDecoderFPGAInfo::kMinBodySize)) return LogShortMessage(message);
   CObjectVector<CDecoderFPGAInfo> list;
   list.Reserve(count);
   for (uint32_t i = 0; i < count && !message.HasFailed(); ++i) {
@@ -179,7 +175,7 @@ void CDecoderInfoContainer::OnFPGAInfo(CMessage& message) {
     info->SerializeBinary(message, true);
   }
   if (!message.HasFailed() && owner_) owner_->OnDecoderFPGAInfos(kChangeInserted, list);
-  if (message.HasFailed()) Dropped(message);
+  if (message.HasFailed()) LogShortMessage(message);
   list.DeleteAll();
 }
 

@@ -141,7 +141,6 @@ class CDecoderInfoContainer {
   void ForEachKind(Fn&& fn);
 
   CMessage* NewMessage(uint32_t id, uint32_t request_id, uint32_t event_data_id) const;
-  void Dropped(const CMessage& message) const;
 
   CDMEventDataObserver* owner_;
   CBaseMessageQueue* sender_ = nullptr;

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "foundation/buffer.h"
-#include "foundation/trace.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "managers/short_message.h"
 #include "transport/hwl_container.h"
 
 namespace {
@@ -89,31 +89,6 @@ void CHitGroup::SerializeBinary(CRKBuffer& buffer, bool read) {
   half2_ = half2;
 }
 
-CHitGroupContainer::~CHitGroupContainer() { Clear(); }
-
-void CHitGroupContainer::SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
-  sender_ = sender;
-  manager_ = manager;
-  address_ = address;
-}
-
-void CHitGroupContainer::Request(uint32_t system_setup_id, int64_t from, int64_t to, uint32_t value,
-                                 uint32_t request_id, uint32_t event_data_id) {
-  if (!sender_) return;
-  CMessage* message = new CMessage(kDmHitGroups, manager_, address_, kDecoderManagerVersion);
-  message->SetRequestId(request_id);
-  message->SetContainerId(event_data_id);
-  message->WriteUInt32(system_setup_id).WriteInt64(from).WriteInt64(to).WriteUInt32(0xFFFFFFFFu).WriteUInt8(1);
-  message->WriteUInt32(value);
-  sender_->Post(message);
-}
-
-void CHitGroupContainer::Clear() { list_.DeleteAll(); }
-
-void CHitGroupContainer::Dropped(const CMessage& message) const {
-  LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-}
-
 bool CHitGroupContainer::ReadGroups(CMessage& message, uint32_t count, CObjectVector<CHitGroup>& list) {
   if (message.HasFailed()) return false;
   if (static_cast<uint64_t>(count) * (4 + CHitGroup::kMinBodySize) > message.GetRemaining()) return false;
@@ -134,22 +109,17 @@ void CHitGroupContainer::OnHitGroups(CMessage& message) {
   CObjectVector<CHitGroup> received;
   if (!ReadGroups(message, count, received)) {
     received.DeleteAll();
-    return Dropped(message);
+    return LogShortMessage(message);
   }
-  // The new list replaces the kept one; a report that clears it (a reset
-  // from inside) frees what it holds then, and nothing twice.
-  Clear();
-  list_ = received;
-  CObjectVector<CHitGroup> reported(list_);
-  if (owner_) owner_->OnHitGroups(kChangeAllData, message.GetRequestId(), reported);
+  Replace(received, message.GetRequestId());
 }
 
 void CHitGroupContainer::OnHitGroup(CMessage& message) {
   CObjectVector<CHitGroup> one;
   if (!ReadGroups(message, 1, one)) {
     one.DeleteAll();
-    return Dropped(message);
+    return LogShortMessage(message);
   }
-  if (owner_) owner_->OnHitGroups(kChangeInserted, message.GetRequestId(), one);
+  HandOn(kChangeInserted, message.GetRequestId(), one);
   one.DeleteAll();
 }

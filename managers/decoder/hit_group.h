@@ -25,6 +25,8 @@
 #include "foundation/rk_object.h"
 #include "kestro_sdk_records.h"
 #include "managers/decoder/decoder_event_data_observer.h"
+#include "managers/decoder/decoder_protocol.h"
+#include "managers/decoder/requested_list.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
 
@@ -101,38 +103,17 @@ class CHitGroup : public CRKObject {
   CObjectVector<CHit> hits_;
 };
 
-class CHitGroupContainer {
+class CHitGroupContainer : public CRequestedList<CHitGroup> {
  public:
-  explicit CHitGroupContainer(CDMEventDataObserver* owner) : owner_(owner) {}
-  virtual ~CHitGroupContainer();
-  CHitGroupContainer(const CHitGroupContainer&) = delete;
-  CHitGroupContainer& operator=(const CHitGroupContainer&) = delete;
-
-  void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address);
-  // 0x3001E: u32 setup id, i64 from, i64 to, u32 all ones, u8 1, u32 value.
-  // Every call sends (nothing without a sender).
-  void Request(uint32_t system_setup_id, int64_t from, int64_t to, uint32_t value, uint32_t request_id,
-               uint32_t event_data_id);
+  explicit CHitGroupContainer(CDMEventDataObserver* owner)
+      : CRequestedList(owner, kDmHitGroups, &CDMEventDataObserver::OnHitGroups) {}
 
   // 0x3001E: the list replaces the kept one, then kind 0.
   void OnHitGroups(CMessage& message);
   // 0x3001F: one hit group, kind 1, gone after the report.
   void OnHitGroup(CMessage& message);
-  // Deletes the kept hit groups; nothing is reported.
-  void Clear();
-
-  CHitGroup* GetHead() { return list_.GetHead(); }
-  CHitGroup* GetNext() { return list_.GetNext(); }
-  uint32_t GetCount() const { return list_.GetCount(); }
 
  private:
   // Reads count entries into the list; false when they run past the body.
   bool ReadGroups(CMessage& message, uint32_t count, CObjectVector<CHitGroup>& list);
-  void Dropped(const CMessage& message) const;
-
-  CDMEventDataObserver* owner_;
-  CBaseMessageQueue* sender_ = nullptr;
-  uint16_t manager_ = 0;
-  uint32_t address_ = 0xFFFFFFFFu;
-  CObjectVector<CHitGroup> list_;
 };

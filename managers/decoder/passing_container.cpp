@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/trace.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "managers/short_message.h"
 
 namespace {
 
@@ -113,15 +113,11 @@ void CPassingContainer::ForgetDeleted(const List& deleted) {
   }
 }
 
-void CPassingContainer::DropShort(const CMessage& message) const {
-  LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-}
-
 void CPassingContainer::OnFirstContact(CMessage& message) {
   CDMPassingFirstContact contact;
   ReadObject(message, contact);
   if (message.HasFailed()) {
-    DropShort(message);
+    LogShortMessage(message);
     return;
   }
   if (CDMEventDataObserver* owner = GetOwner()) owner->OnPassingFirstContact(kChangeInserted, &contact);
@@ -131,7 +127,7 @@ void CPassingContainer::OnPassingInfo(CMessage& message) {
   // Passing information is kept only while passings are cached.
   if (GetCaching() == 0) return;
   if (message.GetRemaining() < CPassingInfo::kBinarySize) {
-    DropShort(message);
+    LogShortMessage(message);
     return;
   }
   uint64_t id = 0;
@@ -139,7 +135,7 @@ void CPassingContainer::OnPassingInfo(CMessage& message) {
   std::unique_ptr<CPassingInfo> info(new CPassingInfo(id));
   ReadObject(message, *info);
   if (message.HasFailed()) {
-    DropShort(message);
+    LogShortMessage(message);
     return;
   }
   uint32_t key = info->GetKey();

@@ -84,7 +84,6 @@ class CPassingContainer : public CPassingContainerBase {
   // Drops the entries that point at the deleted passings and refills their
   // keys from the passings still cached.
   void ForgetDeleted(const List& deleted);
-  void DropShort(const CMessage& message) const;
 
   CDMEventRequest first_contacts_;
   CDMEventRequest passing_info_;

@@ -3,10 +3,10 @@
 #include <cstddef>
 
 #include "foundation/buffer.h"
-#include "foundation/trace.h"
 #include "managers/decoder/decoder_protocol.h"
-#include "transport/hwl_container.h"
 #include "managers/decoder/record_fields.h"
+#include "managers/short_message.h"
+#include "transport/hwl_container.h"
 
 namespace {
 
@@ -57,33 +57,11 @@ bool CTransponderActivity::IsValidAt(int64_t time) const {
   return after_begin && before_end;
 }
 
-CTransponderActivityContainer::~CTransponderActivityContainer() { Clear(); }
-
-void CTransponderActivityContainer::SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
-  sender_ = sender;
-  manager_ = manager;
-  address_ = address;
-}
-
-void CTransponderActivityContainer::Request(uint32_t system_setup_id, int64_t from, int64_t to, uint32_t value,
-                                            uint32_t request_id, uint32_t event_data_id) {
-  if (!sender_) return;
-  CMessage* message = new CMessage(kDmTransponderActivities, manager_, address_, kDecoderManagerVersion);
-  message->SetRequestId(request_id);
-  message->SetContainerId(event_data_id);
-  message->WriteUInt32(system_setup_id).WriteInt64(from).WriteInt64(to).WriteUInt32(0xFFFFFFFFu).WriteUInt8(1);
-  message->WriteUInt32(value);
-  sender_->Post(message);
-}
-
-void CTransponderActivityContainer::Clear() { list_.DeleteAll(); }
-
 void CTransponderActivityContainer::OnTransponderActivities(CMessage& message) {
   uint32_t count = 0;
   message.ReadUInt32(count);
   if (message.HasFailed() || static_cast<uint64_t>(count) * kEntrySize > message.GetRemaining()) {
-    LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
-    return;
+    return LogShortMessage(message);
   }
   CObjectVector<CTransponderActivity> received;
   received.Reserve(count);
@@ -94,8 +72,5 @@ void CTransponderActivityContainer::OnTransponderActivities(CMessage& message) {
     received.Add(activity);
     activity->SerializeBinary(message, true);
   }
-  Clear();
-  list_ = received;
-  CObjectVector<CTransponderActivity> reported(list_);
-  if (owner_) owner_->OnTransponderActivities(kChangeAllData, message.GetRequestId(), reported);
+  Replace(received, message.GetRequestId());
 }

@@ -23,6 +23,8 @@
 #include "foundation/object_vector.h"
 #include "foundation/rk_object.h"
 #include "managers/decoder/decoder_event_data_observer.h"
+#include "managers/decoder/decoder_protocol.h"
+#include "managers/decoder/requested_list.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
 
@@ -80,31 +82,11 @@ class CTransponderActivity : public CRKObject {
   CTransponderActivityRecord record_;
 };
 
-class CTransponderActivityContainer {
+class CTransponderActivityContainer : public CRequestedList<CTransponderActivity> {
  public:
-  explicit CTransponderActivityContainer(CDMEventDataObserver* owner) : owner_(owner) {}
-  virtual ~CTransponderActivityContainer();
-  CTransponderActivityContainer(const CTransponderActivityContainer&) = delete;
-  CTransponderActivityContainer& operator=(const CTransponderActivityContainer&) = delete;
+  explicit CTransponderActivityContainer(CDMEventDataObserver* owner)
+      : CRequestedList(owner, kDmTransponderActivities, &CDMEventDataObserver::OnTransponderActivities) {}
 
-  void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address);
-  // 0x30006: u32 setup id, i64 from, i64 to, u32 all ones, u8 1, u32 value.
-  // Every call sends (nothing without a sender).
-  void Request(uint32_t system_setup_id, int64_t from, int64_t to, uint32_t value, uint32_t request_id,
-               uint32_t event_data_id);
   // 0x30006: the list replaces the kept one, then kind 0.
   void OnTransponderActivities(CMessage& message);
-  // Deletes the kept records; nothing is reported.
-  void Clear();
-
-  CTransponderActivity* GetHead() { return list_.GetHead(); }
-  CTransponderActivity* GetNext() { return list_.GetNext(); }
-  uint32_t GetCount() const { return list_.GetCount(); }
-
- private:
-  CDMEventDataObserver* owner_;
-  CBaseMessageQueue* sender_ = nullptr;
-  uint16_t manager_ = 0;
-  uint32_t address_ = 0xFFFFFFFFu;
-  CObjectVector<CTransponderActivity> list_;
 };
