@@ -97,8 +97,7 @@ void CKestroClientSDK::HandleMessage(CMessage* message) {
       UnpackServiceLost(*message);
       break;
     default:
-      LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message->GetId(), message->GetSourceService(),
-             message->GetDestinationService());
+      LogNotImplemented(*message);
       break;
   }
   delete message;

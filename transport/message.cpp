@@ -1,5 +1,7 @@
 #include "transport/message.h"
 
+#include "foundation/trace.h"
+
 CMessage::CMessage(uint32_t id, uint16_t destination_service, uint32_t destination_address, uint32_t version)
     : CRKBuffer(kInitialCapacity) {
   SetId(id);
@@ -20,4 +22,9 @@ void CMessage::CopyFrom(const CMessage& other) {
   CRKBuffer::operator=(other);
   SetRequestId(other.GetRequestId());
   Rewind();
+}
+
+void LogNotImplemented(const CMessage& message) {
+  LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message.GetId(), message.GetSourceService(),
+         message.GetDestinationService());
 }

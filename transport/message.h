@@ -86,3 +86,6 @@ class CMessage : public CRKBuffer {
     SetHeaderU16(kOffsetMask, on ? static_cast<uint16_t>(mask | bit) : static_cast<uint16_t>(mask & ~bit));
   }
 };
+
+// The one line for a message its receiver has no handler for.
+void LogNotImplemented(const CMessage& message);

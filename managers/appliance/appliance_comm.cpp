@@ -72,8 +72,7 @@ void CAMComm::OnMessage(CMessage* message) {
       OnManagerValues(*message);
       break;
     default:
-      LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", id, message->GetSourceService(),
-             message->GetDestinationService());
+      LogNotImplemented(*message);
       break;
   }
 }

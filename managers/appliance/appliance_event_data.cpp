@@ -77,8 +77,7 @@ void CAMEventData::OnMessage(CMessage* message) {
       logs_.OnInserted(*message);
       break;
     default:
-      LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message->GetId(), message->GetSourceService(),
-             message->GetDestinationService());
+      LogNotImplemented(*message);
       break;
   }
   busy_ = false;

@@ -91,8 +91,7 @@ void CDMComm::OnMessage(CMessage* message) {
       return;
     }
   }
-  LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", id, message->GetSourceService(),
-         message->GetDestinationService());
+  LogNotImplemented(*message);
 }
 
 void CDMComm::OnConnected(CMessage& message) {

@@ -258,8 +258,7 @@ uint32_t CDMEventData::OnMessage(CMessage* message) {
   if (route && route->handler)
     (this->*route->handler)(*message, id - route->first);
   else
-    LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", id, message->GetSourceService(),
-           message->GetDestinationService());
+    LogNotImplemented(*message);
   return 0;
 }
 
