@@ -11,16 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/null_sender.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
 
 namespace {
-
-class NullSender : public CBaseMessageQueue {
- public:
-  void Post(CMessage* message) override { delete message; }
-  uint64_t GetQueuedBytes() override { return 0; }
-};
 
 bool Terminated(const char* field, size_t size) { return memchr(field, 0, size) != nullptr; }
 

@@ -14,16 +14,11 @@
 #include <memory>
 #include <set>
 
+#include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
 
 namespace {
-
-class NullSender : public CBaseMessageQueue {
- public:
-  void Post(CMessage* message) override { delete message; }
-  uint64_t GetQueuedBytes() override { return 0; }
-};
 
 // Touches every passing it is given, so a freed one shows.
 class Walker : public CDMEventDataObserver {
