@@ -28,10 +28,10 @@
 #include "managers/decoder/passing.h"
 #include "platform/net_address.h"
 #include "platform/sockets.h"
-#include "sdk/client_observer.h"
-#include "sdk/event_data_observer.h"
+#include "sdk/handles/client_observer.h"
+#include "sdk/handles/event_data_observer.h"
 #include "sdk/kestro_client_sdk.h"
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 #include "support/fake_appliance.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "foundation/monotonic_clock.h"
 #include "sdk/kestro_client_sdk.h"
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 #include "support/fake_appliance.h"
 #include "support/fake_dnssd.h"
 #include "support/mdns_responder.h"

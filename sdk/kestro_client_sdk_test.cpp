@@ -10,7 +10,7 @@
 #include "foundation/monotonic_clock.h"
 #include "foundation/package.h"
 #include "foundation/trace.h"
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
 

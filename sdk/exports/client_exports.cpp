@@ -1,8 +1,8 @@
 // Exported client-handle functions: argument checks and forwarding only.
-#include "sdk/client_observer.h"
+#include "sdk/handles/client_observer.h"
 #include "sdk/include/kestro_sdk.h"
 #include "sdk/kestro_client_sdk.h"
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "managers/decoder/manual_event.h"
 #include "managers/decoder/status_records.h"
 #include "managers/decoder/two_way_message.h"
-#include "sdk/event_data_observer.h"
+#include "sdk/handles/event_data_observer.h"
 #include "sdk/include/kestro_sdk.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Exported event-data functions: argument checks and forwarding only.
 #include "managers/decoder/decoder_event_data.h"
 #include "managers/decoder/passing.h"
-#include "sdk/client_observer.h"
-#include "sdk/event_data_observer.h"
+#include "sdk/handles/client_observer.h"
+#include "sdk/handles/event_data_observer.h"
 #include "sdk/include/kestro_sdk.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // unload while the process goes on from the end of the process.
 #include <cstdlib>
 
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 
 namespace {
 bool g_process_exiting = false;

@@ -2,7 +2,7 @@
 #include "foundation/trace.h"
 #include "sdk/include/kestro_sdk.h"
 #include "sdk/kestro_client_sdk.h"
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 
 namespace {
 CKestroClientSDK* Sdk(qbx_sdk_t* sdk) { return reinterpret_cast<CKestroClientSDK*>(sdk); }

@@ -1,4 +1,4 @@
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 
 #include <gtest/gtest.h>
 

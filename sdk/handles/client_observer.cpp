@@ -1,11 +1,11 @@
-#include "sdk/client_observer.h"
+#include "sdk/handles/client_observer.h"
 
 #include <cstdlib>
 
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/decoder/decoder_comm.h"
-#include "sdk/event_data_observer.h"
+#include "sdk/handles/event_data_observer.h"
 
 namespace {
 

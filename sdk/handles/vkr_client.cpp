@@ -1,4 +1,4 @@
-#include "sdk/vkr_client.h"
+#include "sdk/handles/vkr_client.h"
 
 #include <cstring>
 

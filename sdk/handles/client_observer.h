@@ -20,7 +20,7 @@
 #include "foundation/object_vector.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
-#include "sdk/vkr_client.h"
+#include "sdk/handles/vkr_client.h"
 
 class CVKREventDataObserver;
 

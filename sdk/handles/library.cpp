@@ -1,4 +1,4 @@
-#include "sdk/library.h"
+#include "sdk/handles/library.h"
 
 #include <cstdlib>
 #include <new>
@@ -7,7 +7,7 @@
 #include "foundation/package.h"
 #include "foundation/trace.h"
 #include "platform/socket_library.h"
-#include "sdk/client_observer.h"
+#include "sdk/handles/client_observer.h"
 #include "sdk/kestro_client_sdk.h"
 
 namespace {

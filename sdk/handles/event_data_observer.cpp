@@ -1,4 +1,4 @@
-#include "sdk/event_data_observer.h"
+#include "sdk/handles/event_data_observer.h"
 
 #include <vector>
 
@@ -11,7 +11,7 @@
 #include "managers/decoder/passing_first_contact.h"
 #include "managers/decoder/status_records.h"
 #include "managers/decoder/two_way_message.h"
-#include "sdk/client_observer.h"
+#include "sdk/handles/client_observer.h"
 
 namespace {
 
