@@ -8,6 +8,10 @@
 //                                detaches in its own destructor);
 //   CObserverPlaces<TObserver>   the subject's fixed array of observer places.
 //
+//   CReportTarget<TObserver>    where a container's reports go: an optional
+//                                owner that hears each report first (its own
+//                                bookkeeping), then the subject's places.
+//
 // Places: adding an observer that already holds a place, or adding to a full
 // array, is refused; otherwise it takes the first empty place in index order.
 // Notifications go to the occupied places in index order. An observer may
@@ -128,4 +132,47 @@ class CObserverPlaces {
 
  private:
   std::vector<TObserver*> places_;
+};
+
+// A container reports to its subject's observers itself, without a relay in
+// between: Report calls the operation on the owner (when set), then on every
+// observer of the places. ReportUntil stops as soon as stop() turns true
+// after a call, so that a list whose objects an observer freed (by resetting
+// the container from inside its callback) reaches no one after it.
+template <typename TObserver>
+class CReportTarget {
+ public:
+  // Only an owner: the shape of a container used alone (tests, tools).
+  CReportTarget(TObserver* owner = nullptr) : owner_(owner) {}  // NOLINT: implicit by design
+  // The subject's places, with an optional owner heard first.
+  CReportTarget(CObserverPlaces<TObserver>* places, TObserver* owner = nullptr) : owner_(owner), places_(places) {}
+
+  TObserver* GetOwner() const { return owner_; }
+  CObserverPlaces<TObserver>* GetPlaces() const { return places_; }
+  bool IsEmpty() const { return !owner_ && !places_; }
+
+  template <typename... Params, typename... Args>
+  void Report(void (TObserver::*operation)(Params...), Args&&... args) const {
+    if (owner_) (owner_->*operation)(args...);
+    if (places_) places_->ForEach([&](TObserver* observer) { (observer->*operation)(args...); });
+  }
+
+  template <typename Stop, typename... Params, typename... Args>
+  void ReportUntil(Stop&& stop, void (TObserver::*operation)(Params...), Args&&... args) const {
+    if (owner_) {
+      (owner_->*operation)(args...);
+      if (stop()) return;
+    }
+    if (!places_) return;
+    bool stopped = false;
+    places_->ForEach([&](TObserver* observer) {
+      if (stopped) return;
+      (observer->*operation)(args...);
+      stopped = stop();
+    });
+  }
+
+ private:
+  TObserver* owner_ = nullptr;
+  CObserverPlaces<TObserver>* places_ = nullptr;
 };

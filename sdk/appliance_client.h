@@ -12,15 +12,15 @@
 
 #include "foundation/log_writer.h"
 #include "transport/message_queue.h"
+#include "transport/socket_layer.h"
+#include "transport/stream_client.h"
 
 class CApplianceClient : public CBaseMessageQueue, public CRKLogWriter {
  public:
-  static constexpr uint32_t kNoConnection = 0xFFFFFFFFu;
+  static constexpr uint32_t kNoConnection = CHWLSocketLayer::kNoConnection;
   // Room for any host the stream layer takes (63 characters), so that
   // vkr_get_hostname gives it back whole.
   static constexpr size_t kHostSize = 64;
-  static constexpr size_t kLoginRecordSize = 1360;
-  static constexpr size_t kApplianceRecordSize = 288;
 
   explicit CApplianceClient(void* context);
   ~CApplianceClient() override;

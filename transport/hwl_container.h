@@ -37,6 +37,7 @@
 
 #include "foundation/object_map.h"
 #include "foundation/object_vector.h"
+#include "foundation/observer.h"
 #include "foundation/trace.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
@@ -84,10 +85,11 @@ class CHWLContainer {
     all_.DeleteAll();
   }
 
-  // Slot 1. Clears the content (kind 4 when there was data) and the
+  // Clears the content (kind 4 when there was data) and the
   // available flag; with unsubscribe also the subscribed flag. The wish,
   // the options, the message header and pending edits stay.
   virtual void Reset(bool unsubscribe) {
+    ++reset_count_;
     bool had_data = !all_.IsEmpty() || available_;
     batch_.RemoveAll();
     List doomed(all_);
@@ -99,7 +101,7 @@ class CHWLContainer {
     if (unsubscribe) subscribed_ = false;
   }
 
-  // Slot 2: the owner's operation for this type.
+  // The report of a change, by kind: each per-type container's own.
   virtual void Notify(uint32_t kind, uint32_t request_id) = 0;
 
   void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
@@ -137,6 +139,31 @@ class CHWLContainer {
     sender_->Post(message);
     return true;
   }
+
+  // The four list messages of the base id; false for any other id (a
+  // derived container that takes more ids handles those first).
+  virtual bool HandleMessage(CMessage& message) {
+    switch (message.GetId() - base_id_) {
+      case 0:
+        OnAllData(message);
+        return true;
+      case 1:
+        OnInserted(message);
+        return true;
+      case 2:
+        OnUpdated(message);
+        return true;
+      case 3:
+        OnDeleted(message);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Counts the resets, so that a report can tell that an observer reset the
+  // container from inside its callback.
+  uint64_t GetResetCount() const { return reset_count_; }
 
   bool IsRequested() const { return requested_; }
   bool IsSubscribed() const { return subscribed_; }
@@ -289,6 +316,15 @@ class CHWLContainer {
     GetNotifyList(kind, list);
     (observer->*operation)(kind, request_id, list);
   }
+  // The same for every receiver of the target; once one of them has reset
+  // the container (freeing what the list points at) the others are spared.
+  template <typename TObserver, typename Operation>
+  void ReportList(const CReportTarget<TObserver>& target, Operation operation, uint32_t kind, uint32_t request_id) {
+    List list;
+    GetNotifyList(kind, list);
+    const uint64_t resets = reset_count_;
+    target.ReportUntil([&] { return reset_count_ != resets; }, operation, kind, request_id, list);
+  }
 
   CMessage* NewMessage(uint32_t id, uint32_t request_id, uint32_t event_data_id) const {
     CMessage* message = new CMessage(id, manager_, address_, version_);
@@ -394,6 +430,7 @@ class CHWLContainer {
   bool requested_ = false;
   bool subscribed_ = false;
   bool keep_id_map_ = true;
+  uint64_t reset_count_ = 0;
   uint32_t caching_ = 0xFFFFFFFFu;
   uint32_t option_ = 0xFFFFFFFFu;
   CObjectMap<K, T> id_map_;
@@ -401,27 +438,28 @@ class CHWLContainer {
   List batch_;
 };
 
-// A per-type container that reports to one owner operation: Notify calls
-// (owner->*Operation)(kind, request id, list), and NotifyObserver replays the
+// A per-type container that reports to one observer operation: Notify
+// reports (kind, request id, list) to its target (the owner first, when
+// set, then the subject's observer places), and NotifyObserver replays the
 // current data (kind 0, request id 0) to a new observer when it has any.
 // Base is a CHWLContainer or CModifyContainer instance.
 template <typename Base, typename TObserver,
           void (TObserver::*Operation)(uint32_t, uint32_t, CObjectVector<typename Base::Object>&)>
 class CNotifyingContainer : public Base {
  public:
-  CNotifyingContainer(TObserver* owner, const char* type_name, uint32_t base_id, uint32_t version)
-      : Base(type_name, base_id, version), owner_(owner) {}
+  using Observer = TObserver;
 
-  void Notify(uint32_t kind, uint32_t request_id) override {
-    if (owner_) this->NotifyList(owner_, Operation, kind, request_id);
-  }
+  CNotifyingContainer(CReportTarget<TObserver> target, const char* type_name, uint32_t base_id, uint32_t version)
+      : Base(type_name, base_id, version), target_(target) {}
+
+  void Notify(uint32_t kind, uint32_t request_id) override { this->ReportList(target_, Operation, kind, request_id); }
 
   void NotifyObserver(TObserver* observer) {
     if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, kChangeAllData, 0);
   }
 
-  TObserver* GetOwner() const { return owner_; }
+  const CReportTarget<TObserver>& GetTarget() const { return target_; }
 
  private:
-  TObserver* owner_;
+  CReportTarget<TObserver> target_;
 };

@@ -79,7 +79,8 @@ class CModifyContainer : public CHWLContainer<K, T> {
     return modify;
   }
 
-  // Slot 3. Without a sender nothing is sent and nothing is lost.
+  // Sends the pending lists; without a sender nothing is sent and nothing
+  // is lost.
   virtual void Commit(uint32_t request_id) {
     CBaseMessageQueue* sender = this->GetSender();
     if (!sender) return;

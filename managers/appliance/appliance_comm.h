@@ -1,15 +1,12 @@
 // CAMComm: the client side of the appliance manager (service 16, protocol
-// 1.0.10) for one appliance client. It takes every message of that manager,
-// keeps the manager's address, the current system setup (the one this client
-// is subscribed to) and the one in use on the appliance, the user level, the
-// system-setup container with the picture and the time zones, and the
-// manager's event datas; it tells its observers (up to the place count given
-// at construction) of every change and builds every message the manager
-// gets from this client.
-//
-// A subscription switch asked for while another is pending is remembered:
-// once the pending reply has come, the newest wish is subscribed, so that
-// the current system setup ends as the application asked.
+// 1.0.10) for one appliance client, on the shared comm layers (link,
+// system-setup following, event datas). It takes every message of that
+// manager, keeps the current system setup (the one this client is
+// subscribed to) and the one in use on the appliance, the system-setup
+// container with the picture and the time zones, and the manager's event
+// datas; the container's lists and pictures reach the observers (up to the
+// place count given at construction) directly, and the comm builds every
+// message the manager gets from this client.
 //
 // Ownership: the comm owns its container and its event datas; it does not
 // own its observers or its sink (the client), whose Post takes over every
@@ -20,62 +17,37 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/appliance/system_setup_container.h"
-#include "managers/manager_comm.h"
+#include "managers/edit_rights.h"
+#include "managers/event_data_comm.h"
 #include "transport/message_queue.h"
 
-class CAMComm : public CManagerComm<CAMCommObserver, CAMEventData> {
+class CAMComm : public CEventDataComm<CAMCommObserver, CAMEventData>, private CSystemSetupFollower {
  public:
   // Data types of RequestData and IsAllowed.
   static constexpr uint32_t kDataSystemSetups = 1;
   static constexpr uint32_t kDataPicture = 2;
-  // User levels below which an edit is allowed.
-  static constexpr uint32_t kLevelEdit = 90;
-  static constexpr uint32_t kLevelDelete = 50;
+  // The rights of the two kinds.
+  static const CKindRights kSystemSetupRights;
+  static const CKindRights kPictureRights;
 
   CAMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places);
   ~CAMComm() override;
   CAMComm(const CAMComm&) = delete;
   CAMComm& operator=(const CAMComm&) = delete;
 
-  // The observer operations the comm keeps; the overloads below handle the
-  // manager's messages of the same names.
-  using CAMCommObserver::OnConnected;
-  using CAMCommObserver::OnSystemSetupSubscribed;
-  using CManagerComm::OnAddressChanged;
-
-  // Gives the container the sink, the manager number and the address.
-  void SetMessageHeader(uint16_t manager, uint32_t address);
   // Dispatches by message id and deletes the message (log-item lists go to
   // their event data, which deletes them).
-  void OnMessage(CMessage* message);
-  // Forgets the manager, both system setups and all cached data; with
-  // unsubscribe the system-setup list counts as not subscribed. Event datas
-  // are not touched.
-  void Reset(bool unsubscribe);
-  // Forgets the current system setup (the data stays; the picture too,
-  // unless asked); nothing is sent.
-  void UnsubscribeSystemSetup(bool drop_picture);
-  bool CommitAll(uint32_t request_id);
+  void OnMessage(CMessage* message) override;
+  bool CommitAll(uint32_t request_id) override;
   // Throws every pending edit away: the system-setup lists and the edited
   // picture.
-  void RollbackAll();
-  // The manager's message is 0x100007.
-  void SubscribeSystemSetup(uint32_t id) override;
+  void RollbackAll() override;
   bool RequestData(bool subscribe, uint32_t type, uint32_t request_id);
   bool IsAllowed(uint32_t type, uint32_t operation) const;
-
-  bool AddObserver(CAMCommObserver* observer) override;
-
-  CAMEventData* AllocEventData(int32_t observer_places);
-
-  // The container's notifications, passed on to every observer.
-  void OnSystemSetups(uint32_t kind, uint32_t request_id, CObjectVector<CAMSystemSetup>& list) override;
-  void OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture, uint32_t request_id) override;
 
   // The data, for the exported functions.
   CAMSystemSetup* GetSystemSetupHead() { return container_.GetHead(); }
@@ -102,26 +74,26 @@ class CAMComm : public CManagerComm<CAMCommObserver, CAMEventData> {
   }
 
   uint32_t GetInUseSystemSetupId() const { return in_use_id_; }
-  const std::string& GetManagerText() const { return manager_text_; }
-  uint32_t GetManagerValue() const { return manager_value_; }
   const uint32_t* GetManagerValues() const { return manager_values_; }
   CSystemSetupContainer& GetContainer() { return container_; }
 
  private:
-  // The handlers of the manager's messages.
-  void OnConnected(CMessage& message);
-  void OnSystemSetupSubscribed(CMessage& message);
+  void OnAnnounced() override;
+  // The manager's message is 0x100007 (id, open window).
+  CMessage* NewSubscription(uint32_t id) override;
+  // Observers first, then the picture, then the event datas.
+  void OnSystemSetupAccepted(uint32_t id) override;
+  // The picture goes with the system setup when asked.
+  void OnSystemSetupLeft(bool drop_picture) override;
   void OnManagerValues(CMessage& message);
-  void RouteToEventData(CMessage* message);
+  // A list showed another system setup in use: the observers hear of it.
+  void AfterSystemSetups(uint32_t kind, CObjectVector<CAMSystemSetup>& list) override;
 
   // Manager address, in-use and current id none, nothing pending, manager
   // values zero; then the container reset and the picture dropped.
   void ResetState(bool unsubscribe) override;
 
-  std::string manager_text_;
-  uint32_t manager_value_ = 0xFFFFFFFFu;
   uint32_t manager_values_[3] = {0, 0, 0};
   CSystemSetupContainer container_;
   uint32_t in_use_id_ = kNoId;
-  bool connect_pending_ = false;
 };

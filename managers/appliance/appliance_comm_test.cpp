@@ -26,8 +26,8 @@ TEST(AMComm, ManagerAnnouncesItself) {
   b.WriteString("appliance-manager").WriteUInt32(7);
   f.Deliver(kAmConnected, CommFixture::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
-  EXPECT_EQ(f.comm.GetManagerText(), "appliance-manager");
-  EXPECT_EQ(f.comm.GetManagerValue(), 7u);
+  EXPECT_EQ(f.comm.GetManagerName(), "appliance-manager");
+  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmTimezones, kAmSystemSetups}));
   for (const auto& m : f.sender.messages) {

@@ -123,15 +123,15 @@ TEST(AMEventData, RequestCarriesTheTimeRangeAndItsId) {
   CommFixture f;
   f.Ready();
   CAMEventData* data = f.comm.AllocEventData(1);
-  EXPECT_TRUE(data->RequestData(true, CAMEventData::kDataLogItems, 3));
+  EXPECT_TRUE(data->Request(true, CAMEventData::kDataLogItems, 3));
   EXPECT_TRUE(f.sender.messages.empty());  // no time range yet
-  data->Subscribe(1000, 2000);
+  data->SetTimeRange(1000, 2000);
   ASSERT_EQ(f.sender.Ids(), (std::vector<uint32_t>{kAmLogItems}));
   const CMessage& m = *f.sender.messages[0];
   EXPECT_EQ(m.GetContainerId(), data->GetEventDataId());
   EXPECT_EQ(m.GetDestinationAddress(), kManagerAddress);
   EXPECT_EQ(f.sender.BodyHex(0), "01000000e803000000000000d007000000000000ffffffff01");
-  EXPECT_FALSE(data->RequestData(true, 2, 0));
+  EXPECT_FALSE(data->Request(true, 2, 0));
   // Freeing it while connected with a system setup unsubscribes it.
   f.sender.Clear();
   EXPECT_TRUE(f.comm.FreeEventData(data->GetEventDataId()));

@@ -7,8 +7,34 @@
 #include "managers/appliance/appliance_protocol.h"
 #include "managers/appliance/record_text.h"
 
-CSystemSetupContainer::CSystemSetupContainer(CAMCommObserver* owner)
-    : CSystemSetupContainerBase(owner, "system-setup", kAmSystemSetups, kApplianceManagerVersion) {}
+CSystemSetupContainer::CSystemSetupContainer(CReportTarget<CAMCommObserver> target, CSystemSetupFollower* follower)
+    : CSystemSetupContainerBase(target, "system-setup", kAmSystemSetups, kApplianceManagerVersion),
+      follower_(follower) {}
+
+void CSystemSetupContainer::Notify(uint32_t kind, uint32_t request_id) {
+  List list;
+  GetNotifyList(kind, list);
+  const uint64_t resets = GetResetCount();
+  // A reset inside an observer's callback frees the listed setups: nothing
+  // reads them after it.
+  auto reset_meanwhile = [&] { return GetResetCount() != resets; };
+  GetTarget().ReportUntil(reset_meanwhile, &CAMCommObserver::OnSystemSetups, kind, request_id, list);
+  if (follower_ && !reset_meanwhile()) follower_->AfterSystemSetups(kind, list);
+}
+
+bool CSystemSetupContainer::HandleMessage(CMessage& message) {
+  switch (message.GetId()) {
+    case kAmTimezones:
+      OnTimezones(message);
+      return true;
+    case kAmPictureSubscribe:
+    case kAmPicture:
+      OnPicture(message);
+      return true;
+    default:
+      return CSystemSetupContainerBase::HandleMessage(message);
+  }
+}
 
 CSystemSetupContainer::~CSystemSetupContainer() {
   timezones_.DeleteAll();
@@ -39,8 +65,8 @@ void CSystemSetupContainer::Commit(uint32_t request_id) {
   edited_picture_.reset();
 }
 
-void CSystemSetupContainer::RollbackAll() {
-  Rollback();
+void CSystemSetupContainer::Rollback() {
+  CSystemSetupContainerBase::Rollback();
   edited_picture_.reset();
 }
 
@@ -117,11 +143,13 @@ void CSystemSetupContainer::OnPicture(CMessage& message) {
   if (created) picture_ = std::move(created);
   if (kind == kChangeAllData)
     LogSdk("[SDK] System-setup picture (%u bytes) has been received.\n", picture_->GetDataLength());
-  if (CAMCommObserver* owner = GetOwner()) owner->OnSystemSetupPicture(kind, picture_.get(), message.GetRequestId());
+  CAMSystemSetupPicture* reported = picture_.get();
+  GetTarget().Report(&CAMCommObserver::OnSystemSetupPicture, kind, reported, message.GetRequestId());
 }
 
 void CSystemSetupContainer::ClearPicture() {
-  if (CAMCommObserver* owner = GetOwner()) owner->OnSystemSetupPicture(kChangeCleared, picture_.get(), kNoId);
+  CAMSystemSetupPicture* reported = picture_.get();
+  GetTarget().Report(&CAMCommObserver::OnSystemSetupPicture, kChangeCleared, reported, kNoId);
   if (picture_) picture_->ClearData();
   edited_picture_.reset();
   picture_.reset();

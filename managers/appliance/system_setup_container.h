@@ -4,9 +4,11 @@
 // subscription, reception and edit, and the appliance's time zones with the
 // local-time correction of a system setup.
 //
-// The comm owns the container and receives its notifications (system-setup
-// lists and pictures). The container owns the cached system setups, the
-// pending copies, the picture, the edited picture and the time zones.
+// The comm owns the container; its lists and pictures reach the comm's
+// observers directly, and after each list the comm's follower hears of it
+// (the comm follows the system setup the appliance runs with it). The
+// container owns the cached system setups, the pending copies, the
+// picture, the edited picture and the time zones.
 //
 // Application thread only; no locks.
 #pragma once
@@ -27,10 +29,25 @@ using CSystemSetupContainerBase =
     CNotifyingContainer<CModifyContainer<uint32_t, CAMSystemSetup, CAMModifySystemSetup>, CAMCommObserver,
                         &CAMCommObserver::OnSystemSetups>;
 
+// Hears of every system-setup list after the observers have.
+class CSystemSetupFollower {
+ public:
+  virtual void AfterSystemSetups(uint32_t kind, CObjectVector<CAMSystemSetup>& list) = 0;
+
+ protected:
+  ~CSystemSetupFollower() = default;
+};
+
 class CSystemSetupContainer : public CSystemSetupContainerBase {
  public:
-  explicit CSystemSetupContainer(CAMCommObserver* owner);
+  explicit CSystemSetupContainer(CReportTarget<CAMCommObserver> target, CSystemSetupFollower* follower = nullptr);
   ~CSystemSetupContainer() override;
+
+  // The list to the observers, then to the follower unless an observer
+  // reset the container meanwhile.
+  void Notify(uint32_t kind, uint32_t request_id) override;
+  // The system-setup lists, time zones and pictures; false for any other id.
+  bool HandleMessage(CMessage& message) override;
 
   // Replays to a new observer: the list (kind 0) when it is available, then
   // the held picture (kind 0).
@@ -41,7 +58,7 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   void Commit(uint32_t request_id) override;
   // Throws the pending lists and the edited picture away, so that a later
   // commit never sends a rolled-back picture.
-  void RollbackAll();
+  void Rollback();
 
   // Time zones.
   void RequestTimezones(uint32_t which);
@@ -59,7 +76,7 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   // Picture.
   void RequestPicture(bool subscribe, uint32_t system_setup_id, int64_t time, uint32_t request_id);
   void OnPicture(CMessage& message);
-  // Tells the owner (kind 4, the held picture or null, request id all ones),
+  // Tells the observers (kind 4, the held picture or null, request id all ones),
   // then deletes the edited picture and the picture; subscribed false.
   void ClearPicture();
   CAMModifySystemSetupPicture* UpdatePicture();
@@ -73,6 +90,7 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
  private:
   void Post(CMessage* message);
 
+  CSystemSetupFollower* follower_;
   bool picture_requested_ = false;
   bool picture_subscribed_ = false;
   std::unique_ptr<CAMSystemSetupPicture> picture_;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "managers/decoder/record_fields.h"
+#include "managers/record_fields.h"
 
 static_assert(sizeof(QBX::CAuxEvent) == 8 + sizeof(qbx_auxevent_t), "QBX::CAuxEvent is its record behind the vptr");
 static_assert(CDMAuxEvent::kBinarySize == 48, "aux-event list entry");
@@ -24,7 +24,7 @@ const CRecordField kAuxEventFields[] = {
 
 }  // namespace
 
-CDMAuxEvent::CDMAuxEvent(uint32_t system_setup_id, uint32_t id) : CDMRecordObject("auxevent", system_setup_id, id) {
+CDMAuxEvent::CDMAuxEvent(uint32_t system_setup_id, uint32_t id) : CRecordObject("auxevent", system_setup_id, id) {
   m_record.decoderid = INT64_MAX;
 }
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "kestro_sdk_decoder.h"
-#include "managers/decoder/record_object.h"
+#include "managers/record_object.h"
 
-class CDMAuxEvent : public CDMRecordObject<QBX::CAuxEvent, qbx_auxevent_t, 16> {
+class CDMAuxEvent : public CRecordObject<QBX::CAuxEvent, qbx_auxevent_t, 16> {
  public:
   enum : uint64_t {
     kFieldDecoderId = 0x1,

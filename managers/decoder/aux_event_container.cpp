@@ -5,16 +5,16 @@
 
 #include "managers/decoder/decoder_protocol.h"
 
-CAuxEventContainer::CAuxEventContainer(CDMEventDataObserver* owner)
-    : CAuxEventContainerBase(owner, "aux-event", kDmAuxEvents, kDecoderManagerVersion) {}
+CAuxEventContainer::CAuxEventContainer(CReportTarget<CDMEventDataObserver> target)
+    : CAuxEventContainerBase(target, "aux-event", kDmAuxEvents, kDecoderManagerVersion) {}
 
 CAuxEventContainer::~CAuxEventContainer() { latest_.RemoveAll(); }
 
 void CAuxEventContainer::Notify(uint32_t kind, uint32_t request_id) {
-  CDMEventDataObserver* owner = GetOwner();
+  const CReportTarget<CDMEventDataObserver>& target = GetTarget();
   List list;
   if (kind == kChangeCleared) {
-    if (owner) owner->OnAuxEvents(kind, request_id, list);
+    target.Report(&CDMEventDataObserver::OnAuxEvents, kind, request_id, list);
     latest_.RemoveAll();
     return;
   }
@@ -31,7 +31,9 @@ void CAuxEventContainer::Notify(uint32_t kind, uint32_t request_id) {
       ForgetDeleted(list);
     }
   }
-  if (owner) owner->OnAuxEvents(kind, request_id, list);
+  const uint64_t resets = GetResetCount();
+  target.ReportUntil([&] { return GetResetCount() != resets; }, &CDMEventDataObserver::OnAuxEvents, kind, request_id,
+                     list);
 }
 
 // By pointer, not by the deleted event's fields: the delete (or an earlier

@@ -1,6 +1,6 @@
 // CAuxEventContainer: the aux events of one decoder event data, a keyed
 // container (base id 0x3000A, type name "aux-event", u32 event id) that
-// reports every list to its owner's OnAuxEvents, with an index of the
+// reports every list to its observers' OnAuxEvents, with an index of the
 // latest flagged event (flags bit 8) per decoder and flags byte (bits 0-7).
 //
 // The index is kept only while caching is on: all-data and inserted lists
@@ -28,10 +28,10 @@ using CAuxEventContainerBase =
 
 class CAuxEventContainer : public CAuxEventContainerBase {
  public:
-  explicit CAuxEventContainer(CDMEventDataObserver* owner);
+  explicit CAuxEventContainer(CReportTarget<CDMEventDataObserver> target);
   ~CAuxEventContainer() override;
 
-  // Keeps the index, then reports to the owner's OnAuxEvents.
+  // Keeps the index, then reports to the observers' OnAuxEvents.
   void Notify(uint32_t kind, uint32_t request_id) override;
 
   // The latest flagged event of the decoder with the flags byte, or null.

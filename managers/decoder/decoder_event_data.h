@@ -1,13 +1,12 @@
 // CDMEventData: the decoder manager's event data of one event-data handle of
-// the application: its time window, the comm's current system setup, the
-// user level, and one container per kind of event data. It receives every
-// decoder-manager message that carries its event-data id (the comm routes
-// them here), dispatches each by message id to the container that handles
-// it, passes every report of its containers on to its observers
-// (CDMEventDataObserver, in place order), subscribes the data types the
-// handle asks for and resubscribes them whenever the system setup or the
-// time window changes, and makes the editable copies of its editable kinds
-// under the user's level.
+// the application (a CEventData: time window, the comm's current system
+// setup, user level) with one container per kind of event data. It
+// receives every decoder-manager message that carries its event-data id (the
+// comm routes them here) and hands each to the container that takes it; the
+// containers report to its observers (CDMEventDataObserver) themselves. It
+// subscribes the data types the handle asks for and resubscribes them
+// whenever the system setup or the time window changes, and makes the
+// editable copies of its editable kinds under the user's level.
 //
 // The thirteen containers, in member order: aux events, aux statuses,
 // decoder information, decoder statuses, driver infos, hit groups, loop
@@ -31,7 +30,6 @@
 #include <memory>
 
 #include "foundation/object_vector.h"
-#include "foundation/observer.h"
 #include "managers/decoder/aux_event_container.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "managers/decoder/decoder_info_container.h"
@@ -41,20 +39,10 @@
 #include "managers/decoder/status_containers.h"
 #include "managers/decoder/transponder_activity.h"
 #include "managers/decoder/two_way_message_container.h"
+#include "managers/event_data.h"
 #include "transport/message_queue.h"
 
-// A data type's request as the event data drives it: the wish, the request
-// with the window and the ids, and the options of the container it fills.
-class CDMSubscription {
- public:
-  virtual ~CDMSubscription() = default;
-  virtual bool IsRequested() const = 0;
-  virtual bool Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
-                       uint32_t event_data_id) = 0;
-  virtual void SetRequestOptions(uint8_t /*keep_id_map*/, uint32_t /*caching*/, uint32_t /*option*/) {}
-};
-
-class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEventDataObserver> {
+class CDMEventData : public CEventData<CDMEventDataObserver> {
  public:
   // Data types of Request, SetRequestOptions and IsAllowed.
   enum : uint32_t {
@@ -82,9 +70,10 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
     kDataTwoWayMessages = 24,
     kDataTypeCount = 25,
   };
-  // User levels below which an edit is allowed.
-  static constexpr uint32_t kLevelEdit = 90;
-  static constexpr uint32_t kLevelInsertPassing = 50;
+  // The rights of the editable kinds.
+  static const CKindRights kPassingRights;
+  static const CKindRights kManualEventRights;
+  static const CKindRights kTwoWayMessageRights;
 
   CDMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, int32_t observer_places);
   // Resets (every container that held data reports kind 4 to the observers
@@ -98,67 +87,7 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   // these to its event datas.
   static bool IsEventDataMessage(uint32_t id);
 
-  // The entry for received messages: busy while OnMessage runs. Takes the
-  // message over.
-  void HandleMessage(CMessage* message);
-  // Dispatches by message id and deletes the message; always 0.
-  uint32_t OnMessage(CMessage* message);
-
-  // The containers' reports, passed on to every observer in place order.
-  void OnDecoderFirmwareUpdateInfo(uint32_t kind, CDecoderFirmwareUpdateInfo* info) override;
-  void OnDecoderFPGAInfos(uint32_t kind, CObjectVector<CDecoderFPGAInfo>& list) override;
-  void OnDecoderGPSInfo(uint32_t kind, CDecoderGPSInfo* info) override;
-  void OnDecoderLogInfo(uint32_t kind, CDecoderLogInfo* info) override;
-  void OnDecoderNTPInfo(uint32_t kind, CDecoderNTPInfo* info) override;
-  void OnDecoderResendDataInfo(uint32_t kind, CDecoderResendDataInfo* info) override;
-  void OnDecoderSystemInfo(uint32_t kind, CDecoderSystemInfo* info) override;
-  void OnDecoderVersionInfo(uint32_t kind, CDecoderVersionInfo* info) override;
-  void OnHitGroups(uint32_t kind, uint32_t request_id, CObjectVector<CHitGroup>& list) override;
-  void OnPassingInfo(uint32_t kind, CPassingInfo* info) override;
-  void OnPassingFirstContact(uint32_t kind, CDMPassingFirstContact* contact) override;
-  void OnTransponderActivities(uint32_t kind, uint32_t request_id, CObjectVector<CTransponderActivity>& list) override;
-  void OnAuxStatus(uint32_t kind, CDMAuxStatus* status) override;
-  void OnDecoderStatus(uint32_t kind, CDMDecoderStatus* status) override;
-  void OnDriverInfo(uint32_t kind, CDMDriverInfo* info) override;
-  void OnLoopStatus(uint32_t kind, CDMLoopStatus* status) override;
-  void OnLoopTrigger(uint32_t kind, CLoopTrigger* trigger) override;
-  void OnTransponderStatus(uint32_t kind, CDMTransponderStatus* status) override;
-  void OnAuxEvents(uint32_t kind, uint32_t request_id, CObjectVector<CDMAuxEvent>& list) override;
-  void OnAuxStatuses(uint32_t kind, uint32_t request_id, CObjectVector<CDMAuxStatus>& list) override;
-  void OnDecoderStatuses(uint32_t kind, uint32_t request_id, CObjectVector<CDMDecoderStatus>& list) override;
-  void OnDriverInfos(uint32_t kind, uint32_t request_id, CObjectVector<CDMDriverInfo>& list) override;
-  void OnLoopStatuses(uint32_t kind, uint32_t request_id, CObjectVector<CDMLoopStatus>& list) override;
-  void OnLoopTriggers(uint32_t kind, uint32_t request_id, CObjectVector<CLoopTrigger>& list) override;
-  void OnManualEvents(uint32_t kind, uint32_t request_id, CObjectVector<CDMManualEvent>& list) override;
-  void OnPassings(uint32_t kind, uint32_t request_id, CObjectVector<CDMPassing>& list) override;
-  void OnTransponderStatuses(uint32_t kind, uint32_t request_id, CObjectVector<CDMTransponderStatus>& list) override;
-  void OnTwoWayMessages(uint32_t kind, uint32_t request_id, CObjectVector<CDMTwoWayMessage>& list) override;
-
-  // A duplicate or a full array is refused; a new observer first gets the
-  // current list of each keyed container that has data (kind 0).
-  bool AddObserver(CDMEventDataObserver* observer) override;
-  bool RemoveObserver(CDMEventDataObserver* observer) override;
-
-  // Subscriptions.
-  // Requests the data type with the stored window and system setup (none
-  // until a window is set, which records the wish only); true for every
-  // type that has a container, whatever the request did.
-  bool Request(bool on, uint32_t type, uint32_t request_id);
-  // The options of the container the type fills; other types are ignored.
-  void SetRequestOptions(uint32_t type, uint8_t keep_id_map, uint32_t caching, uint32_t option);
-  // A new window: everything is reset and every wish sent again with it.
-  void SetTimeRange(int64_t from, int64_t to);
-  // Stores the system setup and sends (on) or withdraws every wanted
-  // request: the containers' own requests first, then the additional ones.
-  void Resubscribe(uint32_t system_setup_id, bool on);
-  // Forgets the system setup and empties every container; with unsubscribe
-  // the subscriptions count as withdrawn (the wishes stay).
-  void Reset(bool unsubscribe);
-  void SetManagerAddress(uint16_t manager, uint32_t address);
-
   // Edits and rights.
-  bool CommitAll(uint32_t request_id);
-  void RollbackAll();
   bool IsAllowed(uint32_t type, uint32_t operation) const;
   // A new pending passing (id all ones) for the application to fill.
   CDMModifyPassing* InsertPassing();
@@ -304,15 +233,6 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   CDecoderSystemInfo* FindDecoderSystemInfo(int64_t id) const { return decoder_info_.FindSystemInfo(id); }
   CDecoderVersionInfo* FindDecoderVersionInfo(int64_t id) const { return decoder_info_.FindVersionInfo(id); }
 
-  bool IsBusy() const { return busy_; }
-  uint32_t GetEventDataId() const { return event_data_id_; }
-  uint32_t GetSystemSetupId() const { return system_setup_id_; }
-  int64_t GetFrom() const { return from_; }
-  int64_t GetTo() const { return to_; }
-  bool IsTimeRangeSet() const { return time_range_set_; }
-  uint32_t GetUserLevel() const { return user_level_; }
-  void SetUserLevel(uint32_t level) { user_level_ = level; }
-  CBaseMessageQueue* GetSender() const { return sender_; }
   CPassingContainer& GetPassingContainer() { return passings_; }
   const CPassingContainer& GetPassingContainer() const { return passings_; }
   CAuxEventContainer& GetAuxEventContainer() { return aux_events_; }
@@ -329,49 +249,10 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   CTwoWayMessageContainer& GetTwoWayMessageContainer() { return two_way_messages_; }
 
  private:
-  using Handler = void (CDMEventData::*)(CMessage& message, uint32_t offset);
-  // One row of the dispatch table: the ids first to last, and the handler
-  // (with the id's offset from first).
-  struct Route {
-    uint32_t first;
-    uint32_t last;
-    Handler handler;
-  };
-  static const Route kRoutes[];
-  static const Route* FindRoute(uint32_t id);
-
-  // A keyed container's list messages: offset 0 all data, 1 inserted, 2
-  // updated, 3 deleted.
-  template <typename C, C CDMEventData::*Container>
-  void OnList(CMessage& message, uint32_t offset);
-  // A container's extra all-data id.
-  template <typename C, C CDMEventData::*Container>
-  void OnAllDataOf(CMessage& message, uint32_t offset);
-  // One handler of a container of its own making; the offset is unused.
-  template <typename C, C CDMEventData::*Container, void (C::*Handler)(CMessage&)>
-  void OnMessageOf(CMessage& message, uint32_t offset);
-
-  // The observers' operation with the arguments, in place order.
-  template <typename... Params, typename... Args>
-  void FanOut(void (CDMEventDataObserver::*operation)(Params...), Args&&... args);
-
-  // The system setup a request carries: none until a window is set.
-  uint32_t RequestSystemSetupId() const { return time_range_set_ ? system_setup_id_ : kNoId; }
-  // The checks every edit runs: a system setup, then the level.
-  bool MayEdit(uint32_t limit, const char* refusal) const;
-  bool HasSystemSetup() const;
+  uint32_t OptionsTypeOf(uint32_t type) const override;
   bool SendTwoWayPreset(uint32_t transponder_id, uint16_t time_to_expire, uint32_t can_id, bool remote_request,
                         uint32_t length, const uint8_t* data);
 
-  CObserverPlaces<CDMEventDataObserver> places_;
-  uint32_t event_data_id_;
-  CBaseMessageQueue* sender_;
-  bool busy_ = false;
-  uint32_t system_setup_id_ = kNoId;
-  int64_t from_ = kOpenTime;
-  int64_t to_ = kOpenTime;
-  bool time_range_set_ = false;
-  uint32_t user_level_ = 100;
   CAuxEventContainer aux_events_;
   CAuxStatusContainer aux_statuses_;
   CDecoderInfoContainer decoder_info_;
@@ -385,6 +266,4 @@ class CDMEventData : public CDMEventDataObserver, public CObserverSubject<CDMEve
   CTransponderActivityContainer transponder_activities_;
   CTransponderStatusContainer transponder_statuses_;
   CTwoWayMessageContainer two_way_messages_;
-  // The request behind each data type; none for types without data.
-  std::unique_ptr<CDMSubscription> subscriptions_[kDataTypeCount];
 };

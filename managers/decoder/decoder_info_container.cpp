@@ -22,8 +22,8 @@ bool FitsBody(CMessage& message, uint32_t count, uint32_t entry_size) {
 
 }  // namespace
 
-CDecoderInfoContainer::CDecoderInfoContainer(CDMEventDataObserver* owner)
-    : owner_(owner),
+CDecoderInfoContainer::CDecoderInfoContainer(CReportTarget<CDMEventDataObserver> target)
+    : target_(target),
       requests_{{kDmFirmwareUpdateInfo, kDecoderManagerVersion}, {kDmGPSInfo, kDecoderManagerVersion},
                 {kDmNTPInfo, kDecoderManagerVersion},            {kDmResendDataInfo, kDecoderManagerVersion},
                 {kDmCurrentDecoderStatuses, kDecoderManagerVersion}, {kDmSystemInfo, kDecoderManagerVersion},
@@ -121,7 +121,7 @@ void CDecoderInfoContainer::Apply(CMessage& message, CObjectMap<int64_t, T>& map
     kind = kChangeInserted;
   }
   if (message.HasFailed()) return;
-  if (owner_) (owner_->*operation)(kind, object);
+  target_.Report(operation, kind, object);
 }
 
 template <typename T>
@@ -174,20 +174,21 @@ void CDecoderInfoContainer::OnFPGAInfo(CMessage& message) {
     list.Add(info);
     info->SerializeBinary(message, true);
   }
-  if (!message.HasFailed() && owner_) owner_->OnDecoderFPGAInfos(kChangeInserted, list);
+  if (!message.HasFailed()) target_.Report(&CDMEventDataObserver::OnDecoderFPGAInfos, kChangeInserted, list);
   if (message.HasFailed()) LogShortMessage(message);
   list.DeleteAll();
 }
 
 void CDecoderInfoContainer::Clear(bool unsubscribe) {
-  if (owner_) {
-    if (!gps_.IsEmpty()) owner_->OnDecoderGPSInfo(kChangeCleared, nullptr);
-    if (!ntp_.IsEmpty()) owner_->OnDecoderNTPInfo(kChangeCleared, nullptr);
-    if (!system_.IsEmpty()) owner_->OnDecoderSystemInfo(kChangeCleared, nullptr);
-  }
+  CDecoderGPSInfo* no_gps = nullptr;
+  CDecoderNTPInfo* no_ntp = nullptr;
+  CDecoderSystemInfo* no_system = nullptr;
+  if (!gps_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderGPSInfo, kChangeCleared, no_gps);
+  if (!ntp_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderNTPInfo, kChangeCleared, no_ntp);
+  if (!system_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderSystemInfo, kChangeCleared, no_system);
   ForEachKind([](auto& map, auto) { map.DeleteAll(); });
   if (unsubscribe)
-    for (CDMEventRequest& request : requests_) request.ClearSubscribed();
+    for (CEventRequest& request : requests_) request.ClearSubscribed();
 }
 
 void CDecoderInfoContainer::RemoveDecoder(int64_t decoder_id) {
@@ -196,7 +197,7 @@ void CDecoderInfoContainer::RemoveDecoder(int64_t decoder_id) {
     if (!object) return;
     // Out of the map first, so a report that clears it cannot free it.
     map.Remove(decoder_id);
-    if (owner_) (owner_->*operation)(kChangeDeleted, object);
+    target_.Report(operation, kChangeDeleted, object);
     delete object;
   });
 }
@@ -204,4 +205,35 @@ void CDecoderInfoContainer::RemoveDecoder(int64_t decoder_id) {
 uint32_t CDecoderInfoContainer::GetStoredCount() const {
   return firmware_update_.GetCount() + gps_.GetCount() + log_.GetCount() + ntp_.GetCount() +
          resend_data_.GetCount() + system_.GetCount() + version_.GetCount();
+}
+
+bool CDecoderInfoContainer::HandleMessage(CMessage& message) {
+  switch (message.GetId()) {
+    case kDmFirmwareUpdateInfo:
+      OnFirmwareUpdateInfo(message);
+      return true;
+    case kDmFPGAInfos:
+      OnFPGAInfo(message);
+      return true;
+    case kDmGPSInfo:
+      OnGPSInfo(message);
+      return true;
+    case kDmLogInfo:
+      OnLogInfo(message);
+      return true;
+    case kDmNTPInfo:
+      OnNTPInfo(message);
+      return true;
+    case kDmResendDataInfo:
+      OnResendDataInfo(message);
+      return true;
+    case kDmSystemInfo:
+      OnSystemInfo(message);
+      return true;
+    case kDmVersionInfo:
+      OnVersionInfo(message);
+      return true;
+    default:
+      return false;
+  }
 }

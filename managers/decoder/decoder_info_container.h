@@ -3,7 +3,7 @@
 // the manager sent: firmware update (0x30055), GPS (0x30057), log (0x30058),
 // NTP (0x30059), resend data (0x3005C), system (0x3005D) and version
 // (0x3005F) information; FPGA lists (0x30056) are handed on and not kept.
-// Every change reaches the owner's operation of the kind (kind 1 new, 2
+// Every change reaches the observers' operation of the kind (kind 1 new, 2
 // updated in place, 3 removed, 4 cleared).
 //
 // It sends the live requests of firmware-update, GPS, NTP, resend-data,
@@ -29,7 +29,7 @@
 #include "foundation/object_vector.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "managers/decoder/decoder_info.h"
-#include "managers/decoder/event_request.h"
+#include "managers/event_request.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
 
@@ -47,12 +47,15 @@ class CDecoderInfoContainer {
     kRequestCount,
   };
 
-  explicit CDecoderInfoContainer(CDMEventDataObserver* owner);
+  explicit CDecoderInfoContainer(CReportTarget<CDMEventDataObserver> target);
   virtual ~CDecoderInfoContainer();
   CDecoderInfoContainer(const CDecoderInfoContainer&) = delete;
   CDecoderInfoContainer& operator=(const CDecoderInfoContainer&) = delete;
 
   void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address);
+  // The information messages (0x30055 to 0x3005D, 0x3005F); false for any
+  // other id.
+  bool HandleMessage(CMessage& message);
 
   // A live request: the wish becomes on; nothing is sent (false) when on is
   // the state already, without a sender, or without a system setup. The
@@ -106,6 +109,7 @@ class CDecoderInfoContainer {
   // report kind 4 (null object) first. With unsubscribe the live requests
   // count as not subscribed (their wishes stay).
   void Clear(bool unsubscribe);
+  void Reset(bool unsubscribe) { Clear(unsubscribe); }
   // Every kind's object of the decoder, reported removed (3) and deleted.
   void RemoveDecoder(int64_t decoder_id);
 
@@ -142,11 +146,11 @@ class CDecoderInfoContainer {
 
   CMessage* NewMessage(uint32_t id, uint32_t request_id, uint32_t event_data_id) const;
 
-  CDMEventDataObserver* owner_;
+  CReportTarget<CDMEventDataObserver> target_;
   CBaseMessageQueue* sender_ = nullptr;
   uint16_t manager_ = 0;
   uint32_t address_ = 0xFFFFFFFFu;
-  CDMEventRequest requests_[kRequestCount];
+  CEventRequest requests_[kRequestCount];
   CObjectMap<int64_t, CDecoderFirmwareUpdateInfo> firmware_update_;
   CObjectMap<int64_t, CDecoderGPSInfo> gps_;
   CObjectMap<int64_t, CDecoderLogInfo> log_;

@@ -123,3 +123,16 @@ void CHitGroupContainer::OnHitGroup(CMessage& message) {
   HandOn(kChangeInserted, message.GetRequestId(), one);
   one.DeleteAll();
 }
+
+bool CHitGroupContainer::HandleMessage(CMessage& message) {
+  switch (message.GetId()) {
+    case kDmHitGroups:
+      OnHitGroups(message);
+      return true;
+    case kDmHitGroup:
+      OnHitGroup(message);
+      return true;
+    default:
+      return false;
+  }
+}

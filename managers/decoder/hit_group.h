@@ -26,7 +26,7 @@
 #include "kestro_sdk_records.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "managers/decoder/decoder_protocol.h"
-#include "managers/decoder/requested_list.h"
+#include "managers/requested_list.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
 
@@ -103,10 +103,13 @@ class CHitGroup : public CRKObject {
   CObjectVector<CHit> hits_;
 };
 
-class CHitGroupContainer : public CRequestedList<CHitGroup> {
+class CHitGroupContainer : public CRequestedList<CHitGroup, CDMEventDataObserver> {
  public:
-  explicit CHitGroupContainer(CDMEventDataObserver* owner)
-      : CRequestedList(owner, kDmHitGroups, &CDMEventDataObserver::OnHitGroups) {}
+  explicit CHitGroupContainer(CReportTarget<CDMEventDataObserver> target)
+      : CRequestedList(target, kDmHitGroups, kDecoderManagerVersion, &CDMEventDataObserver::OnHitGroups) {}
+
+  // 0x3001E and 0x3001F; false for any other id.
+  bool HandleMessage(CMessage& message);
 
   // 0x3001E: the list replaces the kept one, then kind 0.
   void OnHitGroups(CMessage& message);

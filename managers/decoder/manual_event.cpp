@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "managers/decoder/record_fields.h"
+#include "managers/record_fields.h"
 
 static_assert(sizeof(QBX::CManualEvent) == 8 + sizeof(qbx_manualevent_t),
               "QBX::CManualEvent is its record behind the vptr");
@@ -26,7 +26,7 @@ const CRecordField kManualEventFields[] = {
 }  // namespace
 
 CDMManualEvent::CDMManualEvent(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("manualevent", system_setup_id, id) {
+    : CRecordObject("manualevent", system_setup_id, id) {
   m_record.utctime = INT64_MAX;
 }
 

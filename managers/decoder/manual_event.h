@@ -15,9 +15,9 @@
 #include <cstdint>
 
 #include "kestro_sdk_decoder.h"
-#include "managers/decoder/record_object.h"
+#include "managers/record_object.h"
 
-class CDMManualEvent : public CDMRecordObject<QBX::CManualEvent, qbx_manualevent_t, 16> {
+class CDMManualEvent : public CRecordObject<QBX::CManualEvent, qbx_manualevent_t, 16> {
  public:
   enum : uint64_t {
     kFieldUtcTime = 0x1,
@@ -36,8 +36,8 @@ class CDMManualEvent : public CDMRecordObject<QBX::CManualEvent, qbx_manualevent
   void SerializeParameters(CParameters& parameters, bool read) override;
 };
 
-class CDMModifyManualEvent : public CDMModifyRecord<QBX::CModifyManualEvent, CDMManualEvent> {
+class CDMModifyManualEvent : public CModifyRecord<QBX::CModifyManualEvent, CDMManualEvent> {
  public:
-  CDMModifyManualEvent() : CDMModifyRecord(0xFFFFFFFFu, 0xFFFFFFFFu) {}
-  explicit CDMModifyManualEvent(const CDMManualEvent& source) : CDMModifyRecord(0xFFFFFFFFu, 0xFFFFFFFFu, source) {}
+  CDMModifyManualEvent() : CModifyRecord(0xFFFFFFFFu, 0xFFFFFFFFu) {}
+  explicit CDMModifyManualEvent(const CDMManualEvent& source) : CModifyRecord(0xFFFFFFFFu, 0xFFFFFFFFu, source) {}
 };

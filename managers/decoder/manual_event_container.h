@@ -1,6 +1,6 @@
 // CManualEventContainer: the manual events of one decoder event data, an
 // editable keyed container (base id 0x3002E, type name "manual-event", u32
-// event id) that reports every list to its owner's OnManualEvents. The
+// event id) that reports every list to its observers' OnManualEvents. The
 // event data offers inserts and updates of manual events; commits send the
 // pending copies as 0x3002F (inserts) and 0x30030 (updates).
 //
@@ -20,6 +20,6 @@ class CManualEventContainer
     : public CNotifyingContainer<CModifyContainer<uint32_t, CDMManualEvent, CDMModifyManualEvent>,
                                  CDMEventDataObserver, &CDMEventDataObserver::OnManualEvents> {
  public:
-  explicit CManualEventContainer(CDMEventDataObserver* owner)
-      : CNotifyingContainer(owner, "manual-event", kDmManualEvents, kDecoderManagerVersion) {}
+  explicit CManualEventContainer(CReportTarget<CDMEventDataObserver> target)
+      : CNotifyingContainer(target, "manual-event", kDmManualEvents, kDecoderManagerVersion) {}
 };

@@ -6,7 +6,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
-#include "managers/decoder/record_fields.h"
+#include "managers/record_fields.h"
 #include "managers/decoder/transponder_code.h"
 
 // The record of a CDMPassing is the public class's: right after its virtual

@@ -31,8 +31,8 @@ std::vector<K> RemoveDoomed(CObjectMap<K, CDMPassing>& map, const std::vector<co
 
 }  // namespace
 
-CPassingContainer::CPassingContainer(CDMEventDataObserver* owner)
-    : CPassingContainerBase(owner, "passing", kDmPassings, kDecoderManagerVersion),
+CPassingContainer::CPassingContainer(CReportTarget<CDMEventDataObserver> target)
+    : CPassingContainerBase(target, "passing", kDmPassings, kDecoderManagerVersion),
       first_contacts_(kDmFirstContacts, kDecoderManagerVersion),
       passing_info_(kDmPassingInfo, kDecoderManagerVersion) {}
 
@@ -54,7 +54,7 @@ void CPassingContainer::Reset(bool unsubscribe) {
 }
 
 void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
-  CDMEventDataObserver* owner = GetOwner();
+  const CReportTarget<CDMEventDataObserver>& target = GetTarget();
   // The list of a notification is a copy (an observer may change the
   // container meanwhile); the outermost one reuses the array of the last.
   List nested;
@@ -63,7 +63,7 @@ void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
   notifying_ = true;
   if (kind == kChangeCleared) {
     list.RemoveAll();
-    if (owner) owner->OnPassings(kind, request_id, list);
+    target.Report(&CDMEventDataObserver::OnPassings, kind, request_id, list);
     latest_.RemoveAll();
     latest_on_loop_.RemoveAll();
   } else {
@@ -74,11 +74,26 @@ void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
       else if (kind == kChangeDeleted)
         ForgetDeleted(list);
     }
-    if (owner) owner->OnPassings(kind, request_id, list);
+    const uint64_t resets = GetResetCount();
+    target.ReportUntil([&] { return GetResetCount() != resets; }, &CDMEventDataObserver::OnPassings, kind, request_id,
+                       list);
   }
   if (outermost) {
     notifying_ = false;
     notify_list_.RemoveAll();
+  }
+}
+
+bool CPassingContainer::HandleMessage(CMessage& message) {
+  switch (message.GetId()) {
+    case kDmFirstContacts:
+      OnFirstContact(message);
+      return true;
+    case kDmPassingInfo:
+      OnPassingInfo(message);
+      return true;
+    default:
+      return CPassingContainerBase::HandleMessage(message);
   }
 }
 
@@ -120,7 +135,8 @@ void CPassingContainer::OnFirstContact(CMessage& message) {
     LogShortMessage(message);
     return;
   }
-  if (CDMEventDataObserver* owner = GetOwner()) owner->OnPassingFirstContact(kChangeInserted, &contact);
+  CDMPassingFirstContact* reported = &contact;
+  GetTarget().Report(&CDMEventDataObserver::OnPassingFirstContact, kChangeInserted, reported);
 }
 
 void CPassingContainer::OnPassingInfo(CMessage& message) {
@@ -142,7 +158,7 @@ void CPassingContainer::OnPassingInfo(CMessage& message) {
   passing_infos_.DeleteKey(key);
   CPassingInfo* kept = info.release();
   passing_infos_.SetAt(key, kept);
-  if (CDMEventDataObserver* owner = GetOwner()) owner->OnPassingInfo(kChangeInserted, kept);
+  GetTarget().Report(&CDMEventDataObserver::OnPassingInfo, kChangeInserted, kept);
 }
 
 bool CPassingContainer::RequestFirstContacts(bool on, uint32_t system_setup_id, int64_t from, int64_t to,

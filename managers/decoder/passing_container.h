@@ -21,7 +21,7 @@
 
 #include "foundation/object_map.h"
 #include "managers/decoder/decoder_event_data_observer.h"
-#include "managers/decoder/event_request.h"
+#include "managers/event_request.h"
 #include "managers/decoder/passing.h"
 #include "managers/decoder/passing_first_contact.h"
 #include "managers/decoder/passing_info.h"
@@ -34,7 +34,7 @@ using CPassingContainerBase =
 
 class CPassingContainer : public CPassingContainerBase {
  public:
-  explicit CPassingContainer(CDMEventDataObserver* owner);
+  explicit CPassingContainer(CReportTarget<CDMEventDataObserver> target);
   ~CPassingContainer() override;
 
   // The template's reset, then both latest maps emptied and the passing
@@ -42,10 +42,13 @@ class CPassingContainer : public CPassingContainerBase {
   // passing-information requests count as not subscribed (their wishes
   // stay).
   void Reset(bool unsubscribe) override;
-  // Keeps the latest maps, then reports to the owner's OnPassings.
+  // Keeps the latest maps, then reports to the observers' OnPassings.
   void Notify(uint32_t kind, uint32_t request_id) override;
+  // The passing lists, first contacts and passing information; false for
+  // any other id.
+  bool HandleMessage(CMessage& message) override;
 
-  // 0x3005A: one first-contact record, reported to the owner (kind 1).
+  // 0x3005A: one first-contact record, reported (kind 1).
   void OnFirstContact(CMessage& message);
   // 0x3005B: passing information, kept under its key and reported (kind 1);
   // ignored while caching is off.
@@ -85,8 +88,8 @@ class CPassingContainer : public CPassingContainerBase {
   // keys from the passings still cached.
   void ForgetDeleted(const List& deleted);
 
-  CDMEventRequest first_contacts_;
-  CDMEventRequest passing_info_;
+  CEventRequest first_contacts_;
+  CEventRequest passing_info_;
   CObjectMap<uint32_t, CPassingInfo> passing_infos_;
   CObjectMap<uint32_t, CDMPassing> latest_;
   CObjectMap<uint64_t, CDMPassing> latest_on_loop_;

@@ -6,7 +6,7 @@
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
 #include "managers/decoder/passing.h"
-#include "managers/decoder/record_fields.h"
+#include "managers/record_fields.h"
 #include "managers/decoder/transponder_code.h"
 
 static_assert(sizeof(qbx_passingfirstcontact_t) == 40, "first-contact record");

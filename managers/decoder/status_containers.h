@@ -22,15 +22,21 @@
 
 #include <cstdint>
 
-#include "managers/decoder/latest_status_container.h"
+#include "managers/decoder/decoder_event_data_observer.h"
+#include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/status_records.h"
+#include "managers/latest_status_container.h"
 
 struct CTransponderStatusTraits {
+  using Observer = CDMEventDataObserver;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
   using Object = CDMTransponderStatus;
   using CurrentKey = uint32_t;
   static constexpr const char* kTypeName = "transponder-status";
   static constexpr uint32_t kBaseId = kDmTransponderStatuses;
   static constexpr uint32_t kCurrentRequestId = kDmCurrentTransponderStatuses;
+  // The all-data id of the answer to the current entries (0: none).
+  static constexpr uint32_t kCurrentAnswerId = kDmCurrentTransponderStatuses;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
   static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
   static constexpr bool kNewEntryTakesListKind = true;
@@ -40,11 +46,15 @@ struct CTransponderStatusTraits {
 };
 
 struct CLoopTriggerTraits {
+  using Observer = CDMEventDataObserver;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
   using Object = CLoopTrigger;
   using CurrentKey = uint32_t;
   static constexpr const char* kTypeName = "loop-trigger";
   static constexpr uint32_t kBaseId = kDmLoopTriggers;
   static constexpr uint32_t kCurrentRequestId = 0;
+  // The all-data id of the answer to the current entries (0: none).
+  static constexpr uint32_t kCurrentAnswerId = 0;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
   static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
   static constexpr bool kNewEntryTakesListKind = false;
@@ -54,11 +64,15 @@ struct CLoopTriggerTraits {
 };
 
 struct CLoopStatusTraits {
+  using Observer = CDMEventDataObserver;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
   using Object = CDMLoopStatus;
   using CurrentKey = uint32_t;
   static constexpr const char* kTypeName = "loop-status";
   static constexpr uint32_t kBaseId = kDmLoopStatuses;
   static constexpr uint32_t kCurrentRequestId = kDmCurrentLoopStatuses;
+  // The all-data id of the answer to the current entries (0: none).
+  static constexpr uint32_t kCurrentAnswerId = 0;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
   static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
   static constexpr bool kNewEntryTakesListKind = false;
@@ -68,11 +82,15 @@ struct CLoopStatusTraits {
 };
 
 struct CDriverInfoTraits {
+  using Observer = CDMEventDataObserver;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
   using Object = CDMDriverInfo;
   using CurrentKey = uint32_t;
   static constexpr const char* kTypeName = "driver-info";
   static constexpr uint32_t kBaseId = kDmDriverInfos;
   static constexpr uint32_t kCurrentRequestId = 0;
+  // The all-data id of the answer to the current entries (0: none).
+  static constexpr uint32_t kCurrentAnswerId = 0;
   static constexpr CLatestRule kRule = CLatestRule::kOpenEnd;
   static constexpr uint32_t kKinds =
       1u << kChangeAllData | 1u << kChangeInserted | 1u << kChangeUpdated | 1u << kChangeDeleted;
@@ -84,12 +102,16 @@ struct CDriverInfoTraits {
 };
 
 struct CDecoderStatusTraits {
+  using Observer = CDMEventDataObserver;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
   using Object = CDMDecoderStatus;
   using CurrentKey = int64_t;
   static constexpr const char* kTypeName = "decoder-status";
   static constexpr uint32_t kBaseId = kDmDecoderStatuses;
   // The decoder-information container asks for the current ones.
   static constexpr uint32_t kCurrentRequestId = 0;
+  // The all-data id of the answer to the current entries (0: none).
+  static constexpr uint32_t kCurrentAnswerId = kDmCurrentDecoderStatuses;
   static constexpr CLatestRule kRule = CLatestRule::kLast;
   static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
   static constexpr bool kNewEntryTakesListKind = false;
@@ -99,11 +121,15 @@ struct CDecoderStatusTraits {
 };
 
 struct CAuxStatusTraits {
+  using Observer = CDMEventDataObserver;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
   using Object = CDMAuxStatus;
   using CurrentKey = int64_t;
   static constexpr const char* kTypeName = "aux-status";
   static constexpr uint32_t kBaseId = kDmAuxStatuses;
   static constexpr uint32_t kCurrentRequestId = kDmCurrentAuxStatuses;
+  // The all-data id of the answer to the current entries (0: none).
+  static constexpr uint32_t kCurrentAnswerId = kDmCurrentAuxStatuses;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
   static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted | 1u << kChangeUpdated;
   static constexpr bool kNewEntryTakesListKind = false;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "managers/decoder/record_fields.h"
+#include "managers/record_fields.h"
 
 static_assert(sizeof(QBX::CAuxStatus) == 8 + sizeof(qbx_auxstatus_t), "QBX::CAuxStatus is its record behind the vptr");
 static_assert(sizeof(QBX::CDriverInfo) == 8 + sizeof(qbx_driverinfo_t), "QBX::CDriverInfo layout");
@@ -141,7 +141,7 @@ void SerializeFields(CParameters& parameters, bool read, void* record, const CRe
 }  // namespace
 
 CDMAuxStatus::CDMAuxStatus(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("auxstatus", system_setup_id, id) {
+    : CRecordObject("auxstatus", system_setup_id, id) {
   m_record.decoderid = INT64_MAX;
 }
 
@@ -150,7 +150,7 @@ void CDMAuxStatus::SerializeParameters(CParameters& parameters, bool read) {
 }
 
 CDMDriverInfo::CDMDriverInfo(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("driverinfo", system_setup_id, id) {
+    : CRecordObject("driverinfo", system_setup_id, id) {
   m_record.utcbegintime = INT64_MAX;
   m_record.utcendtime = INT64_MAX;
   m_record.transponderid = 0xFFFFFFFFu;
@@ -162,7 +162,7 @@ void CDMDriverInfo::SerializeParameters(CParameters& parameters, bool read) {
 }
 
 CDMLoopStatus::CDMLoopStatus(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("loopstatus", system_setup_id, id) {
+    : CRecordObject("loopstatus", system_setup_id, id) {
   m_record.loopid = 0xFFFFFFFFu;
   m_record.trigger_strength = -1;  // 0xFFFF: none
   m_record.trigger_temperature = -1;
@@ -182,7 +182,7 @@ CLoopTriggerData::CLoopTriggerData(const dm_looptrigger_t* record) {
 }
 
 CLoopTrigger::CLoopTrigger(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("looptrigger", system_setup_id, id) {
+    : CRecordObject("looptrigger", system_setup_id, id) {
   m_record.temperature = -1;  // 0xFFFF
 }
 
@@ -191,14 +191,14 @@ void CLoopTrigger::SerializeParameters(CParameters& parameters, bool read) {
 }
 
 CDMTransponderStatus::CDMTransponderStatus(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("transponderstatus", system_setup_id, id) {}
+    : CRecordObject("transponderstatus", system_setup_id, id) {}
 
 void CDMTransponderStatus::SerializeParameters(CParameters& parameters, bool read) {
   SerializeFields(parameters, read, &m_record, kTransponderStatusFields);
 }
 
 CDMDecoderStatus::CDMDecoderStatus(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("decoderstatus", system_setup_id, id) {
+    : CRecordObject("decoderstatus", system_setup_id, id) {
   m_record.decoderid = INT64_MAX;
   m_record.temperature = 20;
   m_record.noise_twoway = 0xFF;
@@ -207,7 +207,7 @@ CDMDecoderStatus::CDMDecoderStatus(uint32_t system_setup_id, uint32_t id)
 
 void CDMDecoderStatus::SerializeBinary(CRKBuffer& buffer, bool read) {
   if (!read) {
-    CDMRecordObject::SerializeBinary(buffer, false);
+    CRecordObject::SerializeBinary(buffer, false);
     buffer.WriteUInt32(sync_.syncrecordid).WriteInt64(sync_.fpga_time);
     buffer.WriteInt64(sync_.gps_offset).WriteInt64(sync_.gps_drift).WriteUInt32(sync_.gps_accuracy);
     buffer.WriteInt64(sync_.ntp_offset).WriteInt64(sync_.ntp_drift).WriteUInt32(sync_.ntp_accuracy);
@@ -232,6 +232,6 @@ void CDMDecoderStatus::SerializeParameters(CParameters& parameters, bool read) {
 
 void CDMDecoderStatus::CopyFrom(const CDMDecoderStatus& source) {
   if (&source == this) return;
-  CDMRecordObject::CopyFrom(source);
+  CRecordObject::CopyFrom(source);
   sync_ = source.sync_;
 }

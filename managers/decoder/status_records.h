@@ -26,9 +26,9 @@
 #include <cstdint>
 
 #include "kestro_sdk_decoder.h"
-#include "managers/decoder/record_object.h"
+#include "managers/record_object.h"
 
-class CDMAuxStatus : public CDMRecordObject<QBX::CAuxStatus, qbx_auxstatus_t, 16> {
+class CDMAuxStatus : public CRecordObject<QBX::CAuxStatus, qbx_auxstatus_t, 16> {
  public:
   enum : uint64_t {
     kFieldDecoderId = 0x1,
@@ -47,7 +47,7 @@ class CDMAuxStatus : public CDMRecordObject<QBX::CAuxStatus, qbx_auxstatus_t, 16
   void SerializeParameters(CParameters& parameters, bool read) override;
 };
 
-class CDMDriverInfo : public CDMRecordObject<QBX::CDriverInfo, qbx_driverinfo_t, -1, false> {
+class CDMDriverInfo : public CRecordObject<QBX::CDriverInfo, qbx_driverinfo_t, -1, false> {
  public:
   enum : uint64_t {
     kFieldId = 0x1,
@@ -64,7 +64,7 @@ class CDMDriverInfo : public CDMRecordObject<QBX::CDriverInfo, qbx_driverinfo_t,
   bool IsOpen() const { return m_record.utcendtime == INT64_MAX; }
 };
 
-class CDMLoopStatus : public CDMRecordObject<QBX::CLoopStatus, qbx_loopstatus_t, 8> {
+class CDMLoopStatus : public CRecordObject<QBX::CLoopStatus, qbx_loopstatus_t, 8> {
  public:
   enum : uint64_t {
     kFieldId = 0x1,
@@ -125,7 +125,7 @@ class CLoopTriggerData {
   dm_looptrigger_t m_record;
 };
 
-class CLoopTrigger : public CDMRecordObject<CLoopTriggerData, dm_looptrigger_t, 8> {
+class CLoopTrigger : public CRecordObject<CLoopTriggerData, dm_looptrigger_t, 8> {
  public:
   enum : uint64_t {
     kFieldUtcTime = 0x1,
@@ -141,7 +141,7 @@ class CLoopTrigger : public CDMRecordObject<CLoopTriggerData, dm_looptrigger_t, 
   void SerializeParameters(CParameters& parameters, bool read) override;
 };
 
-class CDMTransponderStatus : public CDMRecordObject<QBX::CTransponderStatus, qbx_transponderstatus_t, 24> {
+class CDMTransponderStatus : public CRecordObject<QBX::CTransponderStatus, qbx_transponderstatus_t, 24> {
  public:
   CDMTransponderStatus(uint32_t system_setup_id, uint32_t id);
   void SerializeParameters(CParameters& parameters, bool read) override;
@@ -162,7 +162,7 @@ struct CDMDecoderSync {
   uint32_t ntp_accuracy = 0xFFFFFFFFu;
 };
 
-class CDMDecoderStatus : public CDMRecordObject<QBX::CDecoderStatus, qbx_decoderstatus_t, 8> {
+class CDMDecoderStatus : public CRecordObject<QBX::CDecoderStatus, qbx_decoderstatus_t, 8> {
  public:
   static constexpr uint32_t kSyncSize = 52;
   static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize + kSyncSize;

@@ -24,7 +24,7 @@
 #include "foundation/rk_object.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "managers/decoder/decoder_protocol.h"
-#include "managers/decoder/requested_list.h"
+#include "managers/requested_list.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
 
@@ -82,10 +82,18 @@ class CTransponderActivity : public CRKObject {
   CTransponderActivityRecord record_;
 };
 
-class CTransponderActivityContainer : public CRequestedList<CTransponderActivity> {
+class CTransponderActivityContainer : public CRequestedList<CTransponderActivity, CDMEventDataObserver> {
  public:
-  explicit CTransponderActivityContainer(CDMEventDataObserver* owner)
-      : CRequestedList(owner, kDmTransponderActivities, &CDMEventDataObserver::OnTransponderActivities) {}
+  explicit CTransponderActivityContainer(CReportTarget<CDMEventDataObserver> target)
+      : CRequestedList(target, kDmTransponderActivities, kDecoderManagerVersion,
+                       &CDMEventDataObserver::OnTransponderActivities) {}
+
+  // 0x30006; false for any other id.
+  bool HandleMessage(CMessage& message) {
+    if (message.GetId() != kDmTransponderActivities) return false;
+    OnTransponderActivities(message);
+    return true;
+  }
 
   // 0x30006: the list replaces the kept one, then kind 0.
   void OnTransponderActivities(CMessage& message);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/conversions.h"
-#include "managers/decoder/record_fields.h"
+#include "managers/record_fields.h"
 
 static_assert(sizeof(QBX::CTwoWayMessage) == 8 + sizeof(qbx_twowaymessage_t),
               "QBX::CTwoWayMessage is its record behind the vptr");
@@ -36,7 +36,7 @@ const CRecordField kReadFields[] = {
 }  // namespace
 
 CDMTwoWayMessage::CDMTwoWayMessage(uint32_t system_setup_id, uint32_t id)
-    : CDMRecordObject("twowaymessage", system_setup_id, id) {
+    : CRecordObject("twowaymessage", system_setup_id, id) {
   m_record.loopid = 0xFFFFFFFFu;
   m_record.timetoexpire = kFreshTimeToExpire;
   m_record.flags = QBX::detail::WithBits(m_record.flags, 8, 15u, kFreshTransponderType);

@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "kestro_sdk_decoder.h"
-#include "managers/decoder/record_object.h"
+#include "managers/record_object.h"
 
-class CDMTwoWayMessage : public CDMRecordObject<QBX::CTwoWayMessage, qbx_twowaymessage_t, 24> {
+class CDMTwoWayMessage : public CRecordObject<QBX::CTwoWayMessage, qbx_twowaymessage_t, 24> {
  public:
   enum : uint64_t {
     kFieldId = 0x1,
@@ -40,8 +40,8 @@ class CDMTwoWayMessage : public CDMRecordObject<QBX::CTwoWayMessage, qbx_twowaym
   void SerializeParameters(CParameters& parameters, bool read) override;
 };
 
-class CDMModifyTwoWayMessage : public CDMModifyRecord<QBX::CModifyTwoWayMessage, CDMTwoWayMessage> {
+class CDMModifyTwoWayMessage : public CModifyRecord<QBX::CModifyTwoWayMessage, CDMTwoWayMessage> {
  public:
-  CDMModifyTwoWayMessage() : CDMModifyRecord(0xFFFFFFFFu, 0) {}
-  explicit CDMModifyTwoWayMessage(const CDMTwoWayMessage& source) : CDMModifyRecord(0xFFFFFFFFu, 0, source) {}
+  CDMModifyTwoWayMessage() : CModifyRecord(0xFFFFFFFFu, 0) {}
+  explicit CDMModifyTwoWayMessage(const CDMTwoWayMessage& source) : CModifyRecord(0xFFFFFFFFu, 0, source) {}
 };

@@ -1,6 +1,6 @@
 // CTwoWayMessageContainer: the 2-way messages of one decoder event data, an
 // editable keyed container (base id 0x3004A, type name "2-way message", u32
-// message id) that reports every list to its owner's OnTwoWayMessages. The
+// message id) that reports every list to its observers' OnTwoWayMessages. The
 // event data offers inserts only; a commit sends them as 0x3004B.
 //
 // Ownership: the owner (the event data) owns the container; the container
@@ -19,6 +19,6 @@ class CTwoWayMessageContainer
     : public CNotifyingContainer<CModifyContainer<uint32_t, CDMTwoWayMessage, CDMModifyTwoWayMessage>,
                                  CDMEventDataObserver, &CDMEventDataObserver::OnTwoWayMessages> {
  public:
-  explicit CTwoWayMessageContainer(CDMEventDataObserver* owner)
-      : CNotifyingContainer(owner, "2-way message", kDmTwoWayMessages, kDecoderManagerVersion) {}
+  explicit CTwoWayMessageContainer(CReportTarget<CDMEventDataObserver> target)
+      : CNotifyingContainer(target, "2-way message", kDmTwoWayMessages, kDecoderManagerVersion) {}
 };

@@ -29,16 +29,16 @@ ObjectData MapCode(uint32_t code) {
 }  // namespace
 
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
-  appliance_observer_.Attach(am_comm_.get());
-  decoder_observer_.Attach(dm_comm_.get());
+  appliance_observer_.Attach(am_comm_);
+  decoder_observer_.Attach(dm_comm_);
 }
 
 CVKRClientObserver::~CVKRClientObserver() {
   // Event-data handles the application did not free go with their client.
   for (CVKREventDataObserver* e : event_datas_) delete e;
   event_datas_.RemoveAll();
-  appliance_observer_.Detach(am_comm_.get());
-  decoder_observer_.Detach(dm_comm_.get());
+  appliance_observer_.Detach(am_comm_);
+  decoder_observer_.Detach(dm_comm_);
 }
 
 bool CVKRClientObserver::CommitAll() {
@@ -94,7 +94,7 @@ bool CVKRClientObserver::IsObjectDataAvailable(uint32_t code) {
 CVKREventDataObserver* CVKRClientObserver::FindOrCreateEventData(int64_t begin, int64_t end, void* context) {
   for (CVKREventDataObserver* e = event_datas_.GetHead(); e; e = event_datas_.GetNext())
     if (e->GetBeginTime() == begin && e->GetEndTime() == end) return e;
-  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_.get(), dm_comm_.get(), context);
+  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_, dm_comm_, context);
   event_datas_.Add(e);
   return e;
 }

@@ -83,7 +83,7 @@ CVKREventDataObserver::CVKREventDataObserver(CVKRClientObserver* client, int64_t
       decoder_comm_(decoder_comm),
       context_(context) {
   appliance_ = appliance_comm_->AllocEventData(1);
-  if (appliance_) appliance_->Subscribe(begin, end);
+  if (appliance_) appliance_->SetTimeRange(begin, end);
   decoder_ = decoder_comm_->AllocEventData(1);
   if (decoder_) decoder_->SetTimeRange(begin, end);
   if (appliance_) CAMEventDataObserver::Attach(appliance_);

@@ -6,8 +6,15 @@
 #include "foundation/rk_time.h"
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/appliance/appliance_protocol.h"
+#include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
+#include "managers/decoder/decoder_protocol.h"
+#include "managers/graphics/graphics_protocol.h"
+#include "managers/timing/timing_protocol.h"
+#include "managers/track/track_protocol.h"
 #include "sdk/kestro_client_sdk.h"
+#include "transport/stream_client.h"
 
 namespace {
 
@@ -22,32 +29,47 @@ const char* const kStateTexts[] = {"initial",
                                    "disconnect forced",
                                    "disconnect forced by server"};
 
-bool IsManagerService(uint16_t service) {
-  switch (service) {
-    case kServiceDecoderManager:
-    case kServiceApplianceManager:
-    case kServiceTrackManager:
-    case kServiceTimingManager:
-    case kServiceBeaconManager:
-    case kServiceGraphicsManager:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr int32_t kCommObserverPlaces = 16;
+constexpr int32_t kDecoderCommObserverPlaces = 64;
 
 }  // namespace
 
 CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(context), sdk_(sdk) {
-  am_comm_.reset(new CAMComm(this, this, "VKR-client", 16));
-  dm_comm_.reset(new CDMComm(this, this, "VKR-client", 64));
-  am_comm_->SetMessageHeader(kServiceApplianceManager, 0);
-  dm_comm_->SetMessageHeader(kServiceDecoderManager, 0);
+  am_comm_ = AddComm<CAMComm>(kApplianceManager, kApplianceManagerVersion, kCommObserverPlaces);
+  AddManager(kBeaconManager, kBeaconManagerVersion);
+  dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
+  AddManager(kGraphicsManager, kGraphicsManagerVersion);
+  AddManager(kTimingManager, kTimingManagerVersion);
+  AddManager(kTrackManager, kTrackManagerVersion);
+  for (CommRow& row : comms_)
+    if (row.comm) row.comm->SetMessageHeader(row.service, 0);
 }
 
 CVKRClient::~CVKRClient() {
-  am_comm_.reset();
-  dm_comm_.reset();
+  // In table order.
+  for (CommRow& row : comms_) row.comm.reset();
+}
+
+template <typename TComm>
+TComm* CVKRClient::AddComm(uint16_t service, uint32_t version, int32_t observer_places) {
+  TComm* comm = new TComm(this, this, "VKR-client", observer_places);
+  comms_.push_back(CommRow{service, version, std::unique_ptr<CManagerCommFace>(comm)});
+  return comm;
+}
+
+void CVKRClient::AddManager(uint16_t service, uint32_t version) {
+  comms_.push_back(CommRow{service, version, nullptr});
+}
+
+const CVKRClient::CommRow* CVKRClient::FindRow(uint16_t service) const {
+  for (const CommRow& row : comms_)
+    if (row.service == service) return &row;
+  return nullptr;
+}
+
+CManagerCommFace* CVKRClient::FindComm(uint16_t service) const {
+  const CommRow* row = FindRow(service);
+  return row ? row->comm.get() : nullptr;
 }
 
 bool CVKRClient::Connect(const char* host, const char* user, const char* password, bool auto_follow) {
@@ -91,24 +113,21 @@ int64_t CVKRClient::GetLocalTime(int64_t utc_time) { return utc_time + am_comm_-
 int64_t CVKRClient::GetTimezoneCorrection(int64_t utc_time) { return am_comm_->GetTimezoneCorrection(utc_time); }
 
 bool CVKRClient::CommitAll() {
-  am_comm_->CommitAll(0);
-  dm_comm_->CommitAll(0);
+  ForEachComm([](CManagerCommFace& comm) { comm.CommitAll(0); });
   return true;
 }
 
 void CVKRClient::RollbackAll() {
-  am_comm_->RollbackAll();
-  dm_comm_->RollbackAll();
+  ForEachComm([](CManagerCommFace& comm) { comm.RollbackAll(); });
 }
 
 void CVKRClient::ResetAll() {
   current_system_setup_ = kNoSystemSetup;
-  am_comm_->Reset(true);
-  dm_comm_->Reset(true);
+  ForEachComm([](CManagerCommFace& comm) { comm.Reset(true); });
 }
 
 void CVKRClient::Post(CMessage* message) {
-  if (sdk_ && GetConnectionId() != kNoConnection && IsManagerService(message->GetDestinationService())) {
+  if (sdk_ && GetConnectionId() != kNoConnection && FindRow(message->GetDestinationService())) {
     sdk_->CPFUStreamLayer::Send(GetConnectionId(), message);
     return;
   }
@@ -117,28 +136,26 @@ void CVKRClient::Post(CMessage* message) {
 
 void CVKRClient::OnLoginInfo(const uint8_t* record) {
   uint16_t level = static_cast<uint16_t>(record[4] | (record[5] << 8));
-  am_comm_->SetUserLevel(level);
-  dm_comm_->SetUserLevel(level);
+  ForEachComm([level](CManagerCommFace& comm) { comm.SetUserLevel(level); });
   StoreLoginRecord(record);
 }
 
 void CVKRClient::OnConnectionState(uint32_t state) {
   bool previous = connected_;
   state_ = state;
-  if (state <= 9) {
+  if (state <= kStateDisconnectForcedByServer) {
     LogSdk("[SDK] connection-state: %s\n", kStateTexts[state]);
-    if (state == 5) connected_ = true;
-    if (state == 2 || state == 7 || state == 8 || state == 9) connected_ = false;
+    if (state == kStateStreaming) connected_ = true;
+    if (state == kStateConnectFailed || state == kStateAutoReconnect || state == kStateDisconnectForced ||
+        state == kStateDisconnectForcedByServer)
+      connected_ = false;
   }
   if (connect_callback_ && connected_ != previous) connect_callback_(Handle(), connected_, GetContext());
   if (state_callback_) state_callback_(Handle(), state, GetContext());
   // The connection was lost: the comms forget their system setup and keep
   // their data; an ended connection resets them.
-  if (previous && !connected_) {
-    am_comm_->UnsubscribeSystemSetup(false);
-    dm_comm_->UnsubscribeSystemSetup(false);
-  }
-  if (state == 8 || state == 9) ResetAll();
+  if (previous && !connected_) ForEachComm([](CManagerCommFace& comm) { comm.UnsubscribeSystemSetup(false); });
+  if (state == kStateDisconnectForced || state == kStateDisconnectForcedByServer) ResetAll();
 }
 
 void CVKRClient::OnClockSync(bool synchronised, int64_t offset, uint32_t source) {
@@ -156,36 +173,21 @@ void CVKRClient::OnLeapSeconds(int64_t when, int64_t before, int64_t after) {
 void CVKRClient::OnApplianceInfo(const uint8_t* record) { StoreApplianceRecord(record); }
 
 void CVKRClient::OnApplianceMessage(CMessage* message) {
-  uint32_t accepted = 0;
-  switch (message->GetSourceService()) {
-    case kServiceDecoderManager: accepted = kDecoderManagerVersion; break;
-    case kServiceApplianceManager: accepted = kApplianceManagerVersion; break;
-    case kServiceTrackManager: accepted = kTrackManagerVersion; break;
-    case kServiceTimingManager: accepted = kTimingManagerVersion; break;
-    case kServiceBeaconManager: accepted = kBeaconManagerVersion; break;
-    case kServiceGraphicsManager: accepted = kGraphicsManagerVersion; break;
-    default:
-      delete message;
-      return;
-  }
-  if (message->GetVersion() != accepted) {
-    LogSdk("[SDK] Received message %08X with wrong version [%08X != %08X]\n", message->GetId(), message->GetVersion(),
-           accepted);
+  const CommRow* row = FindRow(message->GetSourceService());
+  if (!row) {
     delete message;
     return;
   }
-  switch (message->GetSourceService()) {
-    case kServiceApplianceManager:
-      am_comm_->OnMessage(message);
-      return;
-    case kServiceDecoderManager:
-      dm_comm_->OnMessage(message);
-      return;
-    default:
-      // A manager this library has no comm for.
-      delete message;
-      return;
+  if (message->GetVersion() != row->version) {
+    LogSdk("[SDK] Received message %08X with wrong version [%08X != %08X]\n", message->GetId(), message->GetVersion(),
+           row->version);
+    delete message;
+    return;
   }
+  if (row->comm)
+    row->comm->OnMessage(message);
+  else
+    delete message;
 }
 
 int64_t CVKRClient::GetTime() { return static_cast<int64_t>(GetMonotonicMicroseconds()) + clock_offset_; }

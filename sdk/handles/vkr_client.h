@@ -1,21 +1,26 @@
 // CVKRClient: the appliance client of one client handle. It owns the manager
-// comms of the appliance (the appliance and decoder managers'; messages of the
-// managers this library has no comm for are dropped), hands
-// every message that arrives to the comm of the manager that sent it after
-// checking that manager's protocol version, sends the comms' messages
-// through the stream layer, follows the connection state (telling the comms
-// when the connection is lost or ended), keeps the clock offset and leap
-// data that make up the client's own time scale, and gives the comms the
-// user level of the login.
+// comms of the appliance in one table of (service, accepted version word,
+// comm), in the order appliance, beacon, decoder, graphics, timing, track
+// manager; every operation that concerns all comms walks that table: it
+// hands every message that arrives to the comm of the manager that sent it
+// after checking that manager's protocol version (a manager without a comm
+// in this library has its messages dropped), gives the comms the user level
+// of every login, tells them when the connection is lost or ended, resets,
+// commits and rolls them back. It sends the comms' messages through the
+// stream layer and keeps the clock offset and leap data that make up the
+// client's own time scale.
 //
 // Threads: application thread only (inside the pump or the exports).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "managers/comm_face.h"
 #include "sdk/appliance_client.h"
 #include "sdk/include/kestro_sdk_client.h"
+#include "transport/hwl_container.h"
 
 class CAMComm;
 class CDMComm;
@@ -24,14 +29,7 @@ class CPFUStreamLayer;
 
 class CVKRClient : public CApplianceClient {
  public:
-  static constexpr uint32_t kNoSystemSetup = 0xFFFFFFFFu;
-  // The accepted version word of each manager.
-  static constexpr uint32_t kDecoderManagerVersion = 0x01000042;    // 1.0.66
-  static constexpr uint32_t kApplianceManagerVersion = 0x0100000A;  // 1.0.10
-  static constexpr uint32_t kTrackManagerVersion = 0x01000008;      // 1.0.8
-  static constexpr uint32_t kTimingManagerVersion = 0x01000002;     // 1.0.2
-  static constexpr uint32_t kBeaconManagerVersion = 0x01000006;     // 1.0.6
-  static constexpr uint32_t kGraphicsManagerVersion = 0x01000004;   // 1.0.4
+  static constexpr uint32_t kNoSystemSetup = kNoId;
 
   CVKRClient(CKestroClientSDK* sdk, void* context);
   ~CVKRClient() override;
@@ -47,8 +45,10 @@ class CVKRClient : public CApplianceClient {
   bool CheckCurrentSystemSetup();
   int64_t GetLocalTime(int64_t utc_time);
   int64_t GetTimezoneCorrection(int64_t utc_time);
+  // Every comm in table order; true.
   virtual bool CommitAll();
   virtual void RollbackAll();
+  // The current system setup forgotten, then every comm reset (unsubscribe).
   void ResetAll();
 
   // Messages from the comms: to the stream layer when addressed to a manager.
@@ -70,8 +70,10 @@ class CVKRClient : public CApplianceClient {
   int64_t UtcToTime(int64_t utc) override;
   void OnLogItem(CLogItem&) override {}
 
-  CAMComm* GetApplianceComm() const { return am_comm_.get(); }
-  CDMComm* GetDecoderComm() const { return dm_comm_.get(); }
+  CAMComm* GetApplianceComm() const { return am_comm_; }
+  CDMComm* GetDecoderComm() const { return dm_comm_; }
+  // The comm of a manager service; null for a service without one.
+  CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
   uint32_t GetState() const { return state_; }
   bool IsConnected() const { return connected_; }
@@ -88,10 +90,32 @@ class CVKRClient : public CApplianceClient {
   vkr_handle_t* Handle() { return reinterpret_cast<vkr_handle_t*>(static_cast<CApplianceClient*>(this)); }
 
  protected:
-  std::unique_ptr<CAMComm> am_comm_;
-  std::unique_ptr<CDMComm> dm_comm_;
+  // The comms of the table, typed for the handle objects.
+  CAMComm* am_comm_ = nullptr;
+  CDMComm* dm_comm_ = nullptr;
 
  private:
+  // One manager of the appliance: its service, the one version word the
+  // library accepts from it, and its comm (none for a manager this library
+  // has no comm for).
+  struct CommRow {
+    uint16_t service;
+    uint32_t version;
+    std::unique_ptr<CManagerCommFace> comm;
+  };
+  // Makes the comm of the row (sink: this client, the client's log writer,
+  // "VKR-client" and the observer places) and adds the row.
+  template <typename TComm>
+  TComm* AddComm(uint16_t service, uint32_t version, int32_t observer_places);
+  void AddManager(uint16_t service, uint32_t version);
+  const CommRow* FindRow(uint16_t service) const;
+  template <typename Fn>
+  void ForEachComm(Fn&& fn) {
+    for (CommRow& row : comms_)
+      if (row.comm) fn(*row.comm);
+  }
+
+  std::vector<CommRow> comms_;
   CKestroClientSDK* sdk_;
   bool auto_follow_ = false;
   uint32_t current_system_setup_ = kNoSystemSetup;

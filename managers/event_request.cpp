@@ -1,4 +1,4 @@
-#include "managers/decoder/event_request.h"
+#include "managers/event_request.h"
 
 #include "transport/message.h"
 
@@ -6,8 +6,8 @@ namespace {
 constexpr uint32_t kNoSystemSetup = 0xFFFFFFFFu;
 }
 
-bool CDMEventRequest::Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
-                              uint32_t event_data_id, CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
+bool CEventRequest::Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
+                            uint32_t event_data_id, CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
   requested_ = on;
   if (on == subscribed_) return false;
   if (!sender || system_setup_id == kNoSystemSetup) return false;

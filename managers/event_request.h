@@ -1,4 +1,4 @@
-// CDMEventRequest: one of the additional requests of the decoder manager's
+// CEventRequest: one of the additional requests of a manager's
 // event containers (first contacts and passing info of the passing
 // container; the current-entry and decoder-information requests of the
 // others): its own message id, its wish (requested) and its state
@@ -15,9 +15,9 @@
 
 #include "transport/message_queue.h"
 
-class CDMEventRequest {
+class CEventRequest {
  public:
-  CDMEventRequest(uint32_t message_id, uint32_t version) : message_id_(message_id), version_(version) {}
+  CEventRequest(uint32_t message_id, uint32_t version) : message_id_(message_id), version_(version) {}
 
   // The wish becomes on; nothing is sent (false) when on equals the state,
   // without a sender, or without a system setup. Otherwise the state

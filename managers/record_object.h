@@ -1,4 +1,4 @@
-// CDMRecordObject<Public, Record, UtcOffsetShift, ListSystemSetup>: the
+// CRecordObject<Public, Record, UtcOffsetShift, ListSystemSetup>: the
 // shape that the decoder manager's fixed-record kinds share (manual events,
 // 2-way messages, aux events and the status kinds): the public class (a
 // virtual destructor and the record, which the application receives), then
@@ -16,7 +16,7 @@
 //
 // Each kind derives from it, sets its record defaults in its constructor
 // and adds its parameter (JSON) form.
-// CDMModifyRecord<ModifyPublic, Object>: the editable copy of such a kind;
+// CModifyRecord<ModifyPublic, Object>: the editable copy of such a kind;
 // its modify handle points at the record of its own Object part.
 //
 // An object belongs to its container (cached, current entry or pending);
@@ -30,20 +30,20 @@
 #include "kestro_sdk_records.h"
 
 template <typename Public, typename Record, int UtcOffsetShift, bool ListSystemSetup = true>
-class CDMRecordObject : public Public, public CRKObject {
+class CRecordObject : public Public, public CRKObject {
  public:
   using RecordType = Record;
   static constexpr uint32_t kRecordSize = sizeof(Record);
   // One object in a list body: system-setup id, id, record.
   static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize;
 
-  CDMRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
+  CRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
       : Public(nullptr), CRKObject(type_name) {
     this->m_record.id = id;
     this->m_record.systemsetupid = system_setup_id;
   }
-  CDMRecordObject(const CDMRecordObject&) = delete;
-  CDMRecordObject& operator=(const CDMRecordObject&) = delete;
+  CRecordObject(const CRecordObject&) = delete;
+  CRecordObject& operator=(const CRecordObject&) = delete;
 
   void SerializeBinary(CRKBuffer& buffer, bool read) override {
     if (!read) {
@@ -60,7 +60,7 @@ class CDMRecordObject : public Public, public CRKObject {
   // The record as the library itself edits it (containers, tests).
   Record& MutableRecord() { return this->m_record; }
   // The record of the other object; nothing when it is this one.
-  void CopyFrom(const CDMRecordObject& source) {
+  void CopyFrom(const CRecordObject& source) {
     if (&source != this) this->m_record = source.m_record;
   }
 
@@ -81,15 +81,15 @@ class CDMRecordObject : public Public, public CRKObject {
 };
 
 template <typename ModifyPublic, typename Object>
-class CDMModifyRecord : public ModifyPublic, public Object {
+class CModifyRecord : public ModifyPublic, public Object {
  public:
   // An empty copy with the ids given.
-  CDMModifyRecord(uint32_t system_setup_id, uint32_t id) : ModifyPublic(nullptr), Object(system_setup_id, id) {
+  CModifyRecord(uint32_t system_setup_id, uint32_t id) : ModifyPublic(nullptr), Object(system_setup_id, id) {
     this->SetModifyHandle(&this->m_record);
   }
   // A copy of the object, under the given empty ids first.
-  CDMModifyRecord(uint32_t system_setup_id, uint32_t id, const Object& source)
-      : CDMModifyRecord(system_setup_id, id) {
+  CModifyRecord(uint32_t system_setup_id, uint32_t id, const Object& source)
+      : CModifyRecord(system_setup_id, id) {
     this->CopyFrom(source);
   }
 };

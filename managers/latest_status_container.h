@@ -1,14 +1,15 @@
-// CLatestStatusContainer<Traits>: the shape of the six latest-status
-// containers of a decoder event data (transponder statuses, loop triggers,
+// CLatestStatusContainer<Traits>: the shape of a latest-status container of
+// an event data (the decoder manager's transponder statuses, loop triggers,
 // loop statuses, driver infos, decoder statuses, aux statuses). Each is a
 // keyed container of its kind (Traits::Object, u32 record id) that reports
-// its lists to the owner's list operation, and keeps a current map: per
+// its lists to the observers' list operation, and keeps a current map: per
 // current key (a transponder, loop, decoder or I/O terminal) its own copy of
 // the latest entry it has seen. Every change of a current entry is reported
-// through the owner's single-object operation before the list report.
+// through the observers' single-object operation before the list report.
 //
-// Traits name the kind's type name, base id, current request (0: none),
-// current key, and the rule by which a list moves the current entries:
+// Traits name the observer interface (Traits::Observer), the manager's
+// protocol version, the kind's type name, base id, current request (0:
+// none), current key, and the rule by which a list moves the current entries:
 //   kNotOlder   last to first; a stored entry stays when its UTC time is
 //               greater, else it is overwritten (2); the element nearest the
 //               front wins among equal times
@@ -36,16 +37,14 @@
 #include <cstdint>
 
 #include "foundation/object_map.h"
-#include "managers/decoder/decoder_event_data_observer.h"
-#include "managers/decoder/decoder_protocol.h"
-#include "managers/decoder/event_request.h"
+#include "managers/event_request.h"
 #include "transport/hwl_container.h"
 
 enum class CLatestRule { kNotOlder, kLast, kOpenEnd };
 
 template <typename Traits>
-using CLatestStatusBase = CNotifyingContainer<CHWLContainer<uint32_t, typename Traits::Object>, CDMEventDataObserver,
-                                              Traits::kListOperation>;
+using CLatestStatusBase = CNotifyingContainer<CHWLContainer<uint32_t, typename Traits::Object>,
+                                              typename Traits::Observer, Traits::kListOperation>;
 
 template <typename Traits>
 class CLatestStatusContainer : public CLatestStatusBase<Traits> {
@@ -56,9 +55,11 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
   using List = typename Base::List;
   static constexpr bool kHasCurrentRequest = Traits::kCurrentRequestId != 0;
 
-  explicit CLatestStatusContainer(CDMEventDataObserver* owner)
-      : Base(owner, Traits::kTypeName, Traits::kBaseId, kDecoderManagerVersion),
-        current_request_(Traits::kCurrentRequestId, kDecoderManagerVersion) {}
+  using Observer = typename Traits::Observer;
+
+  explicit CLatestStatusContainer(CReportTarget<Observer> target)
+      : Base(target, Traits::kTypeName, Traits::kBaseId, Traits::kVersion),
+        current_request_(Traits::kCurrentRequestId, Traits::kVersion) {}
   ~CLatestStatusContainer() override { current_.DeleteAll(); }
 
   void Reset(bool unsubscribe) override {
@@ -70,17 +71,28 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
   }
 
   void Notify(uint32_t kind, uint32_t request_id) override {
-    CDMEventDataObserver* owner = this->GetOwner();
     List list;
     if (kind == kChangeCleared) {
       ReportCurrent(kChangeCleared, nullptr);
-      if (owner) (owner->*Traits::kListOperation)(kind, request_id, list);
+      this->GetTarget().Report(Traits::kListOperation, kind, request_id, list);
       ClearCurrent();
       return;
     }
     this->GetNotifyList(kind, list);
+    const uint64_t resets = this->GetResetCount();
     if (kind < 32 && (Traits::kKinds & (1u << kind)) && !UpdateCurrent(list, kind)) return;
-    if (owner) (owner->*Traits::kListOperation)(kind, request_id, list);
+    this->GetTarget().ReportUntil([&] { return this->GetResetCount() != resets; }, Traits::kListOperation, kind,
+                                  request_id, list);
+  }
+
+  // The kind's list messages, and the answer to the current entries (which
+  // takes the all-data path); false for any other id.
+  bool HandleMessage(CMessage& message) override {
+    if (Traits::kCurrentAnswerId != 0 && message.GetId() == Traits::kCurrentAnswerId) {
+      this->OnAllData(message);
+      return true;
+    }
+    return Base::HandleMessage(message);
   }
 
   // Asks the manager for the current entries (on) or withdraws the request:
@@ -107,7 +119,8 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
 
  protected:
   void ReportCurrent(uint32_t kind, Object* entry) {
-    if (CDMEventDataObserver* owner = this->GetOwner()) (owner->*Traits::kSingleOperation)(kind, entry);
+    const uint64_t clears = clears_;
+    this->GetTarget().ReportUntil([&] { return clears_ != clears; }, Traits::kSingleOperation, kind, entry);
   }
   // Takes the entry out of the map, reports it removed (3) and deletes it.
   void RemoveCurrent(const CurrentKey& key) {
@@ -172,7 +185,7 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
     }
   }
 
-  CDMEventRequest current_request_;
+  CEventRequest current_request_;
   CObjectMap<CurrentKey, Object> current_;
   // Counts the emptyings of the map, so a walk sees one made inside a report.
   uint64_t clears_ = 0;

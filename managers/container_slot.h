@@ -1,0 +1,121 @@
+// CContainerSlot<TObserver>: what a comm or an event data does with each of
+// its containers, whatever the container's kind: reset it, give it the
+// message header, offer it a received message, commit and roll back its
+// pending edits, replay its data to a new observer. CSlotOf adapts one
+// container to it (a container without edits or without a replay simply has
+// none), and CSlotList keeps a subject's slots in registration order, so
+// that those operations are loops over the slots rather than lists of
+// members written out again for every operation.
+//
+// The slots refer to containers the subject owns as members; the subject
+// registers them in its constructor, in the order its operations walk them.
+//
+// Application thread only, like the subject; no locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "transport/message.h"
+#include "transport/message_queue.h"
+
+template <typename TObserver>
+class CContainerSlot {
+ public:
+  virtual ~CContainerSlot() = default;
+  virtual void Reset(bool unsubscribe) = 0;
+  virtual void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) = 0;
+  // False when the message is not one of the container's.
+  virtual bool HandleMessage(CMessage& message) = 0;
+  virtual void Commit(uint32_t request_id) = 0;
+  virtual void Rollback() = 0;
+  // The container's current data (kind 0, request id 0) to one observer.
+  virtual void Replay(TObserver* observer) = 0;
+};
+
+namespace slot_detail {
+template <typename C, typename = void>
+struct HasCommit : std::false_type {};
+template <typename C>
+struct HasCommit<C, std::void_t<decltype(std::declval<C&>().Commit(uint32_t{}))>> : std::true_type {};
+template <typename C, typename = void>
+struct HasRollback : std::false_type {};
+template <typename C>
+struct HasRollback<C, std::void_t<decltype(std::declval<C&>().Rollback())>> : std::true_type {};
+template <typename C, typename TObserver, typename = void>
+struct HasReplay : std::false_type {};
+template <typename C, typename TObserver>
+struct HasReplay<C, TObserver, std::void_t<decltype(std::declval<C&>().NotifyObserver(std::declval<TObserver*>()))>>
+    : std::true_type {};
+}  // namespace slot_detail
+
+template <typename C, typename TObserver>
+class CSlotOf final : public CContainerSlot<TObserver> {
+ public:
+  explicit CSlotOf(C& container) : container_(container) {}
+  void Reset(bool unsubscribe) override { container_.Reset(unsubscribe); }
+  void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) override {
+    container_.SetMessageHeader(sender, manager, address);
+  }
+  bool HandleMessage(CMessage& message) override { return container_.HandleMessage(message); }
+  void Commit(uint32_t request_id) override {
+    if constexpr (slot_detail::HasCommit<C>::value) container_.Commit(request_id);
+  }
+  void Rollback() override {
+    if constexpr (slot_detail::HasRollback<C>::value) container_.Rollback();
+  }
+  void Replay(TObserver* observer) override {
+    if constexpr (slot_detail::HasReplay<C, TObserver>::value) container_.NotifyObserver(observer);
+  }
+
+ private:
+  C& container_;
+};
+
+template <typename TObserver>
+class CSlotList {
+ public:
+  CSlotList() = default;
+  CSlotList(const CSlotList&) = delete;
+  CSlotList& operator=(const CSlotList&) = delete;
+
+  // Registers a container; its index is its place in the order of the
+  // loops below.
+  template <typename C>
+  size_t Add(C& container) {
+    slots_.emplace_back(new CSlotOf<C, TObserver>(container));
+    return slots_.size() - 1;
+  }
+
+  size_t GetCount() const { return slots_.size(); }
+  CContainerSlot<TObserver>& At(size_t index) const { return *slots_[index]; }
+
+  void Reset(bool unsubscribe) const {
+    for (const auto& slot : slots_) slot->Reset(unsubscribe);
+  }
+  void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) const {
+    for (const auto& slot : slots_) slot->SetMessageHeader(sender, manager, address);
+  }
+  // The first container that takes the message; false when none does.
+  bool HandleMessage(CMessage& message) const {
+    for (const auto& slot : slots_)
+      if (slot->HandleMessage(message)) return true;
+    return false;
+  }
+  void Commit(uint32_t request_id) const {
+    for (const auto& slot : slots_) slot->Commit(request_id);
+  }
+  void Rollback() const {
+    for (const auto& slot : slots_) slot->Rollback();
+  }
+  void Replay(TObserver* observer) const {
+    for (const auto& slot : slots_) slot->Replay(observer);
+  }
+
+ private:
+  std::vector<std::unique_ptr<CContainerSlot<TObserver>>> slots_;
+};

@@ -1,0 +1,50 @@
+#include "managers/edit_rights.h"
+
+#include "foundation/trace.h"
+#include "transport/hwl_container.h"
+
+namespace {
+
+uint32_t LevelOf(const CKindRights& rights, uint32_t operation) {
+  switch (operation) {
+    case kOperationInsert:
+      return rights.insert_below;
+    case kOperationUpdate:
+      return rights.update_below;
+    case kOperationDelete:
+      return rights.delete_below;
+    default:
+      return kLevelNever;
+  }
+}
+
+const char* VerbOf(uint32_t operation) {
+  switch (operation) {
+    case kOperationInsert:
+      return "insert";
+    case kOperationDelete:
+      return "delete";
+    default:
+      return "update";
+  }
+}
+
+}  // namespace
+
+bool IsOperationAllowed(const CKindRights& rights, uint32_t operation, uint32_t user_level) {
+  if (operation == kOperationRead) return true;
+  return user_level < LevelOf(rights, operation);
+}
+
+bool HasSystemSetup(uint32_t system_setup_id) {
+  if (system_setup_id != kNoId) return true;
+  LogSdk("[SDK] Not subscribed to a system-setup.\n");
+  return false;
+}
+
+bool MayEdit(const CKindRights& rights, uint32_t operation, uint32_t user_level, uint32_t system_setup_id) {
+  if (rights.needs_system_setup && !HasSystemSetup(system_setup_id)) return false;
+  if (user_level < LevelOf(rights, operation)) return true;
+  LogSdk("[SDK] The user is not allowed to %s %s.\n", VerbOf(operation), rights.noun);
+  return false;
+}
