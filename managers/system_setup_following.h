@@ -19,6 +19,9 @@
 template <typename TObserver>
 class CSystemSetupFollowing : public CCommLink<TObserver> {
  public:
+  // The observer operation of the same name as the reply handler below.
+  using TObserver::OnSystemSetupSubscribed;
+
   // Subscribes the system setup on the manager unless it is the current
   // one; while a subscription is pending the wish is kept for after its
   // reply. A current system setup is given up first.

@@ -1,88 +1,86 @@
 // Exported event lists of the decoder manager beyond passings: manual events,
 // 2-way messages, aux events, current statuses, driver information.
 // Argument checks and forwarding only.
-#include "managers/decoder/aux_event.h"
-#include "managers/decoder/decoder_event_data.h"
-#include "managers/decoder/manual_event.h"
-#include "managers/decoder/status_records.h"
-#include "managers/decoder/two_way_message.h"
-#include "sdk/handles/event_data_observer.h"
-#include "sdk/include/kestro_sdk.h"
+#include "sdk/exports/event_kinds.h"
+#include "sdk/exports/export_shapes.h"
 
-namespace {
+using namespace exports;
 
-CDMEventData* Decoder(vkr_eventdata_t* events) {
-  return events ? reinterpret_cast<CVKREventDataObserver*>(events)->GetDecoderEventData() : nullptr;
+QBX_API const qbx_manualevent_t* QBX_CALL vkr_manualevent_get_head(vkr_eventdata_t* events) {
+  return GetHead<ManualEventKind>(events);
 }
-
-template <typename T>
-auto Record(T* object) -> decltype(object->GetRecord()) {
-  return object ? object->GetRecord() : nullptr;
+QBX_API const qbx_manualevent_t* QBX_CALL vkr_manualevent_get_tail(vkr_eventdata_t* events) {
+  return GetTail<ManualEventKind>(events);
 }
-
-template <typename T>
-auto Handle(T* copy) -> decltype(copy->GetModifyHandle()) {
-  return copy ? copy->GetModifyHandle() : nullptr;
+QBX_API const qbx_manualevent_t* QBX_CALL vkr_manualevent_get_next(vkr_eventdata_t* events) {
+  return GetNext<ManualEventKind>(events);
 }
-
-}  // namespace
-
-#define KESTRO_EVENT_READ(name, record, call) \
-  QBX_API const record* QBX_CALL name(vkr_eventdata_t* events) { \
-    CDMEventData* d = Decoder(events);                           \
-    return d ? Record(d->call()) : nullptr;                      \
-  }
-#define KESTRO_EVENT_FIND(name, record, key, call) \
-  QBX_API const record* QBX_CALL name(vkr_eventdata_t* events, key id) { \
-    CDMEventData* d = Decoder(events);                                   \
-    return d ? Record(d->call(id)) : nullptr;                            \
-  }
-#define KESTRO_EVENT_COUNT(name, call)                        \
-  QBX_API uint32_t QBX_CALL name(vkr_eventdata_t* events) {   \
-    CDMEventData* d = Decoder(events);                        \
-    return d ? d->call() : 0;                                 \
-  }
-
-KESTRO_EVENT_READ(vkr_manualevent_get_head, qbx_manualevent_t, GetManualEventHead)
-KESTRO_EVENT_READ(vkr_manualevent_get_tail, qbx_manualevent_t, GetManualEventTail)
-KESTRO_EVENT_READ(vkr_manualevent_get_next, qbx_manualevent_t, GetManualEventNext)
-KESTRO_EVENT_READ(vkr_manualevent_get_previous, qbx_manualevent_t, GetManualEventPrevious)
-KESTRO_EVENT_FIND(vkr_manualevent_find, qbx_manualevent_t, uint32_t, FindManualEvent)
-KESTRO_EVENT_COUNT(vkr_manualevent_get_count, GetManualEventCount)
-
+QBX_API const qbx_manualevent_t* QBX_CALL vkr_manualevent_get_previous(vkr_eventdata_t* events) {
+  return GetPrevious<ManualEventKind>(events);
+}
+QBX_API const qbx_manualevent_t* QBX_CALL vkr_manualevent_find(vkr_eventdata_t* events, uint32_t id) {
+  return Find<ManualEventKind>(events, id);
+}
+QBX_API uint32_t QBX_CALL vkr_manualevent_get_count(vkr_eventdata_t* events) {
+  return GetCount<ManualEventKind>(events);
+}
 QBX_API qbx_manualevent_t* QBX_CALL vkr_manualevent_insert(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? Handle(d->InsertManualEvent()) : nullptr;
+  return Insert<ManualEventKind>(events);
 }
-
 QBX_API qbx_manualevent_t* QBX_CALL vkr_manualevent_update(vkr_eventdata_t* events, uint32_t id) {
-  CDMEventData* d = Decoder(events);
-  return d ? Handle(d->UpdateManualEvent(id)) : nullptr;
+  return Update<ManualEventKind>(events, id);
 }
 
 QBX_API qbx_twowaymessage_t* QBX_CALL vkr_twowaymessage_insert(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? Handle(d->InsertTwoWayMessage()) : nullptr;
+  return Insert<TwoWayMessageKind>(events);
 }
 
-KESTRO_EVENT_READ(vkr_auxevent_get_head, qbx_auxevent_t, GetAuxEventHead)
-KESTRO_EVENT_READ(vkr_auxevent_get_next, qbx_auxevent_t, GetAuxEventNext)
-KESTRO_EVENT_FIND(vkr_auxevent_find, qbx_auxevent_t, uint32_t, FindAuxEvent)
-KESTRO_EVENT_COUNT(vkr_auxevent_get_count, GetAuxEventCount)
+QBX_API const qbx_auxevent_t* QBX_CALL vkr_auxevent_get_head(vkr_eventdata_t* events) {
+  return GetHead<AuxEventKind>(events);
+}
+QBX_API const qbx_auxevent_t* QBX_CALL vkr_auxevent_get_next(vkr_eventdata_t* events) {
+  return GetNext<AuxEventKind>(events);
+}
+QBX_API const qbx_auxevent_t* QBX_CALL vkr_auxevent_find(vkr_eventdata_t* events, uint32_t id) {
+  return Find<AuxEventKind>(events, id);
+}
+QBX_API uint32_t QBX_CALL vkr_auxevent_get_count(vkr_eventdata_t* events) { return GetCount<AuxEventKind>(events); }
 
-KESTRO_EVENT_FIND(vkr_auxstatus_current_find, qbx_auxstatus_t, uint32_t, FindCurrentAuxStatus)
-KESTRO_EVENT_FIND(vkr_decoderstatus_current_find, qbx_decoderstatus_t, int64_t, FindCurrentDecoderStatus)
-KESTRO_EVENT_FIND(vkr_loopstatus_current_find, qbx_loopstatus_t, uint32_t, FindCurrentLoopStatus)
-KESTRO_EVENT_FIND(vkr_transponderstatus_current_find, qbx_transponderstatus_t, uint32_t, FindCurrentTransponderStatus)
+QBX_API const qbx_auxstatus_t* QBX_CALL vkr_auxstatus_current_find(vkr_eventdata_t* events, uint32_t ioterminal_id) {
+  // The current map keys I/O terminals as 64-bit values with high word 0.
+  return FindCurrent<AuxStatusKind>(events, static_cast<int64_t>(ioterminal_id));
+}
+QBX_API const qbx_decoderstatus_t* QBX_CALL vkr_decoderstatus_current_find(vkr_eventdata_t* events,
+                                                                           int64_t decoder_id) {
+  return FindCurrent<DecoderStatusKind>(events, decoder_id);
+}
+QBX_API const qbx_loopstatus_t* QBX_CALL vkr_loopstatus_current_find(vkr_eventdata_t* events, uint32_t loop_id) {
+  return FindCurrent<LoopStatusKind>(events, loop_id);
+}
+QBX_API const qbx_transponderstatus_t* QBX_CALL vkr_transponderstatus_current_find(vkr_eventdata_t* events,
+                                                                                   uint32_t transponder_id) {
+  return FindCurrent<TransponderStatusKind>(events, transponder_id);
+}
 
-KESTRO_EVENT_READ(vkr_driverinfo_get_head, qbx_driverinfo_t, GetDriverInfoHead)
-KESTRO_EVENT_READ(vkr_driverinfo_get_next, qbx_driverinfo_t, GetDriverInfoNext)
-KESTRO_EVENT_FIND(vkr_driverinfo_find, qbx_driverinfo_t, uint32_t, FindDriverInfo)
-KESTRO_EVENT_COUNT(vkr_driverinfo_get_count, GetDriverInfoCount)
-KESTRO_EVENT_READ(vkr_driverinfo_current_get_head, qbx_driverinfo_t, GetCurrentDriverInfoHead)
-KESTRO_EVENT_READ(vkr_driverinfo_current_get_next, qbx_driverinfo_t, GetCurrentDriverInfoNext)
-KESTRO_EVENT_FIND(vkr_driverinfo_current_find, qbx_driverinfo_t, uint32_t, FindCurrentDriverInfo)
-
-#undef KESTRO_EVENT_READ
-#undef KESTRO_EVENT_FIND
-#undef KESTRO_EVENT_COUNT
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_get_head(vkr_eventdata_t* events) {
+  return GetHead<DriverInfoKind>(events);
+}
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_get_next(vkr_eventdata_t* events) {
+  return GetNext<DriverInfoKind>(events);
+}
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_find(vkr_eventdata_t* events, uint32_t id) {
+  return Find<DriverInfoKind>(events, id);
+}
+QBX_API uint32_t QBX_CALL vkr_driverinfo_get_count(vkr_eventdata_t* events) {
+  return GetCount<DriverInfoKind>(events);
+}
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_get_head(vkr_eventdata_t* events) {
+  return GetCurrentHead<DriverInfoKind>(events);
+}
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_get_next(vkr_eventdata_t* events) {
+  return GetCurrentNext<DriverInfoKind>(events);
+}
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_find(vkr_eventdata_t* events,
+                                                                     uint32_t transponder_id) {
+  return FindCurrent<DriverInfoKind>(events, transponder_id);
+}

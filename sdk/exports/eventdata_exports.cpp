@@ -1,34 +1,15 @@
 // Exported event-data functions: argument checks and forwarding only.
-#include "managers/decoder/decoder_event_data.h"
-#include "managers/decoder/passing.h"
-#include "sdk/handles/client_observer.h"
-#include "sdk/handles/event_data_observer.h"
-#include "sdk/include/kestro_sdk.h"
+#include "sdk/exports/event_kinds.h"
+#include "sdk/exports/export_shapes.h"
+#include "sdk/exports/handles.h"
+
+using namespace exports;
 
 namespace {
 
-CVKRClientObserver* Client(vkr_handle_t* handle) {
-  return static_cast<CVKRClientObserver*>(reinterpret_cast<CApplianceClient*>(handle));
-}
-CVKREventDataObserver* Events(vkr_eventdata_t* events) { return reinterpret_cast<CVKREventDataObserver*>(events); }
-CDMEventData* Decoder(vkr_eventdata_t* events) { return events ? Events(events)->GetDecoderEventData() : nullptr; }
-
-// The public record of an implementation object, or NULL.
-template <typename T>
-auto Record(T* object) -> decltype(object->GetRecord()) {
-  return object ? object->GetRecord() : nullptr;
-}
-
 vkr_eventdata_t* Alloc(vkr_handle_t* client, int64_t begin, int64_t end, void* context) {
-  if (!client) return nullptr;
-  return Client(client)->FindOrCreateEventData(begin, end, context)->Handle();
-}
-
-template <typename Callback>
-vkr_eventdata_t* Store(vkr_eventdata_t* events, Callback CVKREventDataObserver::*field, Callback callback) {
-  if (!events) return nullptr;
-  Events(events)->*field = callback;
-  return events;
+  CVKRClientObserver* owner = ClientOf(client);
+  return owner ? owner->FindOrCreateEventData(begin, end, context)->Handle() : nullptr;
 }
 
 }  // namespace
@@ -48,93 +29,97 @@ QBX_API vkr_eventdata_t* QBX_CALL vkr_eventdata_handle_alloc_resend(vkr_handle_t
 }
 
 QBX_API bool QBX_CALL vkr_eventdata_handle_dealloc(vkr_handle_t* client, vkr_eventdata_t* events) {
-  if (!client || !events) return false;
-  return Client(client)->DeallocEventData(events);
+  CVKRClientObserver* owner = ClientOf(client);
+  return owner && events && owner->DeallocEventData(events);
 }
 
 QBX_API bool QBX_CALL vkr_eventdata_subscribe(vkr_eventdata_t* events, uint32_t code, uint32_t option, uint32_t resend) {
-  return events && Events(events)->Subscribe(true, code, option, static_cast<uint8_t>(resend));
+  CVKREventDataObserver* e = EventsOf(events);
+  return e && e->Subscribe(true, code, option, static_cast<uint8_t>(resend));
 }
 
 QBX_API bool QBX_CALL vkr_eventdata_unsubscribe(vkr_eventdata_t* events, uint32_t code) {
-  return events && Events(events)->Subscribe(false, code, 0, 0);
+  CVKREventDataObserver* e = EventsOf(events);
+  return e && e->Subscribe(false, code, 0, 0);
 }
 
 QBX_API bool QBX_CALL vkr_eventdata_is_allowed(vkr_eventdata_t* events, uint32_t code, uint32_t operation) {
-  return events && Events(events)->IsAllowed(code, operation);
+  CVKREventDataObserver* e = EventsOf(events);
+  return e && e->IsAllowed(code, operation);
 }
 
 QBX_API int64_t QBX_CALL vkr_eventdata_get_begintime(vkr_eventdata_t* events) {
-  return events ? Events(events)->GetBeginTime() : INT64_MAX;
+  CVKREventDataObserver* e = EventsOf(events);
+  return e ? e->GetBeginTime() : INT64_MAX;
 }
 
 QBX_API vkr_handle_t* QBX_CALL vkr_eventdata_get_appliance_handle(vkr_eventdata_t* events) {
-  return events ? Events(events)->GetClient()->Handle() : nullptr;
+  CVKREventDataObserver* e = EventsOf(events);
+  return e ? e->GetClient()->Handle() : nullptr;
 }
 
 QBX_API void QBX_CALL vkr_eventdata_changes_commit(vkr_eventdata_t* events) {
-  if (events) Events(events)->CommitAll();
+  if (CVKREventDataObserver* e = EventsOf(events)) e->CommitAll();
 }
 
 QBX_API void QBX_CALL vkr_eventdata_changes_rollback(vkr_eventdata_t* events) {
-  if (events) Events(events)->RollbackAll();
+  if (CVKREventDataObserver* e = EventsOf(events)) e->RollbackAll();
 }
 
-#define KESTRO_EVENT_SETTER(name)                                                                            \
-  QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_##name(vkr_eventdata_t* events, vkr_notify_##name##_t callback) { \
-    return Store(events, &CVKREventDataObserver::name, callback);                                            \
-  }
-KESTRO_EVENT_SETTER(auxevent)
-KESTRO_EVENT_SETTER(auxstatus)
-KESTRO_EVENT_SETTER(decoderstatus)
-KESTRO_EVENT_SETTER(driverinfo)
-KESTRO_EVENT_SETTER(loopstatus)
-KESTRO_EVENT_SETTER(manualevent)
-KESTRO_EVENT_SETTER(passing)
-KESTRO_EVENT_SETTER(passingfirstcontact)
-KESTRO_EVENT_SETTER(transponderstatus)
-KESTRO_EVENT_SETTER(twowaymessage)
-KESTRO_EVENT_SETTER(beacondownloadstatus)
-KESTRO_EVENT_SETTER(beacondownloadtrigger)
-KESTRO_EVENT_SETTER(beaconlog)
-#undef KESTRO_EVENT_SETTER
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_auxevent(vkr_eventdata_t* events, vkr_notify_auxevent_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::auxevent, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_auxstatus(vkr_eventdata_t* events, vkr_notify_auxstatus_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::auxstatus, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_decoderstatus(vkr_eventdata_t* events, vkr_notify_decoderstatus_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::decoderstatus, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_driverinfo(vkr_eventdata_t* events, vkr_notify_driverinfo_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::driverinfo, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_loopstatus(vkr_eventdata_t* events, vkr_notify_loopstatus_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::loopstatus, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_manualevent(vkr_eventdata_t* events, vkr_notify_manualevent_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::manualevent, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_passing(vkr_eventdata_t* events, vkr_notify_passing_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::passing, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_passingfirstcontact(vkr_eventdata_t* events, vkr_notify_passingfirstcontact_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::passingfirstcontact, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_transponderstatus(vkr_eventdata_t* events, vkr_notify_transponderstatus_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::transponderstatus, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_twowaymessage(vkr_eventdata_t* events, vkr_notify_twowaymessage_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::twowaymessage, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadstatus(vkr_eventdata_t* events, vkr_notify_beacondownloadstatus_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::beacondownloadstatus, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadtrigger(vkr_eventdata_t* events, vkr_notify_beacondownloadtrigger_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::beacondownloadtrigger, callback);
+}
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beaconlog(vkr_eventdata_t* events, vkr_notify_beaconlog_t callback) {
+  return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::beaconlog, callback);
+}
 
 // ---- passings ---------------------------------------------------------------
 
-QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_head(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? Record(d->GetPassingHead()) : nullptr;
-}
-
-QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_tail(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? Record(d->GetPassingTail()) : nullptr;
-}
-
-QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_next(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? Record(d->GetPassingNext()) : nullptr;
-}
-
+QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_head(vkr_eventdata_t* events) { return GetHead<PassingKind>(events); }
+QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_tail(vkr_eventdata_t* events) { return GetTail<PassingKind>(events); }
+QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_next(vkr_eventdata_t* events) { return GetNext<PassingKind>(events); }
 QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_previous(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? Record(d->GetPassingPrevious()) : nullptr;
+  return GetPrevious<PassingKind>(events);
 }
-
 QBX_API const qbx_passing_t* QBX_CALL vkr_passing_find(vkr_eventdata_t* events, uint32_t id) {
-  CDMEventData* d = Decoder(events);
-  return d ? Record(d->FindPassing(id)) : nullptr;
+  return Find<PassingKind>(events, id);
 }
-
-QBX_API uint32_t QBX_CALL vkr_passing_get_count(vkr_eventdata_t* events) {
-  CDMEventData* d = Decoder(events);
-  return d ? d->GetPassingCount() : 0;
-}
-
+QBX_API uint32_t QBX_CALL vkr_passing_get_count(vkr_eventdata_t* events) { return GetCount<PassingKind>(events); }
 QBX_API qbx_passing_t* QBX_CALL vkr_passing_update(vkr_eventdata_t* events, uint32_t id) {
-  CDMEventData* d = Decoder(events);
-  CDMModifyPassing* copy = d ? d->UpdatePassing(id) : nullptr;
-  return copy ? copy->GetModifyHandle() : nullptr;
+  return Update<PassingKind>(events, id);
 }
 
 // ---- the beacon manager: no comm in this library, nothing is ever held -------

@@ -21,6 +21,7 @@
 #include "sdk/appliance_client.h"
 #include "sdk/include/kestro_sdk_client.h"
 #include "transport/hwl_container.h"
+#include "transport/stream_client.h"
 
 class CAMComm;
 class CDMComm;
@@ -76,6 +77,9 @@ class CVKRClient : public CApplianceClient {
   CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
   uint32_t GetState() const { return state_; }
+  // Streaming or stopped streaming (states 5 and 6): the states in which
+  // edits and commands may go out.
+  bool IsStreaming() const { return state_ == kStateStreaming || state_ == kStateStoppedStreaming; }
   bool IsConnected() const { return connected_; }
   bool IsAutoFollow() const { return auto_follow_; }
   uint32_t GetCurrentSystemSetup() const { return current_system_setup_; }

@@ -1,0 +1,37 @@
+// The handle conversions of the exported functions, in one place: a handle
+// the application passes becomes the library object behind it, or null for
+// a NULL handle.
+//
+// Application thread only, like every export.
+#pragma once
+
+#include "sdk/handles/client_observer.h"
+#include "sdk/handles/event_data_observer.h"
+#include "sdk/include/kestro_sdk.h"
+#include "sdk/kestro_client_sdk.h"
+
+namespace exports {
+
+inline CKestroClientSDK* SdkOf(qbx_sdk_t* sdk) { return reinterpret_cast<CKestroClientSDK*>(sdk); }
+inline CVKRClientObserver* ClientOf(vkr_handle_t* handle) {
+  return handle ? static_cast<CVKRClientObserver*>(reinterpret_cast<CApplianceClient*>(handle)) : nullptr;
+}
+inline CVKREventDataObserver* EventsOf(vkr_eventdata_t* events) {
+  return reinterpret_cast<CVKREventDataObserver*>(events);
+}
+inline CDMEventData* DecoderEventsOf(vkr_eventdata_t* events) {
+  CVKREventDataObserver* handle = EventsOf(events);
+  return handle ? handle->GetDecoderEventData() : nullptr;
+}
+
+// The rows of the callback setters: the handle object itself.
+struct ClientHandle {
+  using Handle = vkr_handle_t;
+  static CVKRClientObserver* Owner(vkr_handle_t* handle) { return ClientOf(handle); }
+};
+struct EventDataHandle {
+  using Handle = vkr_eventdata_t;
+  static CVKREventDataObserver* Owner(vkr_eventdata_t* events) { return EventsOf(events); }
+};
+
+}  // namespace exports
