@@ -33,14 +33,18 @@
  *   aborts the process.
  * Records: the library hands out pointers to plain records (qbx_passing_t
  *   and its kin) with the appliance's byte layout, identical on every word
- *   size; text fields end inside their fields. A C++ application copies a
- *   record into its QBX class (QBX::CPassing passing(record)) to use the
- *   accessors and derived values, and edits a pending change through the
- *   CModify... class constructed from the modify handle (QBX::CModifyPassing
- *   edit(handle)), whose setters write into the library's copy; the edit is
- *   sent by the next commit. Text setters zero-fill the field and copy at
- *   most its size minus one characters. The QBX classes are inline: the
- *   library exports only the qbx_* and vkr_* functions.
+ *   size; text fields end inside their fields. The records are plain C
+ *   structs (kestro_sdk_appliance.h, kestro_sdk_decoder.h) that a C program
+ *   reads and fills directly. A C++ application may also copy a record into
+ *   its QBX class (QBX::CPassing passing(record); kestro_sdk_appliance_classes.h
+ *   and kestro_sdk_decoder_classes.h, which this header includes for C++
+ *   only) to use the accessors and derived values, and edit a pending change
+ *   through the CModify... class constructed from the modify handle
+ *   (QBX::CModifyPassing edit(handle)), whose setters write into the
+ *   library's copy; the edit is sent by the next commit. Text setters
+ *   zero-fill the field and copy at most its size minus one characters. The
+ *   QBX classes are inline: the library exports only the qbx_* and vkr_*
+ *   functions.
  * Times are signed 64-bit microseconds; INT64_MAX means "none" or "open".
  * Contexts: the application's context values are pointer-sized and passed
  *   back unchanged.
@@ -55,5 +59,11 @@
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
+
+/* The QBX classes over the records. */
+#ifdef __cplusplus
+#include "kestro_sdk_appliance_classes.h"
+#include "kestro_sdk_decoder_classes.h"
+#endif
 
 #endif /* KESTRO_SDK_H */
