@@ -45,6 +45,16 @@
  *   zero-fill the field and copy at most its size minus one characters. The
  *   QBX classes are inline: the library exports only the qbx_* and vkr_*
  *   functions.
+ * Named values: codes, states and kinds are #defines of unsigned constants
+ *   named FAMILY_GROUP_NAME. FAMILY is QBX or VKR after the functions that
+ *   take or give the value; GROUP is the word those functions use for the
+ *   set: APPLIANCE (the kind of the appliance callback), CONNECTIONSTATE
+ *   (vkr_get_connectionstate and its callback), OBJECTDATA (the codes of
+ *   vkr_objectdata_*), EVENTDATA (the codes and the option word of
+ *   vkr_eventdata_subscribe), KIND (the kind of every vkr_* list and
+ *   single-record callback) and OPERATION (the operation of the two
+ *   is_allowed functions); NAME is the value's name, a kind of data spelt as
+ *   in its functions (VKR_EVENTDATA_PASSING, vkr_notify_passing).
  * Times are signed 64-bit microseconds; INT64_MAX means "none" or "open".
  * Contexts: the application's context values are pointer-sized and passed
  *   back unchanged.
