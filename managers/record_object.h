@@ -27,7 +27,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/rk_object.h"
-#include "kestro_sdk_records.h"
+#include "kestro_sdk_classes.h"
 
 template <typename Public, typename Record, int UtcOffsetShift, bool ListSystemSetup = true>
 class CRecordObject : public Public, public CRKObject {

@@ -5,7 +5,7 @@
 // Threads: application thread only (the instance's pump and the exports).
 #pragma once
 
-#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_appliance_classes.h"
 #include "transport/available_service.h"
 
 class CSDKAvailableAppliance : public QBX::CAvailableAppliance {

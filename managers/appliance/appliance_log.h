@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/rk_object.h"
-#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_appliance_classes.h"
 
 class CAMLog : public QBX::CLog, public CRKObject {
  public:

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "foundation/rk_object.h"
-#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_appliance_classes.h"
 
 class CAMAvailableAppliance : public QBX::CAvailableAppliance, public CRKObject {
  public:

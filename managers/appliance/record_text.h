@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/parameters.h"
-#include "kestro_sdk_records.h"
+#include "kestro_sdk_classes.h"
 
 namespace am_text {
 

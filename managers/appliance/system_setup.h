@@ -18,7 +18,7 @@
 
 #include "foundation/parameters.h"
 #include "foundation/rk_object.h"
-#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_appliance_classes.h"
 
 class CAMSystemSetup : public QBX::CSystemSetup, public CRKObject {
  public:

@@ -12,7 +12,7 @@
 
 #include "foundation/parameters.h"
 #include "foundation/rk_object.h"
-#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_appliance_classes.h"
 
 class CAMSystemSetupPicture : public QBX::CSystemSetupPicture, public CRKObject {
  public:

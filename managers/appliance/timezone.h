@@ -11,7 +11,7 @@
 #include <map>
 
 #include "foundation/rk_object.h"
-#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_appliance_classes.h"
 
 class CAMTimezone : public QBX::CTimezone, public CRKObject {
  public:

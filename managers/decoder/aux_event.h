@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kestro_sdk_decoder.h"
+#include "kestro_sdk_decoder_classes.h"
 #include "managers/record_object.h"
 
 class CDMAuxEvent : public CRecordObject<QBX::CAuxEvent, qbx_auxevent_t, 16> {

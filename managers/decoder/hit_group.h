@@ -23,7 +23,7 @@
 
 #include "foundation/object_vector.h"
 #include "foundation/rk_object.h"
-#include "kestro_sdk_records.h"
+#include "kestro_sdk_classes.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/requested_list.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "kestro_sdk_decoder.h"
+#include "kestro_sdk_decoder_classes.h"
 #include "managers/record_object.h"
 
 class CDMManualEvent : public CRecordObject<QBX::CManualEvent, qbx_manualevent_t, 16> {

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "foundation/rk_object.h"
-#include "kestro_sdk_decoder.h"
+#include "kestro_sdk_decoder_classes.h"
 
 class CDMPassing : public QBX::CPassing, public CRKObject {
  public:

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "foundation/rk_object.h"
-#include "kestro_sdk_decoder.h"
+#include "kestro_sdk_decoder_classes.h"
 
 class CDMPassingFirstContact : public QBX::CPassingFirstContact, public CRKObject {
  public:

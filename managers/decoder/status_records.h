@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "kestro_sdk_decoder.h"
+#include "kestro_sdk_decoder_classes.h"
 #include "managers/record_object.h"
 
 class CDMAuxStatus : public CRecordObject<QBX::CAuxStatus, qbx_auxstatus_t, 16> {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "kestro_sdk_decoder.h"
+#include "kestro_sdk_decoder_classes.h"
 #include "managers/record_object.h"
 
 class CDMTwoWayMessage : public CRecordObject<QBX::CTwoWayMessage, qbx_twowaymessage_t, 24> {

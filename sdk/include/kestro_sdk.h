@@ -33,14 +33,28 @@
  *   aborts the process.
  * Records: the library hands out pointers to plain records (qbx_passing_t
  *   and its kin) with the appliance's byte layout, identical on every word
- *   size; text fields end inside their fields. A C++ application copies a
- *   record into its QBX class (QBX::CPassing passing(record)) to use the
- *   accessors and derived values, and edits a pending change through the
- *   CModify... class constructed from the modify handle (QBX::CModifyPassing
- *   edit(handle)), whose setters write into the library's copy; the edit is
- *   sent by the next commit. Text setters zero-fill the field and copy at
- *   most its size minus one characters. The QBX classes are inline: the
- *   library exports only the qbx_* and vkr_* functions.
+ *   size; text fields end inside their fields. The records are plain C
+ *   structs (kestro_sdk_appliance.h, kestro_sdk_decoder.h) that a C program
+ *   reads and fills directly. A C++ application may also copy a record into
+ *   its QBX class (QBX::CPassing passing(record); kestro_sdk_appliance_classes.h
+ *   and kestro_sdk_decoder_classes.h, which this header includes for C++
+ *   only) to use the accessors and derived values, and edit a pending change
+ *   through the CModify... class constructed from the modify handle
+ *   (QBX::CModifyPassing edit(handle)), whose setters write into the
+ *   library's copy; the edit is sent by the next commit. Text setters
+ *   zero-fill the field and copy at most its size minus one characters. The
+ *   QBX classes are inline: the library exports only the qbx_* and vkr_*
+ *   functions.
+ * Named values: codes, states and kinds are #defines of unsigned constants
+ *   named FAMILY_GROUP_NAME. FAMILY is QBX or VKR after the functions that
+ *   take or give the value; GROUP is the word those functions use for the
+ *   set: APPLIANCE (the kind of the appliance callback), CONNECTIONSTATE
+ *   (vkr_get_connectionstate and its callback), OBJECTDATA (the codes of
+ *   vkr_objectdata_*), EVENTDATA (the codes and the option word of
+ *   vkr_eventdata_subscribe), KIND (the kind of every vkr_* list and
+ *   single-record callback) and OPERATION (the operation of the two
+ *   is_allowed functions); NAME is the value's name, a kind of data spelt as
+ *   in its functions (VKR_EVENTDATA_PASSING, vkr_notify_passing).
  * Times are signed 64-bit microseconds; INT64_MAX means "none" or "open".
  * Contexts: the application's context values are pointer-sized and passed
  *   back unchanged.
@@ -55,5 +69,11 @@
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
+
+/* The QBX classes over the records. */
+#ifdef __cplusplus
+#include "kestro_sdk_appliance_classes.h"
+#include "kestro_sdk_decoder_classes.h"
+#endif
 
 #endif /* KESTRO_SDK_H */

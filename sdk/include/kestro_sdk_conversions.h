@@ -2,7 +2,8 @@
  * state and may be called from any thread. Included by kestro_sdk.h.
  * Text buffers: the caller passes the buffer and its size in bytes; the
  * function writes a terminated text within that size and returns the
- * buffer. */
+ * buffer. A NULL buffer returns NULL; a size of 0 writes nothing. A NULL
+ * text to read gives 0. */
 #ifndef KESTRO_SDK_CONVERSIONS_H
 #define KESTRO_SDK_CONVERSIONS_H
 
@@ -37,8 +38,9 @@ QBX_API uint32_t QBX_CALL qbx_string_to_ipaddress(const char* text);
  * the high word, then the low word), as "66-55-44-33-22-11" with dashes or
  * "665544332211" without. */
 QBX_API char* QBX_CALL qbx_mac_to_string(char* buffer, uint32_t size, uint32_t low, uint32_t high, uint8_t dashes);
-/* Signed decimal text of a 64-bit integer, and back (0 when no number). */
+/* Signed decimal text of a 64-bit integer. */
 QBX_API char* QBX_CALL qbx_int64_to_string(char* buffer, uint32_t size, int64_t value);
+/* The value of a signed decimal text (0 when no number). */
 QBX_API int64_t QBX_CALL qbx_string_to_int64(const char* text);
 /* "major.minor" or "major.minor.build" of a version word (major in bits
  * 31-24, minor in 23-16, build in 15-0). */

@@ -1,6 +1,8 @@
 /* Basic types of the Kestro SDK interface: the calling convention, the
- * export marker, handle types and the callback types of the library level.
- * Included by kestro_sdk.h; see there for the conventions. */
+ * export marker, handle types, the callback type of the library level and
+ * the named values that the client and event-data functions share (change
+ * kinds, is-allowed operations). Included by kestro_sdk.h; see there for the
+ * conventions. */
 #ifndef KESTRO_SDK_TYPES_H
 #define KESTRO_SDK_TYPES_H
 
@@ -31,6 +33,21 @@
 typedef struct qbx_sdk qbx_sdk_t;             /* a library instance */
 typedef struct vkr_handle vkr_handle_t;       /* a client handle: one appliance connection */
 typedef struct vkr_eventdata vkr_eventdata_t; /* an event-data handle of a client */
+
+/* Change kinds: the kind argument of every list and single-record callback
+ * of client and event-data handles. */
+#define VKR_KIND_ALLDATA 0u  /* all data: the complete current list */
+#define VKR_KIND_INSERTED 1u /* new objects */
+#define VKR_KIND_UPDATED 2u  /* changed objects, already changed in the cache */
+#define VKR_KIND_DELETED 3u  /* deleted objects, seen for the last time during the call */
+#define VKR_KIND_CLEARED 4u  /* the cache was emptied (reset, unsubscribe, new time window) */
+
+/* Operations: the operation argument of vkr_objectdata_is_allowed and
+ * vkr_eventdata_is_allowed. */
+#define VKR_OPERATION_READ 0u
+#define VKR_OPERATION_INSERT 1u
+#define VKR_OPERATION_UPDATE 2u
+#define VKR_OPERATION_DELETE 3u
 
 /* Wake-up: a notification waits in the instance's queue. Runs on the posting
  * thread (a library thread); it must only arrange a call of

@@ -22,7 +22,8 @@ typedef struct {
 static void QBX_CALL on_appliance(qbx_sdk_t* sdk, uint32_t kind, const qbx_appliance_t* appliance, void* context) {
   (void)sdk;
   (void)context;
-  printf("appliance %s: %s (%016llx)\n", kind == 1 ? "found" : kind == 2 ? "changed" : "lost", appliance->name,
+  printf("appliance %s: %s (%016llx)\n",
+         kind == QBX_APPLIANCE_NEW ? "found" : kind == QBX_APPLIANCE_CHANGED ? "changed" : "lost", appliance->name,
          (unsigned long long)appliance->id);
 }
 
@@ -48,7 +49,7 @@ static void QBX_CALL on_passing(vkr_eventdata_t* events, uint32_t kind, const qb
   demo_t* demo = (demo_t*)context;
   uint32_t i;
   (void)events;
-  if (kind != 0 && kind != 1) return;
+  if (kind != VKR_KIND_ALLDATA && kind != VKR_KIND_INSERTED) return;
   for (i = 0; i < count && demo->passings < demo->wanted; ++i) {
     const qbx_passing_t* p = passings[i];
     char code[32], time[32];
@@ -88,14 +89,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   /* Wait (bounded) for the login and the system setup the appliance runs. */
-  for (round = 0; round < 300 && !(demo.state == 5 && demo.switched); ++round) {
+  for (round = 0; round < 300 && !(demo.state == VKR_CONNECTIONSTATE_STREAMING && demo.switched); ++round) {
     qbx_sdk_messagequeue_process(sdk, 1, 50000);
-    if (demo.state == 2 || demo.state == 4) break;
+    if (demo.state == VKR_CONNECTIONSTATE_CONNECT_FAILED || demo.state == VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED)
+      break;
   }
-  if (demo.state == 5 && demo.switched) {
+  if (demo.state == VKR_CONNECTIONSTATE_STREAMING && demo.switched) {
     events = vkr_eventdata_handle_alloc_live(client, &demo);
     vkr_notify_passing(events, &on_passing);
-    vkr_eventdata_subscribe(events, 4 /* passings */, 0xFFFFFFFFu, 0);
+    vkr_eventdata_subscribe(events, VKR_EVENTDATA_PASSING, VKR_EVENTDATA_OPTION_DEFAULT, 0);
     printf("live passings (press a key to stop):\n");
     while (demo.passings < demo.wanted && !qbx_kbhit()) qbx_sdk_messagequeue_process(sdk, 1, 100000);
     if (qbx_kbhit()) qbx_getch();
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
   }
   printf("%d passing(s) shown\n", demo.passings);
   vkr_disconnect(client);
-  for (round = 0; round < 20 && demo.state != 0; ++round) qbx_sdk_messagequeue_process(sdk, 1, 50000);
+  for (round = 0; round < 20 && demo.state != VKR_CONNECTIONSTATE_INITIAL; ++round)
+    qbx_sdk_messagequeue_process(sdk, 1, 50000);
   if (events) vkr_eventdata_handle_dealloc(client, events);
   vkr_handle_dealloc(sdk, client);
   qbx_sdk_dealloc(sdk);
