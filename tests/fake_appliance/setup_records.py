@@ -42,6 +42,7 @@ import struct
 
 import core
 import wire
+from appliance_manager import parameters_body, parse_parameters as parse_userdata
 
 NONE = 0xFFFFFFFF
 OPEN = (1 << 63) - 1
@@ -211,33 +212,16 @@ COMMON_TAIL = (("databaseid", "I", 0), ("utcbegintime", "q", OPEN), ("utcendtime
 
 
 def userdata_bytes(texts, binaries=None, lie=None):
-    """The binary form of a parameter set: text entries, then binary ones,
-    each list in byte order of the keys."""
+    """The binary form of a parameter set (appliance_manager.py), with the
+    user-data lies written over its count and first length word."""
     lie = lie or {}
-    texts = sorted((k.encode("latin-1"), v.encode("latin-1")) for k, v in texts.items())
-    binaries = sorted((k.encode("latin-1"), bytes.fromhex(v)) for k, v in (binaries or {}).items())
-    w = wire.BodyWriter().u32(int(lie.get("userdata_count", len(texts))))
-    for index, (k, v) in enumerate(texts):
-        w.string(k)
-        if index == 0 and "userdata_length" in lie:
-            w.u32(int(lie["userdata_length"])).raw(v)
-        else:
-            w.string(v)
-    w.u32(len(binaries))
-    for k, v in binaries:
-        w.string(k).string(v)
-    return w.bytes()
-
-
-def parse_userdata(reader):
-    texts, binaries = {}, {}
-    for _ in range(reader.u32()):
-        k = reader.string()
-        texts[k] = reader.string()
-    for _ in range(reader.u32()):
-        k = reader.string()
-        binaries[k] = reader.string_bytes().hex()
-    return texts, binaries
+    data = bytearray(parameters_body(texts, {k: bytes.fromhex(v) for k, v in (binaries or {}).items()}))
+    if "userdata_count" in lie:
+        struct.pack_into("<I", data, 0, int(lie["userdata_count"]) & NONE)
+    if "userdata_length" in lie and texts:
+        first_key = min(k.encode("latin-1") for k in texts)
+        struct.pack_into("<I", data, 8 + len(first_key), int(lie["userdata_length"]) & NONE)
+    return bytes(data)
 
 
 def apply_lie(body, lie):

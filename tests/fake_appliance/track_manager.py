@@ -147,9 +147,7 @@ class TrackManager(core.Responder):
     def configure(self, key, value):
         if key not in self.values:
             return False
-        if key == "tm_objects":
-            value = self.data.objects(value)
-        self.values[key] = value
+        self.values[key] = self.data.objects(value) if key == "tm_objects" else value
         return True
 
     def commands(self):
