@@ -57,12 +57,16 @@ The other event data (decoder_events.py has their forms):
                  information by command
   hit groups     0x3001E is answered with the stored hit groups
   activities     0x30006 is answered with the stored transponder activities
+
+The setup data (decoders, I/O terminals, loops, transponders, transponder
+groups), the decoder commands and the diagnostic settings: decoder_setup.py.
 """
 
 import struct
 
 import core
 import decoder_events as events
+import decoder_setup
 import wire
 
 SERVICE = wire.SERVICE_DECODER_MANAGER
@@ -228,6 +232,8 @@ class DecoderManager(core.Responder):
             "dm_hit_groups": [],            # answered to 0x3001E
             "dm_activities": [],            # answered to 0x30006
         }
+        self.setup = decoder_setup.SetupData(self)
+        self.values["dm_setup"] = self.setup.empty()  # the stored setup objects, by kind
 
     def settings(self):
         return dict(self.values)
@@ -244,6 +250,8 @@ class DecoderManager(core.Responder):
                 value = stored
             except (AttributeError, TypeError, ValueError, KeyError, struct.error) as error:
                 raise core.CommandError("dm_events: %s" % error)
+        if key == "dm_setup":
+            value = self.setup.objects(value)
         if key == "dm_passings":
             try:
                 value = [passing(**p) for p in value]
@@ -254,7 +262,7 @@ class DecoderManager(core.Responder):
         return True
 
     def commands(self):
-        return {"dm_send": self.cmd_send}
+        return dict(self.setup.commands(), dm_send=self.cmd_send)
 
     # Frames.
 
@@ -284,6 +292,9 @@ class DecoderManager(core.Responder):
             self.announce(conn)
 
     def decode(self, conn, frame):
+        setup = self.setup.decode(frame)
+        if setup is not None:
+            return setup
         if frame.id in (PASSINGS, FIRST_CONTACTS, PASSING_INFO) and len(frame.body) == REQUEST.size:
             return parse_request(frame.body)
         if frame.id == SUBSCRIBE:
@@ -315,7 +326,7 @@ class DecoderManager(core.Responder):
             SUBSCRIBE: self.on_subscribe, PASSINGS: self.on_passings, FIRST_CONTACTS: self.on_extra,
             PASSING_INFO: self.on_extra, PASSINGS_INSERTED: self.on_commit, PASSINGS_UPDATED: self.on_commit,
             PASSINGS_DELETED: self.on_commit,
-        }.get(frame.id) or self.events_handler(frame.id)
+        }.get(frame.id) or self.events_handler(frame.id) or self.setup.handler(frame.id)
         if handler:
             handler(conn, frame)
 

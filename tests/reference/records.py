@@ -7,6 +7,10 @@ reads one request per line on standard input and answers one line each.
                                        -> the record's bytes after the setter
   coord <value> <buffer size>          -> coordinate text as hex, or "null"
   parse <text hex>                     -> coordinate value of the text
+  bitmask create <x> <y> <width> <height>
+                                       -> the segment's rectangle and bitmask length
+  bitmask set|test <bitmaskwidth> <bitmaskheight> <bytes hex or -> <x> <y>
+                                       -> ok=... bytes=... (set) or set=... (test)
 
 Numbers are decimal, booleans 0 or 1, floating-point values the hexadecimal
 digits of their 64-bit pattern, texts hex. Arguments: decimal integers,
@@ -451,6 +455,63 @@ def get_log(r, o):
     o["message"] = text(r, 77, 255)
 
 
+def get_sector(r, o):
+    for name, off in (("id", 0), ("systemsetupid", 4), ("tracksolutionid", 8)):
+        o[name] = u(r, off, 4)
+    o["flagbit0"] = bit(u(r, 12, 4), 0)
+    for name, off in (("order", 16), ("entryloopid", 20), ("exitloopid", 24)):
+        o[name] = u(r, off, 4)
+    o["name"] = text(r, 28, 16)
+    o["description"] = text(r, 44, 48)
+
+
+def get_segment(r, o):
+    o["length"] = s(r, 0, 8)
+    for name, off in (("id", 8), ("systemsetupid", 12), ("loopid1", 16), ("loopid2", 20)):
+        o[name] = u(r, off, 4)
+    for name, off in (("bitmaskx", 28), ("bitmasky", 30), ("bitmaskwidth", 32), ("bitmaskheight", 34)):
+        o[name] = u(r, off, 2)
+    o["name"] = text(r, 36, 16)
+    o["description"] = text(r, 52, 50)
+
+
+def get_segmentdiagsettings(r, o):
+    o["minimumduration"] = s(r, 0, 8)
+    o["maximumduration"] = s(r, 8, 8)
+    for name, off in (("id", 16), ("systemsetupid", 20), ("segmentid", 24), ("transpondergroupid", 28)):
+        o[name] = u(r, off, 4)
+
+
+def get_sequence(r, o):
+    for name, off in (("id", 0), ("systemsetupid", 4), ("tracksolutionid", 8), ("weight", 16)):
+        o[name] = u(r, off, 4)
+    o["name"] = text(r, 20, 16)
+    o["description"] = text(r, 36, 56)
+
+
+def get_sequencesegment(r, o):
+    for name, off in (("id", 0), ("systemsetupid", 4), ("tracksolutionid", 8), ("sequenceid", 12), ("segmentid", 20),
+                      ("order", 24), ("entryloopid", 28), ("exitloopid", 32)):
+        o[name] = u(r, off, 4)
+    o["status"] = r[36]
+
+
+def get_tracksolution(r, o):
+    o["length"] = s(r, 0, 8)
+    for name, off in (("id", 8), ("systemsetupid", 12), ("groupid", 20)):
+        o[name] = u(r, off, 4)
+    o["flagbit0"] = bit(u(r, 16, 4), 0)
+    o["name"] = text(r, 24, 32)
+    o["description"] = text(r, 56, 124)
+
+
+def get_tracksolutiongroup(r, o):
+    o["id"] = u(r, 0, 4)
+    o["systemsetupid"] = u(r, 4, 4)
+    o["name"] = text(r, 12, 16)
+    o["description"] = text(r, 28, 48)
+
+
 GETTERS = {name[4:]: f for name, f in globals().items() if name.startswith("get_")}
 
 
@@ -548,7 +609,49 @@ SETTERS = {
                     "syncpulseinput": field(28, 1), "mode": field(29, 1),
                     "inuse": lambda r: set_bits(r, 20, 4, 0, 1, 1), "replayertimes": set_replayer},
     "systemsetuppicture": {"format": field(4, 4)},
+    "sector": {"tracksolutionid": field(8, 4), "flagbit0": flag(12, 0), "order": field(16, 4),
+               "entryloopid": field(20, 4), "exitloopid": field(24, 4), "name": textf(28, 16)},
+    "segment": {"length": field(0, 8), "loopid1": field(16, 4), "loopid2": field(20, 4), "name": textf(36, 16)},
+    "segmentdiagsettings": {"minimumduration": field(0, 8), "maximumduration": field(8, 8),
+                            "segmentid": field(24, 4), "transpondergroupid": field(28, 4)},
+    "sequence": {"tracksolutionid": field(8, 4), "weight": field(16, 4), "name": textf(20, 16)},
+    "sequencesegment": {"tracksolutionid": field(8, 4), "sequenceid": field(12, 4), "segmentid": field(20, 4),
+                        "order": field(24, 4), "entryloopid": field(28, 4), "exitloopid": field(32, 4),
+                        "status": field(36, 1)},
+    "tracksolution": {"length": field(0, 8), "groupid": field(20, 4), "flagbit0": flag(16, 0),
+                      "name": textf(24, 32), "description": textf(56, 124)},
+    "tracksolutiongroup": {"name": textf(12, 16)},
 }
+
+
+# The segment's bitmask: a rectangle of bitmaskwidth x bitmaskheight points,
+# rows of bitmaskwidth / 8 bytes, the leftmost point of a byte its highest bit.
+def bitmask_create(x, y, width, height):
+    stored_width = 0 if width == 0 else ((width + 7) // 8 * 8) & 0xFFFF
+    stored_height = 0 if width == 0 else height
+    length = (stored_height + 1) * (stored_width // 8)
+    return "bitmaskx=%d bitmasky=%d bitmaskwidth=%d bitmaskheight=%d length=%d" % (
+        x, y, stored_width, stored_height, length)
+
+
+def bitmask_index(width, height, bits, x, y):
+    """The byte of the point, or None outside the rectangle or past the
+    bytes held (a bitmask read from a body or JSON may be short)."""
+    index = y * (width // 8) + x // 8
+    if not bits or x >= width or y >= height or index >= len(bits):
+        return None
+    return index
+
+
+def bitmask(op, width, height, bits, x, y):
+    bits = bytearray(b"" if bits == "-" else bytes.fromhex(bits))
+    width, height, x, y = int(width), int(height), int(x), int(y)
+    index = bitmask_index(width, height, bits, x, y)
+    if op == "test":
+        return "set=%d" % (index is not None and bool(bits[index] & (0x80 >> (x % 8))))
+    if index is not None:
+        bits[index] |= 0x80 >> (x % 8)
+    return "ok=%d bytes=%s" % (index is not None, bits.hex() or "-")
 
 
 def arg(a):
@@ -577,6 +680,10 @@ def main():
         elif op == "coord":
             t = coord_text(int(words[1]), int(words[2]))
             out.append("null" if t is None else t.encode().hex())
+        elif op == "bitmask" and words[1] == "create":
+            out.append(bitmask_create(*(int(w) for w in words[2:6])))
+        elif op == "bitmask" and words[1] in ("set", "test"):
+            out.append(bitmask(*words[1:7]))
         elif op == "parse":
             out.append(str(parse_coord(bytes.fromhex(words[1]) if len(words) > 1 else b"")))
         else:
