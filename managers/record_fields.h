@@ -1,15 +1,23 @@
-// The parameter (JSON) form of a fixed-layout decoder-manager record,
+// The parameter (JSON) form of a fixed-layout record of any manager,
 // written once as a table: one row per key with its field-mask bit, its
-// offset in the record and its width. A writer puts a key only when its bit
-// is set in the set's field mask; a reader takes every key that is present,
-// whatever the mask, and leaves the fields of absent keys as they were.
+// offset in the record and its kind (and, for a text, its width). A writer
+// puts a key only when its bit is set in the set's field mask; a reader takes
+// every key that is present, whatever the mask, and leaves the fields of
+// absent keys as they were.
 //
-// Numbers are written as the appliance writes them: u32 "%u", i64 decimal,
-// u16 and u8 (also signed fields of those widths) as unsigned numbers. A row
-// of kind kTransponderCode is written as a u32 and skipped by the reader:
-// its text form depends on a transponder type that the record's kind knows.
-// A row with the bit kAlways is written whatever the mask; a row marked
-// kWriteOnly is skipped by the reader.
+// Numbers are written as the appliance writes them: u32 "%u", i32 "%d", i64
+// decimal, u16 and u8 (also signed fields of those widths) as unsigned
+// numbers. A u8 or u16 read from a number beyond the field's range leaves
+// the field as it was (a port of 70000 is not stored as 4464). A text is
+// written up to its terminator (never past its width) and read cut to its
+// width minus one characters, the rest of the field zeroed. A row of kind
+// kTransponderCode is written as a u32 and skipped by the reader: its text
+// form depends on a transponder type that the record's kind knows. A row
+// with the bit kAlways is written whatever the mask; a row marked kWriteOnly
+// is skipped by the reader.
+//
+// TerminateTexts forces a zero into the last byte of every text field: the
+// application gets bare pointers to received records.
 //
 // Stateless; the caller owns the record and the set.
 #pragma once
@@ -17,11 +25,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "foundation/parameters.h"
 
 struct CRecordField {
-  enum Kind : uint8_t { kU8, kU16, kU32, kI64, kTransponderCode };
+  enum Kind : uint8_t { kU8, kU16, kU32, kI32, kI64, kTransponderCode, kText };
   enum Use : uint8_t { kReadWrite, kWriteOnly };
   static constexpr uint64_t kAlways = 0;
   const char* key;
@@ -29,7 +38,16 @@ struct CRecordField {
   uint16_t offset;
   Kind kind;
   Use use = kReadWrite;
+  // The field's size in bytes, terminator included (texts only).
+  uint16_t width = 0;
 };
+
+template <size_t N>
+void TerminateTexts(void* record, const CRecordField (&fields)[N]) {
+  uint8_t* base = static_cast<uint8_t*>(record);
+  for (const CRecordField& f : fields)
+    if (f.kind == CRecordField::kText && f.width != 0) base[f.offset + f.width - 1] = 0;
+}
 
 template <size_t N>
 void WriteRecordFields(CParameters& parameters, const void* record, const CRecordField (&fields)[N]) {
@@ -54,10 +72,21 @@ void WriteRecordFields(CParameters& parameters, const void* record, const CRecor
         parameters.SetUInt(f.key, v);
         break;
       }
+      case CRecordField::kI32: {
+        int32_t v;
+        memcpy(&v, base + f.offset, sizeof(v));
+        parameters.SetInt(f.key, v);
+        break;
+      }
       case CRecordField::kI64: {
         int64_t v;
         memcpy(&v, base + f.offset, sizeof(v));
         parameters.SetInt64(f.key, v);
+        break;
+      }
+      case CRecordField::kText: {
+        const char* text = reinterpret_cast<const char*>(base + f.offset);
+        parameters.SetString(f.key, std::string(text, strnlen(text, f.width)));
         break;
       }
     }
@@ -70,13 +99,19 @@ void ReadRecordFields(const CParameters& parameters, void* record, const CRecord
   for (const CRecordField& f : fields) {
     if (f.use == CRecordField::kWriteOnly) continue;
     switch (f.kind) {
-      case CRecordField::kU8:
-        parameters.GetUInt8(f.key, base[f.offset]);
+      case CRecordField::kU8: {
+        uint32_t v = base[f.offset];
+        if (parameters.GetUInt(f.key, v) && v <= UINT8_MAX) base[f.offset] = static_cast<uint8_t>(v);
         break;
+      }
       case CRecordField::kU16: {
-        uint16_t v;
-        memcpy(&v, base + f.offset, sizeof(v));
-        if (parameters.GetUInt16(f.key, v)) memcpy(base + f.offset, &v, sizeof(v));
+        uint16_t stored;
+        memcpy(&stored, base + f.offset, sizeof(stored));
+        uint32_t v = stored;
+        if (parameters.GetUInt(f.key, v) && v <= UINT16_MAX) {
+          stored = static_cast<uint16_t>(v);
+          memcpy(base + f.offset, &stored, sizeof(stored));
+        }
         break;
       }
       case CRecordField::kU32: {
@@ -89,6 +124,20 @@ void ReadRecordFields(const CParameters& parameters, void* record, const CRecord
         int64_t v;
         memcpy(&v, base + f.offset, sizeof(v));
         if (parameters.GetInt64(f.key, v)) memcpy(base + f.offset, &v, sizeof(v));
+        break;
+      }
+      case CRecordField::kI32: {
+        int32_t v;
+        memcpy(&v, base + f.offset, sizeof(v));
+        if (parameters.GetInt(f.key, v)) memcpy(base + f.offset, &v, sizeof(v));
+        break;
+      }
+      case CRecordField::kText: {
+        std::string text;
+        if (f.width == 0 || !parameters.GetString(f.key, text)) break;
+        size_t n = text.size() < f.width ? text.size() : f.width - 1u;
+        memset(base + f.offset, 0, f.width);
+        memcpy(base + f.offset, text.data(), n);
         break;
       }
       case CRecordField::kTransponderCode:

@@ -35,7 +35,8 @@ QBX_API bool QBX_CALL vkr_eventdata_handle_dealloc(vkr_handle_t* client, vkr_eve
 
 QBX_API bool QBX_CALL vkr_eventdata_subscribe(vkr_eventdata_t* events, uint32_t code, uint32_t option, uint32_t resend) {
   CVKREventDataObserver* e = EventsOf(events);
-  return e && e->Subscribe(true, code, option, static_cast<uint8_t>(resend));
+  // Any non-zero word asks for caching, not only those whose low byte is set.
+  return e && e->Subscribe(true, code, option, resend != 0 ? 1 : 0);
 }
 
 QBX_API bool QBX_CALL vkr_eventdata_unsubscribe(vkr_eventdata_t* events, uint32_t code) {

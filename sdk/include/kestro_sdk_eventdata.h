@@ -12,7 +12,7 @@
  *   its place. VKR_EVENTDATA_OPTION_DEFAULT (all ones) is the word that
  *   every subscription the library makes by itself carries (object data,
  *   system setups): pass it unless the appliance asks for another.
- * - resend: the caching flag, read as a byte (0 or 1). Non-zero: the handle
+ * - resend: the caching flag. Non-zero: the handle
  *   keeps what arrives, so that walks, finds, counts and edits see it. Zero:
  *   every object lives for its one notification, walks and finds return
  *   nothing and edits of that kind are refused. Codes 1, 2, 3, 5 and 6 do
