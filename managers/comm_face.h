@@ -31,4 +31,12 @@ class CManagerCommFace {
   virtual void UnsubscribeSystemSetup(bool /*reset_containers*/) {}
   virtual bool CommitAll(uint32_t /*request_id*/) { return true; }
   virtual void RollbackAll() {}
+
+  // The object data of the manager's own data types (the client maps the
+  // application's object-data codes onto them): subscribe or withdraw, the
+  // rights of an operation (0 read, 1 insert, 2 update, 3 delete), and
+  // whether all data has arrived. False for a type the manager lacks.
+  virtual bool RequestData(bool /*on*/, uint32_t /*type*/, uint32_t /*request_id*/) { return false; }
+  virtual bool IsAllowed(uint32_t /*type*/, uint32_t /*operation*/) const { return false; }
+  virtual bool IsDataAvailable(uint32_t /*type*/) const { return false; }
 };

@@ -106,6 +106,12 @@ bool CAMComm::IsAllowed(uint32_t type, uint32_t operation) const {
   return false;
 }
 
+bool CAMComm::IsDataAvailable(uint32_t type) const {
+  if (type == kDataPicture) return container_.IsPictureAvailable();
+  if (type == kDataSystemSetups) return container_.IsAvailable();
+  return false;
+}
+
 void CAMComm::AfterSystemSetups(uint32_t kind, CObjectVector<CAMSystemSetup>& list) {
   if (kind == kChangeCleared) {
     in_use_id_ = kNoId;

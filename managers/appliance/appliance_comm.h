@@ -46,8 +46,9 @@ class CAMComm : public CEventDataComm<CAMCommObserver, CAMEventData>, private CS
   // Throws every pending edit away: the system-setup lists and the edited
   // picture.
   void RollbackAll() override;
-  bool RequestData(bool subscribe, uint32_t type, uint32_t request_id);
-  bool IsAllowed(uint32_t type, uint32_t operation) const;
+  bool RequestData(bool subscribe, uint32_t type, uint32_t request_id) override;
+  bool IsAllowed(uint32_t type, uint32_t operation) const override;
+  bool IsDataAvailable(uint32_t type) const override;
 
   // The data, for the exported functions.
   CAMSystemSetup* GetSystemSetupHead() { return container_.GetHead(); }

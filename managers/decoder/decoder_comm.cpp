@@ -117,3 +117,8 @@ bool CDMComm::IsAllowed(uint32_t type, uint32_t operation) const {
   if (type < kDataDecoders || type > kDataTransponderGroups) return false;
   return IsOperationAllowed(kSetupRights[type], operation, user_level_);
 }
+
+bool CDMComm::IsDataAvailable(uint32_t /*type*/) const {
+  // The setup containers answer here once they are built.
+  return false;
+}

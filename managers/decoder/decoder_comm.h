@@ -63,8 +63,9 @@ class CDMComm : public CEventDataComm<CDMCommObserver, CDMEventData> {
   void OnMessage(CMessage* message) override;
   bool CommitAll(uint32_t request_id) override;
   void RollbackAll() override;
-  bool RequestData(bool on, uint32_t type, uint32_t request_id);
-  bool IsAllowed(uint32_t type, uint32_t operation) const;
+  bool RequestData(bool on, uint32_t type, uint32_t request_id) override;
+  bool IsAllowed(uint32_t type, uint32_t operation) const override;
+  bool IsDataAvailable(uint32_t type) const override;
 
   const CDMDiagnosticSettings& GetDiagnosticSettings() const { return diagnostic_settings_; }
 

@@ -4,29 +4,33 @@
 
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/appliance/appliance_protocol.h"
+#include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
+#include "managers/decoder/decoder_protocol.h"
+#include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
 
 namespace {
 
-// Object-data codes and the manager that serves each.
-enum class Manager { kNone, kAppliance, kDecoder, kTrack, kBeacon };
+// Object-data codes: the manager that serves each, and its data type there.
 struct ObjectData {
-  Manager manager;
+  uint16_t service;
   uint32_t type;
 };
-
-ObjectData MapCode(uint32_t code) {
-  static const ObjectData kCodes[] = {
-      {Manager::kDecoder, 1}, {Manager::kDecoder, 2},   {Manager::kDecoder, 3}, {Manager::kTrack, 2},
-      {Manager::kTrack, 3},   {Manager::kAppliance, 2}, {Manager::kDecoder, 4}, {Manager::kDecoder, 5},
-      {Manager::kBeacon, 1},  {Manager::kTrack, 1},     {Manager::kTrack, 4},   {Manager::kTrack, 5},
-      {Manager::kTrack, 6},   {Manager::kTrack, 7}};
-  if (code >= sizeof(kCodes) / sizeof(kCodes[0])) return {Manager::kNone, 0};
-  return kCodes[code];
-}
+const ObjectData kObjectData[] = {
+    {kDecoderManager, 1}, {kDecoderManager, 2}, {kDecoderManager, 3},   {kTrackManager, 2},
+    {kTrackManager, 3},   {kApplianceManager, 2}, {kDecoderManager, 4}, {kDecoderManager, 5},
+    {kBeaconManager, 1},  {kTrackManager, 1},   {kTrackManager, 4},     {kTrackManager, 5},
+    {kTrackManager, 6},   {kTrackManager, 7},
+};
 
 }  // namespace
+
+ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
+  if (code >= sizeof(kObjectData) / sizeof(kObjectData[0])) return {nullptr, 0};
+  return {FindComm(kObjectData[code].service), kObjectData[code].type};
+}
 
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
@@ -55,40 +59,19 @@ void CVKRClientObserver::RollbackAll() {
 bool CVKRClientObserver::IsTimeSynced() { return am_comm_->HasTimezones() && CVKRClient::IsTimeSynced(); }
 
 bool CVKRClientObserver::SubscribeObjectData(bool subscribe, uint32_t code, uint32_t request_id) {
-  ObjectData d = MapCode(code);
-  switch (d.manager) {
-    case Manager::kAppliance:
-      return am_comm_->RequestData(subscribe, d.type, request_id);
-    case Manager::kDecoder:
-      return dm_comm_->RequestData(subscribe, d.type, request_id);
-    default:
-      // A manager this library does not follow yet.
-      return false;
-  }
+  ObjectDataTarget target = MapObjectData(code);
+  return target.comm && target.comm->RequestData(subscribe, target.type, request_id);
 }
 
 bool CVKRClientObserver::IsObjectDataAllowed(uint32_t code, uint32_t operation) {
   if (!GetLoginRecord()) return false;
-  ObjectData d = MapCode(code);
-  switch (d.manager) {
-    case Manager::kAppliance:
-      return am_comm_->IsAllowed(d.type, operation);
-    case Manager::kDecoder:
-      return dm_comm_->IsAllowed(d.type, operation);
-    default:
-      return false;
-  }
+  ObjectDataTarget target = MapObjectData(code);
+  return target.comm && target.comm->IsAllowed(target.type, operation);
 }
 
 bool CVKRClientObserver::IsObjectDataAvailable(uint32_t code) {
-  ObjectData d = MapCode(code);
-  switch (d.manager) {
-    case Manager::kAppliance:
-      return am_comm_->IsSystemSetupPictureAvailable();
-    default:
-      // The decoder manager's setup data has no container in this library.
-      return false;
-  }
+  ObjectDataTarget target = MapObjectData(code);
+  return target.comm && target.comm->IsDataAvailable(target.type);
 }
 
 CVKREventDataObserver* CVKRClientObserver::FindOrCreateEventData(int64_t begin, int64_t end, void* context) {

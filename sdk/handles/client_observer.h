@@ -24,6 +24,13 @@
 
 class CVKREventDataObserver;
 
+// Where an object-data code goes: a manager's comm and its data type there
+// (no comm for a code no manager serves).
+struct ObjectDataTarget {
+  CManagerCommFace* comm;
+  uint32_t type;
+};
+
 class CVKRClientObserver : public CVKRClient {
  public:
   CVKRClientObserver(CKestroClientSDK* sdk, void* context);
@@ -66,6 +73,8 @@ class CVKRClientObserver : public CVKRClient {
   vkr_notify_sector_t sector = nullptr;
 
  private:
+  ObjectDataTarget MapObjectData(uint32_t code) const;
+
   // The appliance manager's observer part.
   class ApplianceObserver : public CAMCommObserver {
    public:
