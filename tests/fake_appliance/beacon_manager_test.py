@@ -122,6 +122,8 @@ class Responder(ManagerCase):
                 {"id": 3, "triggerid": 8}]
         self.fake.ok("configure", settings={"bm_objects": {"log": logs}})
         self.login()
+        self.request(0x290006)  # the comm's configurations, at event data 0
+        self.read(0x290006)
         self.send(0x290012, struct.pack("<II", 1, 7), request_id=9, event_data_id=4)
         fields, body = self.read(0x290012)
         answered = self.list_of("log", body)
@@ -130,7 +132,7 @@ class Responder(ManagerCase):
         self.assertEqual(self.decoded(0x290012), [{"systemsetupid": 1, "triggerid": 7}])
         # Pushed as new logs to the event datas that asked; a list that runs
         # short after a held log.
-        self.fake.ok("bm_send", what="logs", logs=logs[:2], truncate=5)
+        self.assertEqual(self.fake.ok("bm_send", what="logs", logs=logs[:2], truncate=5)["sent"], 1)
         fields, body = self.read(0x290013)
         self.assertEqual(fields[4], 4)
         whole = bm.KINDS["log"].list_body([bm.KINDS.make("log", **x) for x in logs[:2]])

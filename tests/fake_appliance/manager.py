@@ -324,7 +324,7 @@ class ManagerResponder(core.Responder):
                 stored = {k: [] for k in self.kinds}
                 for name, items in value.items():
                     kind = self.kinds[name]
-                    stored[name] = [kind.clean(kind.make(**i)) for i in items]
+                    stored[name] = [kind.make(**i) for i in items]
                     kind.list_body(stored[name])
                 value = stored
             else:
@@ -416,7 +416,8 @@ class ManagerResponder(core.Responder):
             state["lists"][kind.name].pop(event_data_id, None)
             return
         state["lists"][kind.name][event_data_id] = request
-        state["event_datas"].add(event_data_id)
+        if kind.name in self.event_data_kinds:
+            state["event_datas"].add(event_data_id)
         if self.setting("answer_requests"):
             stored = [o for o in self.setting("objects")[kind.name] if o["systemsetupid"] == request["systemsetupid"]]
             conn.send(self.frame(conn, kind.base, kind.list_body(stored), frame))

@@ -208,6 +208,11 @@ class Responder(ManagerCase):
         _, body = self.read(0x140014)
         self.assertEqual(body[4 + 8 + 33:4 + 8 + 145], b"A" * 112)
         self.assertFalse(self.fake.call("ti_send", what="hostile", case="unterminated", kind="run_range")["ok"])
+        # Knobs of stored objects go into the answers of subscriptions too.
+        self.fake.ok("configure", settings={"ti_objects": {"timing_configuration": [
+            {"tracksolutionid": 4, "lapcounterloopids": [1], "lapcounterloopids_count": 9}]}})
+        self.request(0x140100)
+        self.assertEqual(self.read(0x140100)[1][-12:], struct.pack("<III", 9, 1, 0))
 
     def test_lists_by_command(self):
         self.login()

@@ -451,6 +451,124 @@ def get_log(r, o):
     o["message"] = text(r, 77, 255)
 
 
+def get_event(r, o):
+    o["utcbegindate"] = s(r, 0, 8)
+    o["utcenddate"] = s(r, 8, 8)
+    o["id"] = u(r, 16, 4)
+    o["systemsetupid"] = u(r, 20, 4)
+    o["name"] = text(r, 28, 32)
+    o["shortname"] = text(r, 60, 16)
+    o["description"] = text(r, 76, 64)
+
+
+def get_rungroup(r, o):
+    o["id"] = u(r, 0, 4)
+    o["systemsetupid"] = u(r, 8, 4)
+    o["eventid"] = u(r, 12, 4)
+    o["competitorgroupid"] = u(r, 16, 4)
+    o["name"] = text(r, 20, 32)
+    o["shortname"] = text(r, 52, 16)
+    o["description"] = text(r, 68, 64)
+
+
+def get_runrange(r, o):
+    o["utcbegintime"] = s(r, 0, 8)
+    o["utcendtime"] = s(r, 8, 8)
+    o["id"] = u(r, 16, 4)
+    o["systemsetupid"] = u(r, 20, 4)
+    o["runid"] = u(r, 24, 4)
+    o["isopen"] = s(r, 8, 8) == INT64_MAX
+
+
+def get_run(r, o):
+    flags = u(r, 24, 4)
+    o["utctime"] = s(r, 0, 8)
+    o["id"] = u(r, 8, 4)
+    o["systemsetupid"] = u(r, 12, 4)
+    o["rungroupid"] = u(r, 16, 4)
+    o["competitorgroupid"] = u(r, 28, 4)
+    o["tracksolutionid"] = u(r, 20, 4)
+    o["type"] = r[32]
+    o["flagbit0"] = bit(flags, 0)
+    o["flagbit1"] = bit(flags, 1)
+    o["name"] = text(r, 33, 32)
+    o["shortname"] = text(r, 65, 16)
+    o["description"] = text(r, 81, 64)
+
+
+def get_competitorgroup(r, o):
+    o["id"] = u(r, 0, 4)
+    o["systemsetupid"] = u(r, 4, 4)
+    o["name"] = text(r, 12, 32)
+    o["description"] = text(r, 44, 48)
+
+
+def get_competitor(r, o):
+    o["id"] = u(r, 0, 4)
+    o["systemsetupid"] = u(r, 4, 4)
+    o["competitorgroupid"] = u(r, 8, 4)
+    o["transponderid"] = u(r, 12, 4)
+    o["number"] = text(r, 20, 8)
+    o["firstname"] = text(r, 60, 32)
+    o["lastname"] = text(r, 92, 32)
+    o["classname"] = text(r, 124, 32)
+
+
+def get_timingconfiguration(r, o):
+    o["systemsetupid"] = u(r, 0, 4)
+    o["tracksolutionid"] = u(r, 4, 4)
+    o["sessiontimeout"] = u(r, 12, 2)
+    o["sessionholdoff"] = u(r, 14, 2)
+    o["flags"] = u(r, 8, 4) & 7
+
+
+def get_beacondownloadconfig(r, o):
+    for i, name in enumerate(("id", "systemsetupid", "loopid", "ioterminalid", "type", "transponderid",
+                              "transpondershortid", "resolution", "timeout", "offset", "duration")):
+        o[name] = u(r, 4 * i, 4)
+    o["input"] = r[44]
+
+
+def get_beacondownloadstatus(r, o):
+    for i, name in enumerate(("createdtime", "queuedtime", "senttime", "acknowledgedtime")):
+        o[name] = s(r, 8 * i, 8)
+    for name, off in (("id", 32), ("transponderid", 36), ("transpondershortid", 40), ("systemsetupid", 44),
+                      ("loopid", 48), ("triggerid", 56)):
+        o[name] = u(r, off, 4)
+    for i, name in enumerate(("status", "requestnr", "beaconcount", "beaconindex", "packetcount", "packetindex")):
+        o[name] = r[60 + i]
+
+
+def get_beacondownloadtrigger(r, o):
+    o["utctime"] = s(r, 0, 8)
+    o["timeofday"] = s(r, 8, 8)
+    for i, name in enumerate(("id", "sourceid", "systemsetupid", "loopid", "ioterminalid", "transponderid",
+                              "transpondershortid", "type")):
+        o[name] = u(r, 16 + 4 * i, 4)
+    o["input"] = r[48]
+
+
+def get_beaconlog(r, o):
+    for i, name in enumerate(("utcbegintime", "utcendtime", "begintimeofday", "endtimeofday")):
+        o[name] = s(r, 8 * i, 8)
+    for i, name in enumerate(("id", "beaconid", "systemsetupid", "triggerid", "transponderid", "transpondershortid",
+                              "resolution")):
+        o[name] = u(r, 32 + 4 * i, 4)
+
+
+def get_beacondata(r, o):
+    o["utcoffset"] = u(r, 0, 4)
+    o["rssidb"] = math.log10(r[4]) * 100.0 - 260.0 if r[4] else 0.0
+
+
+def get_chartimage(r, o):
+    o["requestid"] = u(r, 8, 4)
+    o["type"] = r[16]
+    o["width"] = u(r, 12, 2)
+    o["height"] = u(r, 14, 2)
+    o["timecreatedutc"] = s(r, 0, 8)
+
+
 GETTERS = {name[4:]: f for name, f in globals().items() if name.startswith("get_")}
 
 
@@ -548,6 +666,22 @@ SETTERS = {
                     "syncpulseinput": field(28, 1), "mode": field(29, 1),
                     "inuse": lambda r: set_bits(r, 20, 4, 0, 1, 1), "replayertimes": set_replayer},
     "systemsetuppicture": {"format": field(4, 4)},
+    "event": {"utcbegindate": field(0, 8), "utcenddate": field(8, 8), "name": textf(28, 32),
+              "shortname": textf(60, 16)},
+    "rungroup": {"eventid": field(12, 4), "name": textf(20, 32), "shortname": textf(52, 16)},
+    "runrange": {"utcbegintime": field(0, 8), "utcendtime": field(8, 8)},
+    "run": {"utctime": field(0, 8), "rungroupid": field(16, 4), "tracksolutionid": field(20, 4), "type": field(32, 1),
+            "name": textf(33, 32), "shortname": textf(65, 16)},
+    "competitorgroup": {"name": textf(12, 32), "description": textf(44, 48)},
+    "competitor": {"competitorgroupid": field(8, 4), "transponderid": field(12, 4), "number": textf(20, 8),
+                   "registration": textf(28, 32), "firstname": textf(60, 32), "lastname": textf(92, 32),
+                   "classname": textf(124, 32)},
+    "timingconfiguration": {"sessiontimeout": field(12, 2), "sessionholdoff": field(14, 2),
+                            "flags": bits(8, 4, 0, 7)},
+    "beacondownloadconfig": dict(
+        [(name, field(8 + 4 * i, 4)) for i, name in enumerate(
+            ("loopid", "ioterminalid", "type", "transponderid", "transpondershortid", "resolution", "timeout",
+             "offset", "duration"))] + [("input", field(44, 1))]),
 }
 
 
