@@ -451,125 +451,69 @@ def get_log(r, o):
     o["message"] = text(r, 77, 255)
 
 
-def get_event(r, o):
-    o["utcbegindate"] = s(r, 0, 8)
-    o["utcenddate"] = s(r, 8, 8)
-    o["id"] = u(r, 16, 4)
-    o["systemsetupid"] = u(r, 20, 4)
-    o["name"] = text(r, 28, 32)
-    o["shortname"] = text(r, 60, 16)
-    o["description"] = text(r, 76, 64)
+# The timing, beacon and chart-image records: per kind its values in order,
+# each read from the record.
+def U(off, n):
+    return lambda r: u(r, off, n)
 
 
-def get_rungroup(r, o):
-    o["id"] = u(r, 0, 4)
-    o["systemsetupid"] = u(r, 8, 4)
-    o["eventid"] = u(r, 12, 4)
-    o["competitorgroupid"] = u(r, 16, 4)
-    o["name"] = text(r, 20, 32)
-    o["shortname"] = text(r, 52, 16)
-    o["description"] = text(r, 68, 64)
+def S(off, n):
+    return lambda r: s(r, off, n)
 
 
-def get_runrange(r, o):
-    o["utcbegintime"] = s(r, 0, 8)
-    o["utcendtime"] = s(r, 8, 8)
-    o["id"] = u(r, 16, 4)
-    o["systemsetupid"] = u(r, 20, 4)
-    o["runid"] = u(r, 24, 4)
-    o["isopen"] = s(r, 8, 8) == INT64_MAX
+def T(off, n):
+    return lambda r: text(r, off, n)
 
 
-def get_run(r, o):
-    flags = u(r, 24, 4)
-    o["utctime"] = s(r, 0, 8)
-    o["id"] = u(r, 8, 4)
-    o["systemsetupid"] = u(r, 12, 4)
-    o["rungroupid"] = u(r, 16, 4)
-    o["competitorgroupid"] = u(r, 28, 4)
-    o["tracksolutionid"] = u(r, 20, 4)
-    o["type"] = r[32]
-    o["flagbit0"] = bit(flags, 0)
-    o["flagbit1"] = bit(flags, 1)
-    o["name"] = text(r, 33, 32)
-    o["shortname"] = text(r, 65, 16)
-    o["description"] = text(r, 81, 64)
+def words(off, names, n=4, read=U):
+    return tuple((name, read(off + n * i, n)) for i, name in enumerate(names))
 
 
-def get_competitorgroup(r, o):
-    o["id"] = u(r, 0, 4)
-    o["systemsetupid"] = u(r, 4, 4)
-    o["name"] = text(r, 12, 32)
-    o["description"] = text(r, 44, 48)
+TABLES = {
+    "event": (("utcbegindate", S(0, 8)), ("utcenddate", S(8, 8)), ("id", U(16, 4)), ("systemsetupid", U(20, 4)),
+              ("name", T(28, 32)), ("shortname", T(60, 16)), ("description", T(76, 64))),
+    "rungroup": (("id", U(0, 4)), ("systemsetupid", U(8, 4)), ("eventid", U(12, 4)), ("competitorgroupid", U(16, 4)),
+                 ("name", T(20, 32)), ("shortname", T(52, 16)), ("description", T(68, 64))),
+    "runrange": (("utcbegintime", S(0, 8)), ("utcendtime", S(8, 8)), ("id", U(16, 4)), ("systemsetupid", U(20, 4)),
+                 ("runid", U(24, 4)), ("isopen", lambda r: s(r, 8, 8) == INT64_MAX)),
+    "run": (("utctime", S(0, 8)), ("id", U(8, 4)), ("systemsetupid", U(12, 4)), ("rungroupid", U(16, 4)),
+            ("competitorgroupid", U(28, 4)), ("tracksolutionid", U(20, 4)), ("type", U(32, 1)),
+            ("flagbit0", lambda r: bit(u(r, 24, 4), 0)), ("flagbit1", lambda r: bit(u(r, 24, 4), 1)),
+            ("name", T(33, 32)), ("shortname", T(65, 16)), ("description", T(81, 64))),
+    "competitorgroup": (("id", U(0, 4)), ("systemsetupid", U(4, 4)), ("name", T(12, 32)),
+                        ("description", T(44, 48))),
+    "competitor": words(0, ("id", "systemsetupid", "competitorgroupid", "transponderid")) + (
+        ("number", T(20, 8)), ("firstname", T(60, 32)), ("lastname", T(92, 32)), ("classname", T(124, 32))),
+    "timingconfiguration": (("systemsetupid", U(0, 4)), ("tracksolutionid", U(4, 4)), ("sessiontimeout", U(12, 2)),
+                            ("sessionholdoff", U(14, 2)), ("flags", lambda r: u(r, 8, 4) & 7)),
+    "beacondownloadconfig": words(0, ("id", "systemsetupid", "loopid", "ioterminalid", "type", "transponderid",
+                                      "transpondershortid", "resolution", "timeout", "offset", "duration"))
+    + (("input", U(44, 1)),),
+    "beacondownloadstatus": words(0, ("createdtime", "queuedtime", "senttime", "acknowledgedtime"), 8, S)
+    + words(32, ("id", "transponderid", "transpondershortid", "systemsetupid", "loopid"))
+    + (("triggerid", U(56, 4)),)
+    + words(60, ("status", "requestnr", "beaconcount", "beaconindex", "packetcount", "packetindex"), 1),
+    "beacondownloadtrigger": words(0, ("utctime", "timeofday"), 8, S)
+    + words(16, ("id", "sourceid", "systemsetupid", "loopid", "ioterminalid", "transponderid",
+                 "transpondershortid", "type")) + (("input", U(48, 1)),),
+    "beaconlog": words(0, ("utcbegintime", "utcendtime", "begintimeofday", "endtimeofday"), 8, S)
+    + words(32, ("id", "beaconid", "systemsetupid", "triggerid", "transponderid", "transpondershortid",
+                 "resolution")),
+    "beacondata": (("utcoffset", U(0, 4)), ("rssidb", lambda r: math.log10(r[4]) * 100.0 - 260.0 if r[4] else 0.0)),
+    "chartimage": (("requestid", U(8, 4)), ("type", U(16, 1)), ("width", U(12, 2)), ("height", U(14, 2)),
+                   ("timecreatedutc", S(0, 8))),
+}
 
 
-def get_competitor(r, o):
-    o["id"] = u(r, 0, 4)
-    o["systemsetupid"] = u(r, 4, 4)
-    o["competitorgroupid"] = u(r, 8, 4)
-    o["transponderid"] = u(r, 12, 4)
-    o["number"] = text(r, 20, 8)
-    o["firstname"] = text(r, 60, 32)
-    o["lastname"] = text(r, 92, 32)
-    o["classname"] = text(r, 124, 32)
-
-
-def get_timingconfiguration(r, o):
-    o["systemsetupid"] = u(r, 0, 4)
-    o["tracksolutionid"] = u(r, 4, 4)
-    o["sessiontimeout"] = u(r, 12, 2)
-    o["sessionholdoff"] = u(r, 14, 2)
-    o["flags"] = u(r, 8, 4) & 7
-
-
-def get_beacondownloadconfig(r, o):
-    for i, name in enumerate(("id", "systemsetupid", "loopid", "ioterminalid", "type", "transponderid",
-                              "transpondershortid", "resolution", "timeout", "offset", "duration")):
-        o[name] = u(r, 4 * i, 4)
-    o["input"] = r[44]
-
-
-def get_beacondownloadstatus(r, o):
-    for i, name in enumerate(("createdtime", "queuedtime", "senttime", "acknowledgedtime")):
-        o[name] = s(r, 8 * i, 8)
-    for name, off in (("id", 32), ("transponderid", 36), ("transpondershortid", 40), ("systemsetupid", 44),
-                      ("loopid", 48), ("triggerid", 56)):
-        o[name] = u(r, off, 4)
-    for i, name in enumerate(("status", "requestnr", "beaconcount", "beaconindex", "packetcount", "packetindex")):
-        o[name] = r[60 + i]
-
-
-def get_beacondownloadtrigger(r, o):
-    o["utctime"] = s(r, 0, 8)
-    o["timeofday"] = s(r, 8, 8)
-    for i, name in enumerate(("id", "sourceid", "systemsetupid", "loopid", "ioterminalid", "transponderid",
-                              "transpondershortid", "type")):
-        o[name] = u(r, 16 + 4 * i, 4)
-    o["input"] = r[48]
-
-
-def get_beaconlog(r, o):
-    for i, name in enumerate(("utcbegintime", "utcendtime", "begintimeofday", "endtimeofday")):
-        o[name] = s(r, 8 * i, 8)
-    for i, name in enumerate(("id", "beaconid", "systemsetupid", "triggerid", "transponderid", "transpondershortid",
-                              "resolution")):
-        o[name] = u(r, 32 + 4 * i, 4)
-
-
-def get_beacondata(r, o):
-    o["utcoffset"] = u(r, 0, 4)
-    o["rssidb"] = math.log10(r[4]) * 100.0 - 260.0 if r[4] else 0.0
-
-
-def get_chartimage(r, o):
-    o["requestid"] = u(r, 8, 4)
-    o["type"] = r[16]
-    o["width"] = u(r, 12, 2)
-    o["height"] = u(r, 14, 2)
-    o["timecreatedutc"] = s(r, 0, 8)
+def table_getter(values):
+    def get(r, o):
+        for name, value in values:
+            o[name] = value(r)
+    return get
 
 
 GETTERS = {name[4:]: f for name, f in globals().items() if name.startswith("get_")}
+GETTERS.update((kind, table_getter(values)) for kind, values in TABLES.items())
 
 
 # Setters: each writes into the record in place.
