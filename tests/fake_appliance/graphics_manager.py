@@ -47,6 +47,8 @@ def image_bytes(spec):
     if "data" in spec:
         return bytes.fromhex(spec["data"])
     size = int(spec.get("size", 0))
+    if size < 0:
+        raise ValueError("an image size is not negative")
     if spec.get("seed") is not None:
         return random.Random(spec["seed"]).randbytes(size)
     return (bytes(range(256)) * (size // 256 + 1))[:size]

@@ -31,8 +31,9 @@ class Encoders(unittest.TestCase):
         self.assertEqual(gm.image_bytes({"size": 5, "seed": 3}), random.Random(3).randbytes(5))
         body, _ = gm.image_body({"data": "00", "length": 1000})
         self.assertEqual(body[24:], struct.pack("<I", 1000) + b"\0")
-        with self.assertRaises(ValueError):
-            gm.image_body({"colour": 1})
+        for bad in ({"colour": 1}, {"size": -1}):
+            with self.assertRaises(ValueError):
+                gm.image_body(bad)
 
 
 class Responder(ManagerCase):

@@ -323,6 +323,8 @@ class ManagerResponder(core.Responder):
             if key == self.prefix + "_objects":
                 stored = {k: [] for k in self.kinds}
                 for name, items in value.items():
+                    if name not in self.kinds:
+                        raise ValueError("no kind %r" % (name,))
                     kind = self.kinds[name]
                     stored[name] = [kind.make(**i) for i in items]
                     kind.list_body(stored[name])
