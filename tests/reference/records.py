@@ -510,9 +510,69 @@ def get_tracksolutiongroup(r, o):
     o["systemsetupid"] = u(r, 4, 4)
     o["name"] = text(r, 12, 16)
     o["description"] = text(r, 28, 48)
+# The timing, beacon and chart-image records: per kind its values in order,
+# each read from the record.
+def U(off, n):
+    return lambda r: u(r, off, n)
+
+
+def S(off, n):
+    return lambda r: s(r, off, n)
+
+
+def T(off, n):
+    return lambda r: text(r, off, n)
+
+
+def words(off, names, n=4, read=U):
+    return tuple((name, read(off + n * i, n)) for i, name in enumerate(names))
+
+
+TABLES = {
+    "event": (("utcbegindate", S(0, 8)), ("utcenddate", S(8, 8)), ("id", U(16, 4)), ("systemsetupid", U(20, 4)),
+              ("name", T(28, 32)), ("shortname", T(60, 16)), ("description", T(76, 64))),
+    "rungroup": (("id", U(0, 4)), ("systemsetupid", U(8, 4)), ("eventid", U(12, 4)), ("competitorgroupid", U(16, 4)),
+                 ("name", T(20, 32)), ("shortname", T(52, 16)), ("description", T(68, 64))),
+    "runrange": (("utcbegintime", S(0, 8)), ("utcendtime", S(8, 8)), ("id", U(16, 4)), ("systemsetupid", U(20, 4)),
+                 ("runid", U(24, 4)), ("isopen", lambda r: s(r, 8, 8) == INT64_MAX)),
+    "run": (("utctime", S(0, 8)), ("id", U(8, 4)), ("systemsetupid", U(12, 4)), ("rungroupid", U(16, 4)),
+            ("competitorgroupid", U(28, 4)), ("tracksolutionid", U(20, 4)), ("type", U(32, 1)),
+            ("flagbit0", lambda r: bit(u(r, 24, 4), 0)), ("flagbit1", lambda r: bit(u(r, 24, 4), 1)),
+            ("name", T(33, 32)), ("shortname", T(65, 16)), ("description", T(81, 64))),
+    "competitorgroup": (("id", U(0, 4)), ("systemsetupid", U(4, 4)), ("name", T(12, 32)),
+                        ("description", T(44, 48))),
+    "competitor": words(0, ("id", "systemsetupid", "competitorgroupid", "transponderid")) + (
+        ("number", T(20, 8)), ("firstname", T(60, 32)), ("lastname", T(92, 32)), ("classname", T(124, 32))),
+    "timingconfiguration": (("systemsetupid", U(0, 4)), ("tracksolutionid", U(4, 4)), ("sessiontimeout", U(12, 2)),
+                            ("sessionholdoff", U(14, 2)), ("flags", lambda r: u(r, 8, 4) & 7)),
+    "beacondownloadconfig": words(0, ("id", "systemsetupid", "loopid", "ioterminalid", "type", "transponderid",
+                                      "transpondershortid", "resolution", "timeout", "offset", "duration"))
+    + (("input", U(44, 1)),),
+    "beacondownloadstatus": words(0, ("createdtime", "queuedtime", "senttime", "acknowledgedtime"), 8, S)
+    + words(32, ("id", "transponderid", "transpondershortid", "systemsetupid", "loopid"))
+    + (("triggerid", U(56, 4)),)
+    + words(60, ("status", "requestnr", "beaconcount", "beaconindex", "packetcount", "packetindex"), 1),
+    "beacondownloadtrigger": words(0, ("utctime", "timeofday"), 8, S)
+    + words(16, ("id", "sourceid", "systemsetupid", "loopid", "ioterminalid", "transponderid",
+                 "transpondershortid", "type")) + (("input", U(48, 1)),),
+    "beaconlog": words(0, ("utcbegintime", "utcendtime", "begintimeofday", "endtimeofday"), 8, S)
+    + words(32, ("id", "beaconid", "systemsetupid", "triggerid", "transponderid", "transpondershortid",
+                 "resolution")),
+    "beacondata": (("utcoffset", U(0, 4)), ("rssidb", lambda r: math.log10(r[4]) * 100.0 - 260.0 if r[4] else 0.0)),
+    "chartimage": (("requestid", U(8, 4)), ("type", U(16, 1)), ("width", U(12, 2)), ("height", U(14, 2)),
+                   ("timecreatedutc", S(0, 8))),
+}
+
+
+def table_getter(values):
+    def get(r, o):
+        for name, value in values:
+            o[name] = value(r)
+    return get
 
 
 GETTERS = {name[4:]: f for name, f in globals().items() if name.startswith("get_")}
+GETTERS.update((kind, table_getter(values)) for kind, values in TABLES.items())
 
 
 # Setters: each writes into the record in place.
@@ -621,6 +681,22 @@ SETTERS = {
     "tracksolution": {"length": field(0, 8), "groupid": field(20, 4), "flagbit0": flag(16, 0),
                       "name": textf(24, 32), "description": textf(56, 124)},
     "tracksolutiongroup": {"name": textf(12, 16)},
+    "event": {"utcbegindate": field(0, 8), "utcenddate": field(8, 8), "name": textf(28, 32),
+              "shortname": textf(60, 16)},
+    "rungroup": {"eventid": field(12, 4), "name": textf(20, 32), "shortname": textf(52, 16)},
+    "runrange": {"utcbegintime": field(0, 8), "utcendtime": field(8, 8)},
+    "run": {"utctime": field(0, 8), "rungroupid": field(16, 4), "tracksolutionid": field(20, 4), "type": field(32, 1),
+            "name": textf(33, 32), "shortname": textf(65, 16)},
+    "competitorgroup": {"name": textf(12, 32), "description": textf(44, 48)},
+    "competitor": {"competitorgroupid": field(8, 4), "transponderid": field(12, 4), "number": textf(20, 8),
+                   "registration": textf(28, 32), "firstname": textf(60, 32), "lastname": textf(92, 32),
+                   "classname": textf(124, 32)},
+    "timingconfiguration": {"sessiontimeout": field(12, 2), "sessionholdoff": field(14, 2),
+                            "flags": bits(8, 4, 0, 7)},
+    "beacondownloadconfig": dict(
+        [(name, field(8 + 4 * i, 4)) for i, name in enumerate(
+            ("loopid", "ioterminalid", "type", "transponderid", "transpondershortid", "resolution", "timeout",
+             "offset", "duration"))] + [("input", field(44, 1))]),
 }
 
 
