@@ -12,6 +12,7 @@
 
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
+#include "managers/comm_fixture.h"
 #include "support/recording_sender.h"
 
 namespace am_test {
@@ -42,13 +43,8 @@ inline void WriteSetupEntry(CRKBuffer& b, const ListedSetup& s) {
 }
 
 // Everything an observer is told, as one line each.
-class RecordingObserver : public CAMCommObserver {
+class RecordingObserver : public comm_test::RecordingFollowerOf<CAMCommObserver> {
  public:
-  void OnConnected() override { events.push_back("connected"); }
-  void OnReserved() override { events.push_back("reserved"); }
-  void OnReset() override { events.push_back("reset"); }
-  void OnAddressChanged() override { events.push_back("address"); }
-  void OnSystemSetupSubscribed(uint32_t id) override { events.push_back("subscribed " + std::to_string(id)); }
   void OnSystemSetupInUse(uint32_t id) override { events.push_back("in use " + std::to_string(id)); }
   void OnSystemSetups(uint32_t kind, uint32_t request_id, CObjectVector<CAMSystemSetup>& list) override {
     std::string line = "setups " + std::to_string(kind) + " #" + std::to_string(request_id) + " [";
@@ -61,35 +57,21 @@ class RecordingObserver : public CAMCommObserver {
                               : std::string("none")) +
                      " #" + std::to_string(static_cast<int32_t>(request_id)));
   }
-  std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(events);
-    return out;
-  }
-  std::vector<std::string> events;
 };
 
-struct CommFixture {
-  CommFixture() : comm(&sender, nullptr, "VKR-client", 16) {
-    comm.SetMessageHeader(kApplianceManager, 0);
-    observer.Attach(&comm);
-  }
+struct ApplianceProtocol {
+  using Comm = CAMComm;
+  using Observer = RecordingObserver;
+  static constexpr uint16_t kService = kApplianceManager;
+  static constexpr uint32_t kVersion = kApplianceManagerVersion;
+  static constexpr uint32_t kConnected = kAmConnected;
+  static constexpr uint32_t kSubscribe = kAmSystemSetupSubscribe;
+  static constexpr int32_t kPlaces = 16;
+  static constexpr uint32_t kAddress = kManagerAddress;
+  static constexpr const char* kName = "appliance-manager";
+};
 
-  void Deliver(Incoming& in) { comm.OnMessage(in.Release()); }
-  void Deliver(uint32_t id, const std::vector<uint8_t>& body = {}, uint32_t request_id = 0) {
-    Incoming in(id, kApplianceManagerVersion);
-    in.Bytes(body).RequestId(request_id).SourceAddress(kManagerAddress).DestinationService(0);
-    Deliver(in);
-  }
-  // 0x100001 from the manager; what it makes the comm send and tell is
-  // forgotten.
-  void Connect() {
-    CRKBuffer b(0);
-    b.WriteString("appliance-manager").WriteUInt32(1);
-    Deliver(kAmConnected, Bytes(b));
-    sender.Clear();
-    observer.Take();
-  }
+struct CommFixture : comm_test::CommFixtureOf<ApplianceProtocol> {
   void Setups(uint32_t offset, const std::vector<ListedSetup>& setups, uint32_t request_id = 0) {
     CRKBuffer b(0);
     b.WriteUInt32(static_cast<uint32_t>(setups.size()));
@@ -107,16 +89,8 @@ struct CommFixture {
     observer.Take();
   }
 
-  static std::vector<uint8_t> Bytes(const CRKBuffer& b) { return std::vector<uint8_t>(b.GetData(), b.GetData() + b.GetLength()); }
-  static std::vector<uint8_t> U32(uint32_t v) {
-    CRKBuffer b(0);
-    b.WriteUInt32(v);
-    return Bytes(b);
-  }
-
-  RecordingSender sender;
-  CAMComm comm;
-  RecordingObserver observer;
+  static std::vector<uint8_t> Bytes(const CRKBuffer& b) { return comm_test::Bytes(b); }
+  static std::vector<uint8_t> U32(uint32_t v) { return comm_test::U32(v); }
 };
 
 }  // namespace am_test

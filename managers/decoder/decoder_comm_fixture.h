@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "managers/appliance/appliance_test_support.h"
+#include "managers/comm_fixture.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "support/recording_sender.h"
@@ -83,19 +84,18 @@ std::string Ids(CObjectVector<T>& list) {
 }
 
 // Everything a comm observer is told, one line each.
-class CommObserver : public CDMCommObserver {
- public:
-  void OnConnected() override { events.push_back("connected"); }
-  void OnReserved() override { events.push_back("reserved"); }
-  void OnReset() override { events.push_back("reset"); }
-  void OnAddressChanged() override { events.push_back("address"); }
-  void OnSystemSetupSubscribed(uint32_t id) override { events.push_back("subscribed " + std::to_string(id)); }
-  std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(events);
-    return out;
-  }
-  std::vector<std::string> events;
+using CommObserver = comm_test::RecordingFollowerOf<CDMCommObserver>;
+
+struct DecoderProtocol {
+  using Comm = CDMComm;
+  using Observer = CommObserver;
+  static constexpr uint16_t kService = kDecoderManager;
+  static constexpr uint32_t kVersion = kDecoderManagerVersion;
+  static constexpr uint32_t kConnected = kDmConnected;
+  static constexpr uint32_t kSubscribe = kDmSystemSetupSubscribe;
+  static constexpr int32_t kPlaces = 64;
+  static constexpr uint32_t kAddress = kManagerAddress;
+  static constexpr const char* kName = "decoder-manager";
 };
 
 // Everything an event-data observer is told of passings, one line each;
@@ -131,38 +131,7 @@ class EventObserver : public CDMEventDataObserver {
   bool busy = true;
 };
 
-struct DecoderFixture {
-  DecoderFixture() : comm(&sender, nullptr, "VKR-client", 64) {
-    comm.SetMessageHeader(kDecoderManager, 0);
-    observer.Attach(&comm);
-  }
-
-  void Deliver(Incoming& in) { comm.OnMessage(in.Release()); }
-  void Deliver(uint32_t id, const std::vector<uint8_t>& body = {}, uint32_t request_id = 0,
-               uint32_t event_data_id = 0) {
-    Incoming in(id, kDecoderManagerVersion);
-    in.Bytes(body).RequestId(request_id).ContainerId(event_data_id);
-    in.SourceAddress(kManagerAddress).DestinationService(0);
-    Deliver(in);
-  }
-  // 0x30001 from the manager; what it makes the comm send and tell is
-  // forgotten.
-  void Connect() {
-    CRKBuffer b(0);
-    b.WriteString("decoder-manager").WriteUInt32(1);
-    Deliver(kDmConnected, Bytes(b));
-    sender.Clear();
-    observer.Take();
-  }
-  void Subscribed(uint32_t id) { Deliver(kDmSystemSetupSubscribe, U32(id)); }
-  // Connected and system setup 1 subscribed.
-  void Ready() {
-    Connect();
-    comm.SubscribeSystemSetup(1);
-    Subscribed(1);
-    sender.Clear();
-    observer.Take();
-  }
+struct DecoderFixture : comm_test::CommFixtureOf<DecoderProtocol> {
   // A live event data with its observer attached and passings subscribed.
   CDMEventData* LivePassings(EventObserver& events, int64_t from = kOpenTime, int64_t to = kOpenTime) {
     CDMEventData* e = comm.AllocEventData(1);
@@ -175,10 +144,6 @@ struct DecoderFixture {
   void Passings(const CDMEventData* e, uint32_t offset, const std::vector<Entry>& entries, uint32_t request_id = 0) {
     Deliver(kDmPassings + offset, List(entries), request_id, e->GetEventDataId());
   }
-
-  RecordingSender sender;
-  CDMComm comm;
-  CommObserver observer;
 };
 
 }  // namespace dm_test
