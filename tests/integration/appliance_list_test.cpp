@@ -13,6 +13,7 @@
 
 #include "kestro_sdk.h"
 #include "support/fake_appliance.h"
+#include "support/library_session.h"
 #include "support/mdns_responder.h"
 
 namespace {
@@ -46,12 +47,7 @@ struct Application {
   }
   // Pumps until the condition holds or the time is up.
   bool PumpUntil(const std::function<bool()>& done, Millis timeout = Millis(15000)) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-      if (Clock::now() >= deadline) return false;
-      qbx_sdk_messagequeue_process(sdk, 1, 20000);
-    }
-    return true;
+    return fake::PumpUntil(sdk, done, timeout);
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include "kestro_sdk.h"
 #include "support/fake_appliance.h"
+#include "support/library_session.h"
 
 namespace {
 
@@ -39,14 +40,9 @@ void OnSetups(vkr_handle_t*, uint32_t kind, const qbx_systemsetup_t* const* reco
 class ClientHandle : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake::FakeAppliance::Options o;
-    o.host = fake::UniqueLoopbackHost();
-    o.port = 30709;
-    o.accounts = {{"race", "control", 50, {}}};
-    o.modules = {"appliance_manager"};
-    appliance_ = std::make_unique<fake::FakeAppliance>(o);
+    appliance_ = fake::StartFakeAppliance({"appliance_manager"}, 50);
     ASSERT_TRUE(appliance_->ok()) << appliance_->error();
-    host_ = o.host;
+    host_ = appliance_->host();
     sdk_ = qbx_sdk_alloc("client-test", nullptr);
     ASSERT_NE(sdk_, nullptr);
     handle_ = vkr_handle_alloc(sdk_, &seen_);
@@ -60,12 +56,7 @@ class ClientHandle : public ::testing::Test {
   }
   // Pumps until pred holds (bounded).
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      qbx_sdk_messagequeue_process(sdk_, 1, 20000);
-    }
-    return true;
+    return fake::PumpUntil(sdk_, pred, timeout);
   }
   bool Streaming() {
     return PumpUntil([&] { return !seen_.states.empty() && seen_.states.back() == 5; });

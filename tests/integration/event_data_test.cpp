@@ -12,6 +12,7 @@
 
 #include "kestro_sdk.h"
 #include "support/fake_appliance.h"
+#include "support/library_session.h"
 
 namespace {
 
@@ -50,17 +51,12 @@ void OnLoopStatus(vkr_eventdata_t*, uint32_t, const qbx_loopstatus_t* r, void* c
 class EventData : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake::FakeAppliance::Options o;
-    o.host = fake::UniqueLoopbackHost();
-    o.port = 30709;
-    o.accounts = {{"race", "control", 10, {}}};
-    o.modules = {"appliance_manager", "decoder_manager"};
-    appliance_ = std::make_unique<fake::FakeAppliance>(o);
+    appliance_ = fake::StartFakeAppliance({"appliance_manager", "decoder_manager"}, 10);
     ASSERT_TRUE(appliance_->ok()) << appliance_->error();
     sdk_ = qbx_sdk_alloc("event-data-test", nullptr);
     client_ = vkr_handle_alloc(sdk_, &seen_);
     vkr_notify_systemsetup_switched(client_, &OnSwitched);
-    ASSERT_TRUE(vkr_connect(client_, o.host.c_str(), "race", "control", 1));
+    ASSERT_TRUE(vkr_connect(client_, appliance_->host().c_str(), "race", "control", 1));
     ASSERT_TRUE(PumpUntil([&] { return seen_.switched > 0; }));
     events_ = vkr_eventdata_handle_alloc_live(client_, &seen_);
     ASSERT_NE(events_, nullptr);
@@ -71,12 +67,7 @@ class EventData : public ::testing::Test {
     qbx_sdk_dealloc(sdk_);
   }
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      qbx_sdk_messagequeue_process(sdk_, 1, 20000);
-    }
-    return true;
+    return fake::PumpUntil(sdk_, pred, timeout);
   }
   // Subscribes and waits until the appliance has the request.
   void Subscribe(vkr_eventdata_t* events, uint32_t code, uint32_t request_id, uint32_t resend) {

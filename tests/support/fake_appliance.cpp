@@ -242,6 +242,7 @@ std::string FakeAppliance::error() const {
 void FakeAppliance::Fail(const std::string& why) { error_ = why; }
 
 bool FakeAppliance::Start(const Options& options) {
+  host_ = options.host;
   std::string script = ScriptPath();
   if (script.empty()) {
     Fail("KESTRO_SOURCE_DIR is not set: cannot find the fake appliance");

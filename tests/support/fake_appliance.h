@@ -141,6 +141,8 @@ class FakeAppliance {
   // Whether the child started and took its settings; error() says why not.
   bool ok() const { return ok_; }
   uint16_t port() const { return port_; }
+  // The loopback host it listens on.
+  const std::string& host() const { return host_; }
   pid_t pid() const { return pid_; }
   // The reason of the last failure (start, command, or the fake's answer).
   std::string error() const;
@@ -212,6 +214,7 @@ class FakeAppliance {
   int to_child_ = -1;
   int from_child_ = -1;
   uint16_t port_ = 0;
+  std::string host_;
   std::string buffer_;  // bytes read from the child beyond the last line
   std::string error_;
   uint64_t next_tag_ = 1;
