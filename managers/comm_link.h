@@ -24,9 +24,8 @@
 #include "foundation/trace.h"
 #include "managers/comm_face.h"
 #include "managers/container_slot.h"
-#include "managers/short_message.h"
-#include "transport/hwl_container.h"
 #include "transport/message.h"
+#include "transport/hwl_container.h"
 #include "transport/message_queue.h"
 
 template <typename TObserver>

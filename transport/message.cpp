@@ -28,3 +28,7 @@ void LogNotImplemented(const CMessage& message) {
   LogSdk("Message 0x%08X not implemented (0x%04X -> 0x%04X)!\r\n", message.GetId(), message.GetSourceService(),
          message.GetDestinationService());
 }
+
+void LogShortMessage(const CMessage& message) {
+  LogSdk("[SDK] Message 0x%08X is shorter than its fields; dropped.\n", message.GetId());
+}

@@ -89,3 +89,6 @@ class CMessage : public CRKBuffer {
 
 // The one line for a message its receiver has no handler for.
 void LogNotImplemented(const CMessage& message);
+// The one line for a message whose fields run past its body: it is dropped
+// whole, never half applied.
+void LogShortMessage(const CMessage& message);

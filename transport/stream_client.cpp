@@ -219,8 +219,7 @@ void CPFUStreamClient::SendClockRequest(uint64_t t) {
 
 bool CPFUStreamClient::CutShort(CMessage* message) {
   if (!message->HasFailed()) return false;
-  LogSdk("[SDK] Message [0x%08X] is shorter than its fields (%u bytes); it is dropped.\n", message->GetId(),
-         message->GetLength());
+  LogShortMessage(*message);
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "managers/decoder/decoder_protocol.h"
-#include "managers/short_message.h"
+#include "transport/message.h"
 #include "transport/hwl_container.h"
 
 namespace {

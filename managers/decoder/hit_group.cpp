@@ -4,7 +4,7 @@
 
 #include "foundation/buffer.h"
 #include "managers/decoder/decoder_protocol.h"
-#include "managers/short_message.h"
+#include "transport/message.h"
 #include "transport/hwl_container.h"
 
 namespace {

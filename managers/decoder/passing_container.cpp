@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "managers/decoder/decoder_protocol.h"
-#include "managers/short_message.h"
+#include "transport/message.h"
 
 namespace {
 
