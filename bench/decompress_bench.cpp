@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/raw_deflate.h"
 #include "bench/ratio.h"
 #include "foundation/buffer.h"
 
@@ -27,19 +28,7 @@ std::vector<uint8_t> Body(size_t size) {
   return body;
 }
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& body) {
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> out(deflateBound(&zs, body.size()));
-  zs.next_in = const_cast<uint8_t*>(body.data());
-  zs.avail_in = static_cast<uInt>(body.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& body) { return test_zlib::RawDeflate(body); }
 
 void BM_Decompress(benchmark::State& state) {
   std::vector<uint8_t> body = Body(static_cast<size_t>(state.range(0)));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/raw_deflate.h"
 #include "bench/alloc_counter.h"
 #include "bench/ratio.h"
 #include "foundation/monotonic_clock.h"
@@ -211,18 +212,7 @@ void DrainFloor(benchmark::State& state, bool compress) {
   std::vector<fake::Frame> frames = {road.ListFrame(0, compress)};
   std::vector<uint8_t> body = road.ListBody(kPerList);
   std::vector<uint8_t> deflated;
-  if (compress) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    deflated.resize(deflateBound(&zs, body.size()));
-    zs.next_in = body.data();
-    zs.avail_in = static_cast<uInt>(body.size());
-    zs.next_out = deflated.data();
-    zs.avail_out = static_cast<uInt>(deflated.size());
-    deflate(&zs, Z_FINISH);
-    deflated.resize(zs.total_out);
-    deflateEnd(&zs);
-  }
+  if (compress) deflated = test_zlib::RawDeflate(body, Z_DEFAULT_COMPRESSION);
   std::vector<uint8_t> buffer(1 << 16), out(body.size());
   // Skip what the appliance greeted with.
   pollfd p = {fd, POLLIN, 0};

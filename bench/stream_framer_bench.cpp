@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/raw_deflate.h"
 #include "bench/ratio.h"
 #include "transport/stream_framer.h"
 
@@ -37,21 +38,7 @@ std::vector<uint8_t> Body(size_t size) {
   return body;
 }
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& body) {
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> out(4 + deflateBound(&zs, body.size()));
-  uint32_t n = static_cast<uint32_t>(body.size());
-  memcpy(out.data(), &n, 4);
-  zs.next_in = const_cast<uint8_t*>(body.data());
-  zs.avail_in = n;
-  zs.next_out = out.data() + 4;
-  zs.avail_out = static_cast<uInt>(out.size() - 4);
-  deflate(&zs, Z_FINISH);
-  out.resize(4 + zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& body) { return test_zlib::CompressedBody(body); }
 
 // A stream of about 4 MB of frames of one body size.
 struct Stream {

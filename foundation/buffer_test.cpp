@@ -1,27 +1,15 @@
 #include "foundation/buffer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 
+#include "support/raw_deflate.h"
 #include "support/trace_capture.h"
 
 namespace {
 
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::vector<uint8_t> out(deflateBound(&zs, data.size()));
-  zs.next_in = const_cast<uint8_t*>(data.data());
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+using test_zlib::RawDeflate;
 
 // A compressed body as the wire carries it: declared length, raw deflate.
 void SetCompressedBody(CRKBuffer& b, uint32_t declared, const std::vector<uint8_t>& deflated) {

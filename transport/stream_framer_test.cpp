@@ -1,12 +1,12 @@
 #include "transport/stream_framer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/raw_deflate.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -26,21 +26,7 @@ std::vector<uint8_t> Frame(uint32_t id, const std::vector<uint8_t>& body, uint16
   return std::vector<uint8_t>(m.GetRawBuffer(), m.GetRawBuffer() + m.GetTotalLength());
 }
 
-std::vector<uint8_t> Compressed(const std::vector<uint8_t>& body) {
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> out(4 + deflateBound(&zs, body.size()));
-  uint32_t n = static_cast<uint32_t>(body.size());
-  memcpy(out.data(), &n, 4);
-  zs.next_in = const_cast<uint8_t*>(body.data());
-  zs.avail_in = n;
-  zs.next_out = out.data() + 4;
-  zs.avail_out = static_cast<uInt>(out.size() - 4);
-  deflate(&zs, Z_FINISH);
-  out.resize(4 + zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+std::vector<uint8_t> Compressed(const std::vector<uint8_t>& body) { return test_zlib::CompressedBody(body); }
 
 std::vector<uint8_t> Body(size_t n) {
   std::vector<uint8_t> b(n);

@@ -529,13 +529,15 @@ class Program(unittest.TestCase):
         self.fake.ok("accept")
         self.connect().close()
         self.fake.ok("refuse", mode="reset")
-        sock = socket.create_connection(("127.0.0.1", port), timeout=5)
-        try:
-            with self.assertRaises(ConnectionResetError):
+        with self.assertRaises(ConnectionResetError):
+            # On a loaded machine the reset can reach the socket before the
+            # connect call has returned; then the connect itself reports it.
+            sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+            try:
                 if sock.recv(10) == b"":
                     raise ConnectionResetError("closed")  # a reset may also read as the end
-        finally:
-            sock.close()
+            finally:
+                sock.close()
         self.assertEqual(len(self.fake.ok("wait_events", type="refused")["events"]), 1)
         self.fake.ok("accept")
         self.connect()
