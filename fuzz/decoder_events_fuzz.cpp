@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "fuzz/message_sequence.h"
 #include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -177,12 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   events->SetTimeRange(kOpenTime, kOpenTime);
   Walker walker;
   walker.Attach(events);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
+  bool failed = false;
+  ForEachEntry(data, size, [&](const CFuzzEntry& entry) {
+    if (failed) return;
+    uint8_t selector = entry.selector;
     size_t which = selector & 63;
     if (which >= kIdCount) {
       // Bit 6: keep the id map; bit 7: caching on (or the unsubscribe flag
@@ -193,22 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else if (which < 62)
         events->Reset(high);
       else
-        events->RemoveDecoder(length ? static_cast<int8_t>(data[at]) : 0);
-      at += length;
+        events->RemoveDecoder(entry.length ? static_cast<int8_t>(entry.body[0]) : 0);
       Check(*events);
-      continue;
+      return;
     }
-    std::unique_ptr<CMessage> m(new CMessage(kIds[which], 0, 0, kDecoderManagerVersion));
-    m->SetSource(kDecoderManager, 0);
-    m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
-    comm.OnMessage(m.release());
+    CMessage* m = NewFuzzMessage(kIds[which], kDecoderManager, kDecoderManagerVersion, events->GetEventDataId(), entry);
+    if (!m) {
+      failed = true;
+      return;
+    }
+    comm.OnMessage(m);
     Check(*events);
-  }
+  });
   walker.Detach(events);
   return 0;
 }
