@@ -101,11 +101,14 @@ TEST(MessageQueueThreaded, AWakeUpWithoutAMessageWaitsOnUntilTheDeadline) {
     int64_t start = Now();
     CMessage* m = queue.Get(true, start + 100000);
     int64_t elapsed = Now() - start;
+    // Either the waiter took a message of the thief's, or it waited the
+    // whole time out: a wake-up that found the queue empty never ends the
+    // wait early.
     if (m) {
-      delete m;
-    } else {
-      EXPECT_GE(elapsed, 100000);
+      EXPECT_EQ(m->GetId(), 1u) << round;
     }
+    EXPECT_TRUE(m != nullptr || elapsed >= 100000) << round << ": " << elapsed;
+    delete m;
   }
   stop = true;
   thief.join();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,24 @@ inline std::vector<std::vector<uint8_t>> EventsPythonBodies(const std::string& b
   std::vector<std::vector<uint8_t>> bodies;
   for (const std::string& line : SplitLines(EventsPython(body))) bodies.push_back(Unhex(line));
   return bodies;
+}
+
+// An object read as a container reads a list entry: the two ids first.
+template <typename T>
+std::unique_ptr<T> ReadEntry(const std::vector<uint8_t>& bytes, CRKBuffer& b) {
+  am_test::Fill(b, bytes, kDecoderManagerVersion);
+  uint32_t system_setup_id = 0, id = 0;
+  b.ReadUInt32(system_setup_id).ReadUInt32(id);
+  std::unique_ptr<T> object(new T(system_setup_id, id));
+  object->SerializeBinary(b, true);
+  return object;
+}
+
+// The object's list entry as it is written, in hexadecimal.
+inline std::string EntryHex(CRKObject& object) {
+  CRKBuffer out(0);
+  WriteObject(out, object);
+  return am_test::BodyHex(out);
 }
 
 inline std::string IdOf(const void* object, uint32_t id) { return object ? std::to_string(id) : std::string("-"); }

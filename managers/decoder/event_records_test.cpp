@@ -25,21 +25,8 @@ using dm_test::EventsPython;
 using dm_test::Unhex;
 
 // An object read as a container reads a list entry: the two ids first.
-template <typename T>
-std::unique_ptr<T> ReadEntry(const std::vector<uint8_t>& bytes, CRKBuffer& b) {
-  Fill(b, bytes, kDecoderManagerVersion);
-  uint32_t system_setup_id = 0, id = 0;
-  b.ReadUInt32(system_setup_id).ReadUInt32(id);
-  std::unique_ptr<T> object(new T(system_setup_id, id));
-  object->SerializeBinary(b, true);
-  return object;
-}
-
-std::string BodyHex(CRKObject& object) {
-  CRKBuffer out(0);
-  WriteObject(out, object);
-  return am_test::BodyHex(out);
-}
+using dm_test::EntryHex;
+using dm_test::ReadEntry;
 
 // For each kind: an entry whose ids (9, 2) differ from the record's (5, 4),
 // the local time the encoder computes, and the entry the manager expects
@@ -76,7 +63,7 @@ TEST(EventRecords, EntriesFromTheManagersEncoderAndBack) {
   EXPECT_EQ(manual->GetUtcOffset(), -7200);
   EXPECT_TRUE(manual->GetFlagsBit0());
   EXPECT_EQ(manual->GetUserFlags(2), 3);
-  EXPECT_EQ(BodyHex(*manual), lines[2]);
+  EXPECT_EQ(EntryHex(*manual), lines[2]);
   EXPECT_EQ(manual->GetBinarySize(), 48u);
 
   EXPECT_EQ(message->GetId(), 9u);
@@ -89,7 +76,7 @@ TEST(EventRecords, EntriesFromTheManagersEncoderAndBack) {
   EXPECT_EQ(message->GetCanId(), 2043u);
   EXPECT_EQ(message->GetCanDataLength(), 1u);
   EXPECT_EQ(message->GetCanData()[0], 1);
-  EXPECT_EQ(BodyHex(*message), lines[5]);
+  EXPECT_EQ(EntryHex(*message), lines[5]);
   EXPECT_EQ(message->GetBinarySize(), 72u);
 
   EXPECT_EQ(aux->GetId(), 9u);
@@ -99,7 +86,7 @@ TEST(EventRecords, EntriesFromTheManagersEncoderAndBack) {
   EXPECT_EQ(aux->GetFlagsByte0(), 7);
   EXPECT_TRUE(aux->GetFlagsBit8() && aux->GetFlagsBit9() && aux->GetFlagsBit10() && aux->GetFlagsBit11());
   EXPECT_EQ(aux->GetIOTerminalId(), 0xFFFFFFFFu);
-  EXPECT_EQ(BodyHex(*aux), lines[8]);
+  EXPECT_EQ(EntryHex(*aux), lines[8]);
 }
 
 TEST(EventRecords, ShortBodiesLeaveTheObjectAsItWas) {

@@ -23,21 +23,8 @@ using dm_test::EventsPython;
 using dm_test::Unhex;
 using Lines = std::vector<std::string>;
 
-template <typename T>
-std::unique_ptr<T> ReadEntry(const std::vector<uint8_t>& bytes, CRKBuffer& b) {
-  Fill(b, bytes, kDecoderManagerVersion);
-  uint32_t system_setup_id = 0, id = 0;
-  b.ReadUInt32(system_setup_id).ReadUInt32(id);
-  std::unique_ptr<T> object(new T(system_setup_id, id));
-  object->SerializeBinary(b, true);
-  return object;
-}
-
-std::string EntryHex(CRKObject& object) {
-  CRKBuffer out(0);
-  WriteObject(out, object);
-  return am_test::BodyHex(out);
-}
+using dm_test::EntryHex;
+using dm_test::ReadEntry;
 
 // Per kind: an entry whose list ids (2, 7) differ from the record's (3, 9),
 // the local time the encoder computes ("-" without one), and the entry the

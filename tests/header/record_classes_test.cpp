@@ -108,8 +108,19 @@ TEST(RecordClasses, EditsThroughANullHandleDoNothing) {
   QBX::CModifyTwoWayMessage().SetCan(1, 0, 8, nullptr);
   QBX::CModifyTwoWayMessage().SetFrame(nullptr, 12);
   QBX::SetPassingStrength(nullptr, 1.0);
+  // A null record reads as an empty frame through every out pointer.
+  uint32_t id = 1, remote = 1, length = 1;
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(&id);
+  QBX::GetCan(nullptr, &id, &remote, &length, &data);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(remote, 0u);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(data, nullptr);
   QBX::GetCan(nullptr, nullptr, nullptr, nullptr, nullptr);
-  SUCCEED();
+  // The editable classes made without a handle stay without one.
+  EXPECT_EQ(QBX::CModifyLoop().GetModifyHandle(), nullptr);
+  EXPECT_EQ(QBX::CModifySystemSetup().GetModifyHandle(), nullptr);
+  EXPECT_FALSE(QBX::CModifyLoop().RemoveUserData("x"));
 }
 
 TEST(RecordClasses, NameSetterKeepsFifteenCharacters) {
