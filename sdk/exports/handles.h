@@ -1,12 +1,14 @@
 // The handle conversions of the exported functions, in one place: a handle
 // the application passes becomes the library object behind it, or null for
-// a NULL handle.
+// a NULL handle and for one the library does not hold (freed already, of
+// the other kind, or never given out), which is never read through.
 //
 // Application thread only, like every export.
 #pragma once
 
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/event_data_observer.h"
+#include "sdk/handles/live_handles.h"
 #include "sdk/include/kestro_sdk.h"
 #include "sdk/kestro_client_sdk.h"
 
@@ -14,9 +16,11 @@ namespace exports {
 
 inline CKestroClientSDK* SdkOf(qbx_sdk_t* sdk) { return reinterpret_cast<CKestroClientSDK*>(sdk); }
 inline CVKRClientObserver* ClientOf(vkr_handle_t* handle) {
-  return handle ? static_cast<CVKRClientObserver*>(reinterpret_cast<CApplianceClient*>(handle)) : nullptr;
+  if (!IsLiveHandle(handle, CHandleKind::kClient)) return nullptr;
+  return static_cast<CVKRClientObserver*>(reinterpret_cast<CApplianceClient*>(handle));
 }
 inline CVKREventDataObserver* EventsOf(vkr_eventdata_t* events) {
+  if (!IsLiveHandle(events, CHandleKind::kEventData)) return nullptr;
   return reinterpret_cast<CVKREventDataObserver*>(events);
 }
 inline CDMEventData* DecoderEventsOf(vkr_eventdata_t* events) {

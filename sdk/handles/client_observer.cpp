@@ -10,6 +10,7 @@
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
+#include "sdk/handles/live_handles.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  RegisterLiveHandle(Handle(), CHandleKind::kClient);
 }
 
 CVKRClientObserver::~CVKRClientObserver() {
+  UnregisterLiveHandle(Handle());
   // Event-data handles the application did not free go with their client.
   for (CVKREventDataObserver* e : event_datas_) delete e;
   event_datas_.RemoveAll();

@@ -12,6 +12,7 @@
 #include "managers/decoder/status_records.h"
 #include "managers/decoder/two_way_message.h"
 #include "sdk/handles/client_observer.h"
+#include "sdk/handles/live_handles.h"
 
 namespace {
 
@@ -88,9 +89,13 @@ CVKREventDataObserver::CVKREventDataObserver(CVKRClientObserver* client, int64_t
   if (decoder_) decoder_->SetTimeRange(begin, end);
   if (appliance_) CAMEventDataObserver::Attach(appliance_);
   if (decoder_) CDMEventDataObserver::Attach(decoder_);
+  RegisterLiveHandle(Handle(), CHandleKind::kEventData);
 }
 
-CVKREventDataObserver::~CVKREventDataObserver() { Release(); }
+CVKREventDataObserver::~CVKREventDataObserver() {
+  UnregisterLiveHandle(Handle());
+  Release();
+}
 
 void CVKREventDataObserver::Release() {
   if (appliance_) {

@@ -8,9 +8,12 @@
  *   codes: a refused or failed call returns false, NULL or 0 and, where the
  *   reason is a missing right, setup or data, writes a trace line beginning
  *   "[SDK] ".
- * NULL: every handle argument is tested against NULL only; a NULL handle makes
- *   a function do nothing and return false, NULL or 0, and a callback setter
- *   return NULL. Text arguments documented as required must not be NULL.
+ * NULL: a NULL handle makes a function do nothing and return false, NULL or
+ *   0, and a callback setter return NULL. So does a client or event-data
+ *   handle the library no longer holds (freed already, freed with its
+ *   client, or never one of its handles): the library checks it before it
+ *   reads through it. Text arguments documented as required must not be
+ *   NULL.
  * Ownership: handles belong to the application from their alloc to their
  *   dealloc; everything they point to belongs to the library. Text buffers
  *   passed to conversions belong to the caller, who gives their size in bytes;

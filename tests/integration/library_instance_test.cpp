@@ -35,6 +35,52 @@ TEST(LibraryInstance, AllocPumpFree) {
   qbx_sdk_dealloc(sdk);
 }
 
+// A handle the library has freed, or never gave out, is refused by every
+// export before anything is read through it (the sanitizer would see a read
+// of freed memory).
+TEST(LibraryInstance, FreedAndForeignHandlesAreRefused) {
+  qbx_sdk_t* sdk = qbx_sdk_alloc("liveness", nullptr);
+  ASSERT_NE(sdk, nullptr);
+  vkr_handle_t* client = vkr_handle_alloc(sdk, nullptr);
+  ASSERT_NE(client, nullptr);
+  vkr_eventdata_t* events = vkr_eventdata_handle_alloc_live(client, nullptr);
+  ASSERT_NE(events, nullptr);
+  EXPECT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_PASSING, VKR_EVENTDATA_OPTION_DEFAULT, 1));
+  // The client frees the event-data handles the application left.
+  vkr_handle_dealloc(sdk, client);
+
+  EXPECT_FALSE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_PASSING, VKR_EVENTDATA_OPTION_DEFAULT, 1));
+  EXPECT_EQ(vkr_passing_get_head(events), nullptr);
+  EXPECT_EQ(vkr_passing_get_count(events), 0u);
+  EXPECT_EQ(vkr_notify_passing(events, nullptr), nullptr);
+  EXPECT_EQ(vkr_eventdata_get_appliance_handle(events), nullptr);
+  EXPECT_EQ(vkr_eventdata_get_begintime(events), INT64_MAX);
+  vkr_eventdata_changes_commit(events);
+  EXPECT_FALSE(vkr_eventdata_handle_dealloc(client, events));
+  EXPECT_FALSE(vkr_connect(client, "127.0.0.1", "u", "p", 0));
+  EXPECT_EQ(vkr_get_connectionstate(client), 0u);
+  EXPECT_EQ(vkr_get_hostname(client), nullptr);
+  EXPECT_EQ(vkr_notify_connect(client, nullptr), nullptr);
+  EXPECT_EQ(vkr_eventdata_handle_alloc_live(client, nullptr), nullptr);
+  vkr_disconnect(client);
+  vkr_changes_commit(client);
+  vkr_handle_dealloc(sdk, client);  // a second free is left alone
+
+  // Foreign pointers, and a handle passed as the other kind.
+  vkr_handle_t* other = vkr_handle_alloc(sdk, nullptr);
+  vkr_eventdata_t* live = vkr_eventdata_handle_alloc_live(other, nullptr);
+  int stranger = 0;
+  EXPECT_EQ(vkr_get_hostname(reinterpret_cast<vkr_handle_t*>(&stranger)), nullptr);
+  EXPECT_EQ(vkr_passing_get_head(reinterpret_cast<vkr_eventdata_t*>(&stranger)), nullptr);
+  EXPECT_EQ(vkr_get_hostname(reinterpret_cast<vkr_handle_t*>(live)), nullptr);
+  EXPECT_FALSE(vkr_eventdata_subscribe(reinterpret_cast<vkr_eventdata_t*>(other), VKR_EVENTDATA_PASSING, 0, 0));
+  EXPECT_NE(vkr_get_hostname(other), nullptr);
+  EXPECT_TRUE(vkr_eventdata_subscribe(live, VKR_EVENTDATA_PASSING, VKR_EVENTDATA_OPTION_DEFAULT, 0));
+  EXPECT_TRUE(vkr_eventdata_handle_dealloc(other, live));
+  vkr_handle_dealloc(sdk, other);
+  qbx_sdk_dealloc(sdk);
+}
+
 TEST(LibraryInstance, RedirectionFlagIsReturned) {
   EXPECT_EQ(qbx_sdk_redirect_to_stderr(nullptr, 1), 1);
   EXPECT_EQ(qbx_sdk_redirect_to_stderr(nullptr, 0), 0);
