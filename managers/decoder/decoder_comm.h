@@ -61,8 +61,12 @@ class CDMComm : public CEventDataComm<CDMCommObserver, CDMEventData> {
   // Dispatches by message id and deletes the message, or hands it to the
   // event data it is for, which deletes it.
   void OnMessage(CMessage* message) override;
+  // The setup containers in registration order (decoders have no edits).
   bool CommitAll(uint32_t request_id) override;
   void RollbackAll() override;
+  // Setup data by type (kDataDecoders to kDataTransponderGroups): the
+  // subscription of the current system setup, the rights of the kind's row,
+  // and whether its all-data list has come.
   bool RequestData(bool on, uint32_t type, uint32_t request_id) override;
   bool IsAllowed(uint32_t type, uint32_t operation) const override;
   bool IsDataAvailable(uint32_t type) const override;
