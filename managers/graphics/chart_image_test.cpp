@@ -116,7 +116,8 @@ TEST(GMChartImage, CopiesDuplicateTheBytes) {
     EXPECT_EQ(copy->GetRequestId(), 7u);
     EXPECT_EQ(copy->GetTimeCreatedUtc(), 123);
   }
-  c = c;  // self-assignment keeps the bytes
+  CGMChartImage& same = c;
+  c = same;  // self-assignment keeps the bytes
   EXPECT_EQ(BytesOf(c), bytes);
   // No bytes for a length of 0 even with a pointer, none for a null pointer.
   CGMChartImage d(1, 1, 1, 1, 1, bytes.data(), 0);

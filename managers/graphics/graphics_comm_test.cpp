@@ -48,7 +48,6 @@ struct GraphicsProtocol {
   static constexpr uint16_t kService = kGraphicsManager;
   static constexpr uint32_t kVersion = kGraphicsManagerVersion;
   static constexpr uint32_t kConnected = kGmConnected;
-  static constexpr uint32_t kSubscribe = 0;
   static constexpr int32_t kPlaces = 16;
   static constexpr uint32_t kAddress = kManagerAddress;
   static constexpr const char* kName = "graphics-manager";
