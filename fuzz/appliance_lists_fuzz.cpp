@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
@@ -67,29 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CAMComm comm(&sender, nullptr, "fuzz", 16);
   comm.SetMessageHeader(kApplianceManager, 0);
   CAMEventData* events = comm.AllocEventData(1);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
-    uint32_t id = kIds[selector & 7];
+  ForEachFuzzRecord(data, size, [&](const FuzzRecord& r) {
+    uint32_t id = kIds[r.selector & 7];
     // Bit 3: the legacy layout of a system setup.
-    uint32_t version = (selector & 8) ? kSystemSetupLegacyVersion : kApplianceManagerVersion;
-    std::unique_ptr<CMessage> m(new CMessage(id, 0, 0, version));
-    m->SetSource(kApplianceManager, 0);
+    uint32_t version = (r.selector & 8) ? kSystemSetupLegacyVersion : kApplianceManagerVersion;
+    std::unique_ptr<CMessage> m = ExactMessage(id, version, kApplianceManager, r);
+    if (!m) return;
     m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
     comm.OnMessage(m.release());
     Check(comm);
     for (CAMLog* log = events->GetLogContainer().GetHead(); log; log = events->GetLogContainer().GetNext())
       if (!Terminated(log->GetLabel(), 50) || !Terminated(log->GetMessage(), 255)) abort();
     if (CAMSystemSetupPicture* p = comm.GetSystemSetupPicture())
       if (p->GetDataLength() > size) abort();
-  }
+  });
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/parameters.h"
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/graphics/graphics_comm.h"
 
@@ -65,24 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGMComm comm(&sender, nullptr, "fuzz", 16);
   Checker checker;
   checker.Attach(&comm);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
-    std::unique_ptr<CMessage> m(new CMessage(kIds[selector & 7], 0, 0, kGraphicsManagerVersion));
-    m->SetSource(kGraphicsManager, selector);
-    m->SetRequestId(selector);
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    checker.body = body;
-    checker.body_size = length;
-    at += length;
+  ForEachFuzzRecord(data, size, [&](const FuzzRecord& r) {
+    std::unique_ptr<CMessage> m = ExactMessage(kIds[r.selector & 7], kGraphicsManagerVersion, kGraphicsManager, r);
+    if (!m) return;
+    m->SetSource(kGraphicsManager, r.selector);
+    m->SetRequestId(r.selector);
+    checker.body = m->GetData();
+    checker.body_size = r.length;
     comm.OnMessage(m.release());
-  }
+  });
   checker.Detach(&comm);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -177,38 +178,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   events->SetTimeRange(kOpenTime, kOpenTime);
   Walker walker;
   walker.Attach(events);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
-    size_t which = selector & 63;
+  ForEachFuzzRecord(data, size, [&](const FuzzRecord& r) {
+    size_t which = r.selector & 63;
     if (which >= kIdCount) {
       // Bit 6: keep the id map; bit 7: caching on (or the unsubscribe flag
       // of a reset). The body's first byte names a decoder that goes away.
-      bool high = (selector & 128) != 0;
+      bool high = (r.selector & 128) != 0;
       if (which < kIdCount + std::size(kOptionTypes))
-        events->SetRequestOptions(kOptionTypes[which - kIdCount], (selector & 64) ? 1 : 0, high ? 0xFFFFFFFFu : 0, 0);
+        events->SetRequestOptions(kOptionTypes[which - kIdCount], (r.selector & 64) ? 1 : 0, high ? 0xFFFFFFFFu : 0,
+                                  0);
       else if (which < 62)
         events->Reset(high);
       else
-        events->RemoveDecoder(length ? static_cast<int8_t>(data[at]) : 0);
-      at += length;
+        events->RemoveDecoder(r.length ? static_cast<int8_t>(r.body[0]) : 0);
       Check(*events);
-      continue;
+      return;
     }
-    std::unique_ptr<CMessage> m(new CMessage(kIds[which], 0, 0, kDecoderManagerVersion));
-    m->SetSource(kDecoderManager, 0);
+    std::unique_ptr<CMessage> m = ExactMessage(kIds[which], kDecoderManagerVersion, kDecoderManager, r);
+    if (!m) return;
     m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
     comm.OnMessage(m.release());
     Check(*events);
-  }
+  });
   walker.Detach(events);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -74,35 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Walker walker;
   walker.Attach(events);
   CPassingContainer& passings = events->GetPassingContainer();
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
-    uint32_t kind = selector & 7;
+  ForEachFuzzRecord(data, size, [&](const FuzzRecord& r) {
+    uint32_t kind = r.selector & 7;
     if (kind >= 6) {
       // Bit 3: on; bit 4: keep the id map.
-      bool on = (selector & 8) != 0;
+      bool on = (r.selector & 8) != 0;
       if (kind == 6)
-        events->SetRequestOptions(CDMEventData::kDataPassings, (selector & 16) ? 1 : 0, on ? 0xFFFFFFFFu : 0, 0);
+        events->SetRequestOptions(CDMEventData::kDataPassings, (r.selector & 16) ? 1 : 0, on ? 0xFFFFFFFFu : 0, 0);
       else
         events->Reset(on);
-      at += length;
       Check(passings);
-      continue;
+      return;
     }
-    std::unique_ptr<CMessage> m(new CMessage(kIds[kind], 0, 0, kDecoderManagerVersion));
-    m->SetSource(kDecoderManager, 0);
+    std::unique_ptr<CMessage> m = ExactMessage(kIds[kind], kDecoderManagerVersion, kDecoderManager, r);
+    if (!m) return;
     m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
     comm.OnMessage(m.release());
     Check(passings);
-  }
+  });
   walker.Detach(events);
   return 0;
 }
