@@ -8,6 +8,7 @@
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "managers/graphics/graphics_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
 #include "sdk/handles/live_handles.h"
@@ -36,6 +37,7 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  graphics_observer_.Attach(gm_comm_);
   RegisterLiveHandle(Handle(), CHandleKind::kClient);
 }
 
@@ -46,6 +48,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   event_datas_.RemoveAll();
   appliance_observer_.Detach(am_comm_);
   decoder_observer_.Detach(dm_comm_);
+  graphics_observer_.Detach(gm_comm_);
 }
 
 bool CVKRClientObserver::CommitAll() {
@@ -139,4 +142,22 @@ void CVKRClientObserver::DecoderObserver::OnConnected() {
 void CVKRClientObserver::DecoderObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   if (owner_->systemsetup_switched)
     owner_->systemsetup_switched(owner_->Handle(), system_setup_id, owner_->GetContext());
+}
+
+// ---- graphics manager -------------------------------------------------------
+
+bool CVKRClientObserver::RequestChartImage(uint32_t request_id, uint8_t type, uint16_t width, uint16_t height) {
+  return gm_comm_->RequestChartImage(request_id, type, width, height);
+}
+
+bool CVKRClientObserver::RequestChartImageEx(uint32_t value1, uint32_t value2, uint32_t value3, int64_t time,
+                                             uint16_t width, uint16_t height) {
+  return gm_comm_->RequestChartImageEx(value1, value2, value3, time, width, height);
+}
+
+void CVKRClientObserver::GraphicsObserver::OnChartImage(uint32_t, CGMChartImage& image) {
+  // The request id is in the record; the header's is not passed on.
+  if (owner_->chartimage)
+    owner_->chartimage(owner_->Handle(), image.GetRecord(), image.GetImageData(), image.GetImageDataLength(),
+                       owner_->GetContext());
 }

@@ -20,9 +20,17 @@
 #include "foundation/object_vector.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
+#include "managers/graphics/graphics_comm_observer.h"
 #include "sdk/handles/vkr_client.h"
+#include "sdk/include/kestro_sdk_graphics.h"
 
 class CVKREventDataObserver;
+
+// The chart-image callback of a client handle: the image's record, its bytes
+// (null when it has none) and their number, all valid for the one call. No
+// export sets it or requests images; C++ code inside the library may.
+typedef void(QBX_CALL* ChartImageCallback)(vkr_handle_t* handle, const qbx_chartimage_t* image,
+                                           const uint8_t* bytes, uint32_t length, void* context);
 
 // Where an object-data code goes: a manager's comm and its data type there
 // (no comm for a code no manager serves).
@@ -54,6 +62,12 @@ class CVKRClientObserver : public CVKRClient {
   bool DeallocEventData(const void* handle);
   uint32_t GetEventDataCount() const { return event_datas_.GetCount(); }
 
+  // Chart-image requests to the graphics manager (no export calls them):
+  // false, with the refusal line, above user level 90.
+  bool RequestChartImage(uint32_t request_id, uint8_t type, uint16_t width, uint16_t height);
+  bool RequestChartImageEx(uint32_t value1, uint32_t value2, uint32_t value3, int64_t time, uint16_t width,
+                           uint16_t height);
+
   // Callback fields (vkr_notify_*).
   vkr_notify_systemsetup_switched_t systemsetup_switched = nullptr;
   vkr_notify_systemsetup_t systemsetup = nullptr;
@@ -71,6 +85,7 @@ class CVKRClientObserver : public CVKRClient {
   vkr_notify_sequence_t sequence = nullptr;
   vkr_notify_sequencesegment_t sequencesegment = nullptr;
   vkr_notify_sector_t sector = nullptr;
+  ChartImageCallback chartimage = nullptr;
 
  private:
   ObjectDataTarget MapObjectData(uint32_t code) const;
@@ -101,8 +116,21 @@ class CVKRClientObserver : public CVKRClient {
     CVKRClientObserver* owner_;
   };
 
+  // The graphics manager's observer part: each image to the chart-image
+  // callback.
+  class GraphicsObserver : public CGMCommObserver {
+   public:
+    explicit GraphicsObserver(CVKRClientObserver* owner) : owner_(owner) {}
+    ~GraphicsObserver() override = default;
+    void OnChartImage(uint32_t request_id, CGMChartImage& image) override;
+
+   private:
+    CVKRClientObserver* owner_;
+  };
+
   ApplianceObserver appliance_observer_{this};
   DecoderObserver decoder_observer_{this};
+  GraphicsObserver graphics_observer_{this};
   // The handle's event-data handles in creation order; the client frees
   // those the application left before freeing the client.
   CObjectVector<CVKREventDataObserver> event_datas_;

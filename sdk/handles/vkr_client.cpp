@@ -10,7 +10,7 @@
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
-#include "managers/graphics/graphics_protocol.h"
+#include "managers/graphics/graphics_comm.h"
 #include "managers/timing/timing_protocol.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/kestro_client_sdk.h"
@@ -38,7 +38,7 @@ CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(
   am_comm_ = AddComm<CAMComm>(kApplianceManager, kApplianceManagerVersion, kCommObserverPlaces);
   AddManager(kBeaconManager, kBeaconManagerVersion);
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
-  AddManager(kGraphicsManager, kGraphicsManagerVersion);
+  gm_comm_ = AddComm<CGMComm>(kGraphicsManager, kGraphicsManagerVersion, kCommObserverPlaces);
   AddManager(kTimingManager, kTimingManagerVersion);
   AddManager(kTrackManager, kTrackManagerVersion);
   for (CommRow& row : comms_)

@@ -303,6 +303,13 @@ std::string Describe(const QBX::CLog& l) {
   return v.str();
 }
 
+std::string Describe(const QBX::CGFXChartImage& c) {
+  Values v;
+  v.UInt("requestid", c.GetRequestId()).UInt("type", c.GetType()).UInt("width", c.GetWidth());
+  v.UInt("height", c.GetHeight()).Int("timecreatedutc", c.GetTimeCreatedUtc());
+  return v.str();
+}
+
 // Random values with the edges of their range mixed in often.
 template <typename T>
 T RandomValue(Rng& g) {
@@ -424,6 +431,7 @@ std::vector<Kind> Kinds() {
       MakeKind<QBX::CSystemSetup, qbx_systemsetup_t>("systemsetup"),
       MakeKind<QBX::CAvailableAppliance, qbx_appliance_t>("appliance"),
       MakeKind<QBX::CLog, qbx_log_t>("log"),
+      MakeKind<QBX::CGFXChartImage, qbx_chartimage_t>("chartimage"),
   };
 }
 
