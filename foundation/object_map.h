@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 
 template <typename K, typename T>
 class CObjectMap {
@@ -80,8 +81,8 @@ class CObjectMap {
 
   // Deletes every non-null object in key order, then erases all entries.
   void DeleteAll() {
-    std::map<K, T*> doomed;
-    doomed.swap(entries_);
+    std::map<K, T*> doomed(std::move(entries_));
+    entries_.clear();
     has_cursor_ = false;
     for (auto& entry : doomed) delete entry.second;
   }

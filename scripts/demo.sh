@@ -2,15 +2,20 @@
 # Builds the library (release) and runs its main job, the demo in tools/:
 # it looks for appliances on the local network, connects to the fake
 # appliance on 127.0.0.1, logs in, follows its system setup and prints live
-# passings as they arrive, until it has shown COUNT of them or a key is
-# pressed.
-#   scripts/demo.sh [count]
+# passings as they arrive, until it has shown COUNT of them, a key is
+# pressed or Ctrl-C; -v shows the library's trace lines.
+#   scripts/demo.sh [-v] [count]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+verbose=()
+if [ "${1:-}" = "-v" ]; then
+  verbose=(-v)
+  shift
+fi
 count=${1:-20}
 bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKESTRO_TESTS=OFF -DKESTRO_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target KestroSDK kestro_demo
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target kestro_demo
 export AVAHI_COMPAT_NOWARN=1
 # The stand-in appliance must hold the login key this build was made with.
 KESTRO_LOGIN_KEY=$(sed -n 's/^KESTRO_LOGIN_KEY:STRING=//p' build/release/CMakeCache.txt)
@@ -18,4 +23,4 @@ export KESTRO_LOGIN_KEY
 python3 tools/demo/demo_appliance.py --host 127.0.0.1 --port 30709 &
 appliance=$!
 trap 'kill $appliance 2>/dev/null || true; wait $appliance 2>/dev/null || true' EXIT
-build/release/tools/kestro_demo 127.0.0.1 demo demo "$count"
+build/release/tools/kestro_demo "${verbose[@]}" 127.0.0.1 demo demo "$count"

@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and only those
-# that are missing. Runs as root or through sudo.
+# Installs the Debian packages that are missing, and only those, as root or
+# through sudo:
+#   scripts/install-deps.sh          what building and running the library and its demo needs
+#   scripts/install-deps.sh --tests  that, and the tools of the test suite
+# Nothing else on the system changes, except that the test suite's locale
+# with a decimal comma is generated when it is missing.
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config g++ clang libclang-rt-14-dev
-  zlib1g-dev libyajl-dev libavahi-compat-libdnssd-dev libavahi-client-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 avahi-daemon avahi-utils dbus iproute2 mount libxml2-utils tzdata locales g++-multilib
+  build-essential cmake pkg-config
+  zlib1g-dev libyajl-dev libavahi-compat-libdnssd-dev
+  # discovery at run time; the demo's stand-in appliance
+  avahi-daemon python3
 )
+tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) tests=1 ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
+if [ $tests -eq 1 ]; then
+  packages+=(
+    clang libclang-rt-14-dev g++-multilib
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libavahi-client-dev avahi-utils dbus iproute2 mount libxml2-utils tzdata locales
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,11 +46,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A locale with a decimal comma, so the tests can show that number texts do
-# not depend on the process's locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  if [ -f /etc/locale.gen ]; then
-    as_root sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+# not depend on the process's locale. Generated only when it is missing.
+if [ $tests -eq 1 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ -f /etc/locale.gen ] && ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen; then
+    if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen; then
+      as_root sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    else
+      echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+    fi
   fi
   as_root locale-gen >/dev/null || echo "warning: could not generate de_DE.UTF-8; the locale tests will be skipped"
 fi

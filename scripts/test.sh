@@ -5,14 +5,15 @@
 #   2. the ThreadSanitizer build: the threaded tests (suites named *Threaded*);
 #   3. the public header for the original 32-bit word size;
 #   4. each libFuzzer target for a bounded time (clang).
-# Any sanitizer report fails the run.
+# Any sanitizer report fails the run. KESTRO_JOBS sets the parallel jobs
+# (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+jobs=${KESTRO_JOBS:-$(nproc)}
 fuzz_seconds=${KESTRO_FUZZ_SECONDS:-20}
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -36,7 +37,7 @@ done
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRO_SANITIZE=address,undefined -DKESTRO_FUZZ=ON -DKESTRO_TESTS=OFF -DKESTRO_BENCH=OFF >/dev/null
+  -DKESTRO_SANITIZE=address,undefined -DKESTRO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 targets=$(cat build/fuzz/fuzz_targets.txt)
 cmake --build build/fuzz -j "$jobs" --target $(for t in $targets; do printf '%s_fuzzer ' "$t"; done)
 mkdir -p build/fuzz/runs

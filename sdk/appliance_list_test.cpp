@@ -258,6 +258,10 @@ TEST(ApplianceDiscovery, WithoutADaemonTheInstanceGoesOnWithoutAppliances) {
   EXPECT_EQ(trace.Count("[SDK] The mDNS-service has been started.\n"), 1u);
   EXPECT_EQ(trace.Count("[SDK] Starting to browse for '_kestro_pfu._tcp.local.'\n"), 1u);
   EXPECT_EQ(trace.Count("[SDK] Starting to browse for '_kestro-pfu._tcp.local.'\n"), 1u);
+  // Both browses fail; one plain line says why and what still works.
+  EXPECT_EQ(trace.Count("[SDK] Discovery needs a running avahi-daemon: none answers, so no appliance will be found; "
+                        "connecting by host still works\n"),
+            1u);
   EXPECT_EQ(sdk->GetApplianceCount(), 0u);
   const int64_t start = static_cast<int64_t>(GetMonotonicMicroseconds());
   DeallocInstance(sdk);

@@ -150,6 +150,15 @@ void CMDNSThread::StartBrowse(uint16_t source, const std::string& type, const st
       api_->Browse(&ref, 0, interface_index_, type.c_str(), domain.c_str(), &CMDNSThread::OnBrowseReply, this);
   if (error != kDNSServiceErr_NoError || !ref) {
     Log("mdnserror", kLogError, 0, "DNSServiceBrowse call failed %ld", static_cast<long>(error));
+    // Without avahi-daemon the compatibility library only says "unknown":
+    // say what it means, so that a missing daemon does not look like an empty
+    // network.
+    if (!no_daemon_told_ && error == kDNSServiceErr_Unknown) {
+      no_daemon_told_ = true;
+      Log("mdnserror", kLogError, 0,
+          "Discovery needs a running avahi-daemon: none answers, so no appliance will be found; connecting by host "
+          "still works");
+    }
     delete entry;
     return;
   }

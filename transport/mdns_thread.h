@@ -176,4 +176,6 @@ class CMDNSThread : public CHWLMessageThread {
   int wake_read_ = -1;
   int wake_write_ = -1;
   char error_name_[kErrorNameSize] = {};
+  // The line that a browse failed for want of the daemon is written once.
+  bool no_daemon_told_ = false;
 };

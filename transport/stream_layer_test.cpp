@@ -176,10 +176,12 @@ TEST_F(StreamLayerThreaded, ARefusedPortFailsTheConnect) {
   ASSERT_TRUE(layer_.PumpUntil([&] { return Has(layer_.states, {2}); })) << StatesText();
   EXPECT_EQ(layer_.states, (std::vector<uint32_t>{1, 2}));
   EXPECT_FALSE(layer_.IsConnectionOpen(id));
-  // A host that does not resolve fails the same way.
+  // A host that does not resolve fails the same way, and a line says why.
+  TraceCapture trace;
   layer_.states.clear();
   layer_.Connect("no-such-host.invalid", "race", "control");
   ASSERT_TRUE(layer_.PumpUntil([&] { return Has(layer_.states, {2}); })) << StatesText();
+  EXPECT_EQ(trace.Count("[SDK] Host 'no-such-host.invalid' does not resolve to an IPv4 address.\n"), 1u);
 }
 
 TEST_F(StreamLayerThreaded, AStalledApplianceIsDetectedAndRecovers) {

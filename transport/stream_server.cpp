@@ -7,6 +7,16 @@
 #include "foundation/package.h"
 #include "foundation/trace.h"
 
+namespace {
+// The address to open; 0 (never opened) when the host does not resolve, which
+// the application is told in a plain line: the connect fails for that reason.
+uint32_t AddressToOpen(const std::string& host) {
+  uint32_t address = ResolveHostAddress(host.c_str());
+  if (address == 0) LogSdk("[SDK] Host '%.63s' does not resolve to an IPv4 address.\n", host.c_str());
+  return address;
+}
+}  // namespace
+
 CPFUStreamServer::CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner,
                                    uint16_t destination_service, uint32_t message_base, bool shared_time)
     : CHWLSocketServer(owner, 0, 0, true),
@@ -69,7 +79,7 @@ void CPFUStreamServer::HandleConnect(CMessage* message) {
     }
     // Honoured in states 0 and 8 only; the client decides.
     if (client->GetState() == kStateInitial || client->GetState() == kStateDisconnectForced)
-      client->RequestConnect(host, ResolveHostAddress(host.c_str()), user, password);
+      client->RequestConnect(host, AddressToOpen(host), user, password);
   }
   // The request carried the password: it does not outlive its handling.
   explicit_bzero(message->GetData(), message->GetLength());
@@ -96,7 +106,7 @@ void CPFUStreamServer::HandleVerify(CMessage* message) {
   clients_.SetAt(id, client);
   last_client_ = nullptr;
   delete old;
-  client->RequestVerify(host, ResolveHostAddress(host.c_str()));
+  client->RequestVerify(host, AddressToOpen(host));
 }
 
 void CPFUStreamServer::RequestDisconnect(CMessage* message) {
@@ -174,7 +184,7 @@ bool CPFUStreamServer::OpenSocket(uint32_t connection_id, uint32_t address, uint
 void CPFUStreamServer::CloseSocket(uint32_t connection_id) { Close(connection_id); }
 
 bool CPFUStreamServer::Reconnect(uint32_t connection_id, const std::string& host) {
-  if (!OpenConnection(connection_id, ResolveHostAddress(host.c_str()), kAppliancePort)) return false;
+  if (!OpenConnection(connection_id, AddressToOpen(host), kAppliancePort)) return false;
   PostStartingClock(connection_id, false);
   return true;
 }

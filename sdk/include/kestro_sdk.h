@@ -65,6 +65,7 @@
 #ifndef KESTRO_SDK_H
 #define KESTRO_SDK_H
 
+#include "kestro_sdk_version.h"
 #include "kestro_sdk_types.h"
 #include "kestro_sdk_library.h"
 #include "kestro_sdk_conversions.h"

@@ -1,0 +1,17 @@
+# Run by `cmake --install`: writes kestrosdk.pc for the prefix installed to
+# (which `--prefix` may have changed since the configuration) and installs it.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${KESTRO_PC_${dir}}")
+    set(KESTRO_PC_${dir}_PATH "${KESTRO_PC_${dir}}")
+  else()
+    set(KESTRO_PC_${dir}_PATH "\${prefix}/${KESTRO_PC_${dir}}")
+  endif()
+endforeach()
+set(KESTRO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+configure_file("${KESTRO_PC_TEMPLATE}" "${KESTRO_PC_OUTPUT}" @ONLY)
+if(IS_ABSOLUTE "${KESTRO_PC_LIBDIR}")
+  set(destination "${KESTRO_PC_LIBDIR}/pkgconfig")
+else()
+  set(destination "${CMAKE_INSTALL_PREFIX}/${KESTRO_PC_LIBDIR}/pkgconfig")
+endif()
+file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${KESTRO_PC_OUTPUT}")

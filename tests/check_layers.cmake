@@ -1,0 +1,63 @@
+# Proves the layering of the build (see kestro_layer). For each layer, lowest
+# first: every header of its own is preprocessed from its own include root,
+# which fails when one of them reaches a layer above (a header that only
+# upper layers include compiles nowhere else in its own layer's view); and a
+# header of every layer above it is not found from that root.
+#   cmake -DCOMPILER=c++ -DWORK=dir -DMANIFEST=layers.cmake -P check_layers.cmake
+# MANIFEST sets INCLUDES (further include directories), LAYERS (lowest first)
+# and, per layer, ROOT_<layer> and HEADERS_<layer> (paths in the source tree).
+include(${MANIFEST})
+file(MAKE_DIRECTORY ${WORK})
+set(flags "")
+foreach(dir ${INCLUDES})
+  list(APPEND flags -I${dir})
+endforeach()
+
+# Preprocesses a file that includes the headers, from the root.
+function(preprocess name root out_rc out_text)
+  set(probe ${WORK}/${name}.cpp)
+  set(text "")
+  foreach(header ${ARGN})
+    string(APPEND text "#include \"${header}\"\n")
+  endforeach()
+  file(WRITE ${probe} "${text}")
+  execute_process(COMMAND ${COMPILER} -std=c++17 -E -o /dev/null -I${root} ${flags} ${probe}
+                  RESULT_VARIABLE rc ERROR_VARIABLE errors OUTPUT_QUIET)
+  set(${out_rc} ${rc} PARENT_SCOPE)
+  set(${out_text} "${errors}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+set(refused 0)
+set(own 0)
+list(LENGTH LAYERS count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET LAYERS ${i} layer)
+  preprocess(${layer} ${ROOT_${layer}} rc text ${HEADERS_${layer}})
+  if(NOT rc EQUAL 0)
+    string(APPEND failures "headers of ${layer} reach beyond it and the layers below:\n${text}\n")
+  endif()
+  list(LENGTH HEADERS_${layer} n)
+  math(EXPR own "${own} + ${n}")
+  math(EXPR next "${i} + 1")
+  if(next GREATER last)
+    break()
+  endif()
+  foreach(j RANGE ${next} ${last})
+    list(GET LAYERS ${j} above)
+    list(GET HEADERS_${above} 0 header)
+    preprocess(${layer}_${above} ${ROOT_${layer}} rc text ${header})
+    string(REGEX REPLACE "([][+.*()^$])" "\\\\\\1" pattern "${header}")
+    if(rc EQUAL 0)
+      string(APPEND failures "${layer} includes ${header} of ${above} above it\n")
+    elseif(NOT text MATCHES "${pattern}'?:? ?(No such file|file not found)")
+      string(APPEND failures "${layer} including ${header} failed for another reason:\n${text}\n")
+    endif()
+    math(EXPR refused "${refused} + 1")
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "${own} headers within their layers; ${refused} includes of a layer above refused")
