@@ -5,6 +5,7 @@
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
+#include "managers/beacon/beacon_comm.h"
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -35,6 +36,7 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  beacon_observer_.Attach(bm_comm_);
 }
 
 CVKRClientObserver::~CVKRClientObserver() {
@@ -43,6 +45,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   event_datas_.RemoveAll();
   appliance_observer_.Detach(am_comm_);
   decoder_observer_.Detach(dm_comm_);
+  beacon_observer_.Detach(bm_comm_);
 }
 
 bool CVKRClientObserver::CommitAll() {
@@ -77,7 +80,7 @@ bool CVKRClientObserver::IsObjectDataAvailable(uint32_t code) {
 CVKREventDataObserver* CVKRClientObserver::FindOrCreateEventData(int64_t begin, int64_t end, void* context) {
   for (CVKREventDataObserver* e = event_datas_.GetHead(); e; e = event_datas_.GetNext())
     if (e->GetBeginTime() == begin && e->GetEndTime() == end) return e;
-  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_, dm_comm_, context);
+  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_, bm_comm_, dm_comm_, context);
   event_datas_.Add(e);
   return e;
 }
@@ -108,6 +111,7 @@ void CVKRClientObserver::ApplianceObserver::OnConnected() {
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   // The other managers follow the appliance manager's system setup.
+  owner_->bm_comm_->SubscribeSystemSetup(system_setup_id);
   owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
@@ -136,4 +140,16 @@ void CVKRClientObserver::DecoderObserver::OnConnected() {
 void CVKRClientObserver::DecoderObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   if (owner_->systemsetup_switched)
     owner_->systemsetup_switched(owner_->Handle(), system_setup_id, owner_->GetContext());
+}
+
+// ---- beacon manager ---------------------------------------------------------
+
+void CVKRClientObserver::BeaconObserver::OnConnected() {
+  if (owner_->GetCurrentSystemSetup() != kNoSystemSetup)
+    owner_->bm_comm_->SubscribeSystemSetup(owner_->GetCurrentSystemSetup());
+}
+
+void CVKRClientObserver::BeaconObserver::OnBeaconDownloadConfigs(uint32_t kind, uint32_t,
+                                                                CObjectVector<CBMBeaconDownloadConfig>& list) {
+  NotifyRecordList(owner_->beacondownloadconfig, owner_->Handle(), kind, list, owner_->GetContext());
 }
