@@ -69,6 +69,8 @@ class CBDLogContainer {
   CBMBeaconLog* FindLog(uint32_t trigger_id, uint32_t log_id) const;
   // The logs of a trigger; null while it has none.
   TriggerLogs* FindTrigger(uint32_t trigger_id) const { return triggers_.Find(trigger_id); }
+  // Every trigger with its logs, in ascending trigger ids (the cursors stay).
+  const CObjectMap<uint32_t, TriggerLogs>& GetTriggers() const { return triggers_; }
 
   uint32_t GetTriggerCount() const { return triggers_.GetCount(); }
   bool IsAnswered(uint32_t trigger_id) const { return answered_.count(trigger_id) != 0; }
