@@ -29,6 +29,12 @@ const char* VerbOf(uint32_t operation) {
   }
 }
 
+// What the update line (every verb but insert and delete) names.
+const char* NounOf(const CKindRights& rights, uint32_t operation) {
+  if (operation == kOperationInsert || operation == kOperationDelete || !rights.update_noun) return rights.noun;
+  return rights.update_noun;
+}
+
 }  // namespace
 
 bool IsOperationAllowed(const CKindRights& rights, uint32_t operation, uint32_t user_level) {
@@ -45,6 +51,6 @@ bool HasSystemSetup(uint32_t system_setup_id) {
 bool MayEdit(const CKindRights& rights, uint32_t operation, uint32_t user_level, uint32_t system_setup_id) {
   if (rights.needs_system_setup && !HasSystemSetup(system_setup_id)) return false;
   if (user_level < LevelOf(rights, operation)) return true;
-  LogSdk("[SDK] The user is not allowed to %s %s.\n", VerbOf(operation), rights.noun);
+  LogSdk("[SDK] The user is not allowed to %s %s.\n", VerbOf(operation), NounOf(rights, operation));
   return false;
 }

@@ -29,6 +29,9 @@ struct CKindRights {
   uint32_t update_below;
   uint32_t delete_below;
   bool needs_system_setup;
+  // The noun of the update line when it differs ("the ..." where insert and
+  // delete say "a ..."); none: the noun above.
+  const char* update_noun = nullptr;
 };
 
 // The levels most kinds share: insert and update below 90, delete below 50.

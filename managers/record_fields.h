@@ -145,3 +145,13 @@ void ReadRecordFields(const CParameters& parameters, void* record, const CRecord
     }
   }
 }
+
+// The parameter form of a record in one call: read (every key present) or
+// write (the keys of the mask).
+template <size_t N>
+void SerializeRecordFields(CParameters& parameters, bool read, void* record, const CRecordField (&fields)[N]) {
+  if (read)
+    ReadRecordFields(parameters, record, fields);
+  else
+    WriteRecordFields(parameters, record, fields);
+}

@@ -1,4 +1,5 @@
 // Exported event-data functions: argument checks and forwarding only.
+#include "sdk/exports/beacon_kinds.h"
 #include "sdk/exports/event_kinds.h"
 #include "sdk/exports/export_shapes.h"
 #include "sdk/exports/handles.h"
@@ -123,30 +124,50 @@ QBX_API qbx_passing_t* QBX_CALL vkr_passing_update(vkr_eventdata_t* events, uint
   return Update<PassingKind>(events, id);
 }
 
-// ---- the beacon manager: no comm in this library, nothing is ever held -------
+// ---- the beacon manager's statuses, triggers and logs ------------------------
 
-QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_head(vkr_eventdata_t*) {
-  return nullptr;
+using Statuses = BeaconDownloadStatusKind;
+using Triggers = BeaconDownloadTriggerKind;
+using Logs = BeaconLogKind;
+
+QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_head(vkr_eventdata_t* events) {
+  return GetHead<Statuses>(events);
 }
-QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_next(vkr_eventdata_t*) {
-  return nullptr;
+QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_next(vkr_eventdata_t* events) {
+  return GetNext<Statuses>(events);
 }
-QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_find(vkr_eventdata_t*, uint32_t) {
-  return nullptr;
+QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_find(vkr_eventdata_t* events, uint32_t id) {
+  return Find<Statuses>(events, id);
 }
-QBX_API uint32_t QBX_CALL vkr_beacondownloadstatus_get_count(vkr_eventdata_t*) { return 0; }
-QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_get_head(vkr_eventdata_t*) {
-  return nullptr;
+QBX_API uint32_t QBX_CALL vkr_beacondownloadstatus_get_count(vkr_eventdata_t* events) {
+  return GetCount<Statuses>(events);
 }
-QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_get_next(vkr_eventdata_t*) {
-  return nullptr;
+QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_get_head(vkr_eventdata_t* events) {
+  return GetHead<Triggers>(events);
 }
-QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_find(vkr_eventdata_t*, uint32_t) {
-  return nullptr;
+QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_get_next(vkr_eventdata_t* events) {
+  return GetNext<Triggers>(events);
 }
-QBX_API uint32_t QBX_CALL vkr_beacondownloadtrigger_get_count(vkr_eventdata_t*) { return 0; }
-QBX_API bool QBX_CALL vkr_beaconlog_request(vkr_eventdata_t*, uint32_t) { return false; }
-QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_get_head(vkr_eventdata_t*, uint32_t) { return nullptr; }
-QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_get_next(vkr_eventdata_t*, uint32_t) { return nullptr; }
-QBX_API uint32_t QBX_CALL vkr_beaconlog_count(vkr_eventdata_t*, uint32_t) { return 0; }
-QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_find(vkr_eventdata_t*, uint32_t, uint32_t) { return nullptr; }
+QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_find(vkr_eventdata_t* events,
+                                                                                   uint32_t id) {
+  return Find<Triggers>(events, id);
+}
+QBX_API uint32_t QBX_CALL vkr_beacondownloadtrigger_get_count(vkr_eventdata_t* events) {
+  return GetCount<Triggers>(events);
+}
+QBX_API bool QBX_CALL vkr_beaconlog_request(vkr_eventdata_t* events, uint32_t trigger_id) {
+  return Command<Logs>(events, &Logs::Request, trigger_id);
+}
+QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_get_head(vkr_eventdata_t* events, uint32_t trigger_id) {
+  return GetHeadIn<Logs>(events, trigger_id);
+}
+QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_get_next(vkr_eventdata_t* events, uint32_t trigger_id) {
+  return GetNextIn<Logs>(events, trigger_id);
+}
+QBX_API uint32_t QBX_CALL vkr_beaconlog_count(vkr_eventdata_t* events, uint32_t trigger_id) {
+  return GetCountIn<Logs>(events, trigger_id);
+}
+QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_find(vkr_eventdata_t* events, uint32_t trigger_id,
+                                                           uint32_t log_id) {
+  return FindIn<Logs>(events, trigger_id, log_id);
+}

@@ -1,12 +1,16 @@
 // The shapes of the exported functions, written once: walks (head, next,
 // tail, previous), find, count, insert, update, delete, the user-data trio,
-// to and from JSON, and the callback setters. Each works over a traits row
-// of one object kind, which names
+// to and from JSON, commands, the walks of lists kept per group, and the
+// callback setters. Each works over a traits row of one object kind, which
+// names
 //   Handle                 the handle type the export takes;
 //   Owner(handle)          the object that holds the kind (null for a NULL
 //                          handle), e.g. the decoder event data;
 //   Container(owner)       the kind's container, whose cursor the walks move
 //                          (for the walk, find and count shapes);
+//   Group(owner, group)    for a kind kept per group key (the logs of a
+//                          trigger): that group's list, null while it has
+//                          none (for the ...In shapes);
 // and, where the kind has them, its edits (Insert, Update, Delete,
 // GetModify on the owner, each with its own gate), its JSON mask and
 // whether its edits need a streaming connection. An exported function is
@@ -126,6 +130,45 @@ bool Delete(typename K::Handle* handle, Key id) {
   OwnerOf<K>* owner = K::Owner(handle);
   if (!owner || !EditsMayGoOut<K>(*owner)) return false;
   return K::Delete(*owner, id);
+}
+
+// A command of the kind's owner (one of the row's operations, with the
+// export's arguments): false for a NULL handle and, where the row asks for
+// it, outside a streaming connection; else what the command answers.
+template <typename K, typename... Params, typename... Args>
+bool Command(typename K::Handle* handle, bool (*command)(OwnerOf<K>&, Params...), Args... args) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  if (!owner || !EditsMayGoOut<K>(*owner)) return false;
+  return command(*owner, args...);
+}
+
+// ---- lists kept per group key -----------------------------------------------
+
+// The list of one group, or null for a NULL handle or a group without one.
+template <typename K, typename Group>
+auto GroupOf(typename K::Handle* handle, Group group) -> decltype(K::Group(std::declval<OwnerOf<K>&>(), group)) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  return owner ? K::Group(*owner, group) : nullptr;
+}
+template <typename K, typename Group>
+auto GetHeadIn(typename K::Handle* handle, Group group) -> decltype(RecordOf(GroupOf<K>(handle, group)->GetHead())) {
+  auto* list = GroupOf<K>(handle, group);
+  return list ? RecordOf(list->GetHead()) : nullptr;
+}
+template <typename K, typename Group>
+auto GetNextIn(typename K::Handle* handle, Group group) -> decltype(GetHeadIn<K>(handle, group)) {
+  auto* list = GroupOf<K>(handle, group);
+  return list ? RecordOf(list->GetNext()) : nullptr;
+}
+template <typename K, typename Group, typename Key>
+auto FindIn(typename K::Handle* handle, Group group, Key key) -> decltype(GetHeadIn<K>(handle, group)) {
+  auto* list = GroupOf<K>(handle, group);
+  return list ? RecordOf(list->Find(key)) : nullptr;
+}
+template <typename K, typename Group>
+uint32_t GetCountIn(typename K::Handle* handle, Group group) {
+  auto* list = GroupOf<K>(handle, group);
+  return list ? list->GetCount() : 0;
 }
 
 // ---- user data ------------------------------------------------------------

@@ -27,6 +27,10 @@ inline CDMEventData* DecoderEventsOf(vkr_eventdata_t* events) {
   CVKREventDataObserver* handle = EventsOf(events);
   return handle ? handle->GetDecoderEventData() : nullptr;
 }
+inline CBMEventData* BeaconEventsOf(vkr_eventdata_t* events) {
+  CVKREventDataObserver* handle = EventsOf(events);
+  return handle ? handle->GetBeaconEventData() : nullptr;
+}
 
 // The rows of the callback setters: the handle object itself.
 struct ClientHandle {

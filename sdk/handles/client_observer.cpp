@@ -5,6 +5,7 @@
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
+#include "managers/beacon/beacon_comm.h"
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -37,6 +38,7 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  beacon_observer_.Attach(bm_comm_);
   graphics_observer_.Attach(gm_comm_);
   RegisterLiveHandle(Handle(), CHandleKind::kClient);
 }
@@ -48,6 +50,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   event_datas_.RemoveAll();
   appliance_observer_.Detach(am_comm_);
   decoder_observer_.Detach(dm_comm_);
+  beacon_observer_.Detach(bm_comm_);
   graphics_observer_.Detach(gm_comm_);
 }
 
@@ -83,7 +86,7 @@ bool CVKRClientObserver::IsObjectDataAvailable(uint32_t code) {
 CVKREventDataObserver* CVKRClientObserver::FindOrCreateEventData(int64_t begin, int64_t end, void* context) {
   for (CVKREventDataObserver* e = event_datas_.GetHead(); e; e = event_datas_.GetNext())
     if (e->GetBeginTime() == begin && e->GetEndTime() == end) return e;
-  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_, dm_comm_, context);
+  CVKREventDataObserver* e = new CVKREventDataObserver(this, begin, end, am_comm_, bm_comm_, dm_comm_, context);
   event_datas_.Add(e);
   return e;
 }
@@ -114,6 +117,7 @@ void CVKRClientObserver::ApplianceObserver::OnConnected() {
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   // The other managers follow the appliance manager's system setup.
+  owner_->bm_comm_->SubscribeSystemSetup(system_setup_id);
   owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
@@ -160,4 +164,16 @@ void CVKRClientObserver::GraphicsObserver::OnChartImage(uint32_t, CGMChartImage&
   if (owner_->chartimage)
     owner_->chartimage(owner_->Handle(), image.GetRecord(), image.GetImageData(), image.GetImageDataLength(),
                        owner_->GetContext());
+}
+
+// ---- beacon manager ---------------------------------------------------------
+
+void CVKRClientObserver::BeaconObserver::OnConnected() {
+  if (owner_->GetCurrentSystemSetup() != kNoSystemSetup)
+    owner_->bm_comm_->SubscribeSystemSetup(owner_->GetCurrentSystemSetup());
+}
+
+void CVKRClientObserver::BeaconObserver::OnBeaconDownloadConfigs(uint32_t kind, uint32_t,
+                                                                CObjectVector<CBMBeaconDownloadConfig>& list) {
+  NotifyRecordList(owner_->beacondownloadconfig, owner_->Handle(), kind, list, owner_->GetContext());
 }

@@ -19,6 +19,7 @@
 
 #include "foundation/object_vector.h"
 #include "managers/appliance/appliance_comm_observer.h"
+#include "managers/beacon/beacon_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/graphics/graphics_comm_observer.h"
 #include "sdk/handles/vkr_client.h"
@@ -127,9 +128,22 @@ class CVKRClientObserver : public CVKRClient {
    private:
     CVKRClientObserver* owner_;
   };
+  // The beacon manager's observer part.
+  class BeaconObserver : public CBMCommObserver {
+   public:
+    explicit BeaconObserver(CVKRClientObserver* owner) : owner_(owner) {}
+    ~BeaconObserver() override = default;
+    void OnConnected() override;
+    void OnBeaconDownloadConfigs(uint32_t kind, uint32_t request_id,
+                                 CObjectVector<CBMBeaconDownloadConfig>& list) override;
+
+   private:
+    CVKRClientObserver* owner_;
+  };
 
   ApplianceObserver appliance_observer_{this};
   DecoderObserver decoder_observer_{this};
+  BeaconObserver beacon_observer_{this};
   GraphicsObserver graphics_observer_{this};
   // The handle's event-data handles in creation order; the client frees
   // those the application left before freeing the client.

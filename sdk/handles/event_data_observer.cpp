@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "managers/appliance/appliance_comm.h"
+#include "managers/beacon/beacon_comm.h"
 #include "managers/decoder/aux_event.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_event_data.h"
@@ -20,7 +21,7 @@ namespace {
 enum class Caching { kAsRequested, kOff };
 struct Code {
   bool known;
-  bool decoder;  // else the beacon manager, which this library has no comm for
+  bool decoder;  // else the beacon manager
   uint32_t type;
   uint8_t keep_id_map;
   Caching caching;
@@ -41,8 +42,12 @@ Code MapCode(uint32_t code) {
       return {true, true, CDMEventData::kDataCurrentTransponderStatuses, 0, Caching::kOff};
     case CVKREventDataObserver::kCodeTwoWayMessages:
       return {true, true, CDMEventData::kDataTwoWayMessages, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeBeaconDownloadStatuses: return {true, false, 1, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeBeaconDownloadTriggers: return {true, false, 2, 0, Caching::kAsRequested};
+    case CVKREventDataObserver::kCodeBeaconDownloadStatuses:
+      return {true, false, CBMEventData::kDataStatuses, 1, Caching::kAsRequested};
+    // Triggers keep an id map too, so that a deleted trigger leaves the
+    // cache and reaches the callback, and a find finds.
+    case CVKREventDataObserver::kCodeBeaconDownloadTriggers:
+      return {true, false, CBMEventData::kDataTriggers, 1, Caching::kAsRequested};
     case CVKREventDataObserver::kCodeDriverInfos: return {true, true, CDMEventData::kDataDriverInfos, 1, Caching::kAsRequested};
     case CVKREventDataObserver::kCodeManualEvents:
       return {true, true, CDMEventData::kDataManualEvents, 1, Caching::kAsRequested};
@@ -76,18 +81,23 @@ void NotifyKept(void (*callback)(vkr_eventdata_t*, uint32_t, const Record* const
 }  // namespace
 
 CVKREventDataObserver::CVKREventDataObserver(CVKRClientObserver* client, int64_t begin, int64_t end,
-                                             CAMComm* appliance_comm, CDMComm* decoder_comm, void* context)
+                                             CAMComm* appliance_comm, CBMComm* beacon_comm, CDMComm* decoder_comm,
+                                             void* context)
     : client_(client),
       begin_(begin),
       end_(end),
       appliance_comm_(appliance_comm),
+      beacon_comm_(beacon_comm),
       decoder_comm_(decoder_comm),
       context_(context) {
   appliance_ = appliance_comm_->AllocEventData(1);
   if (appliance_) appliance_->SetTimeRange(begin, end);
+  beacon_ = beacon_comm_->AllocEventData(1);
+  if (beacon_) beacon_->Subscribe(begin, end);
   decoder_ = decoder_comm_->AllocEventData(1);
   if (decoder_) decoder_->SetTimeRange(begin, end);
   if (appliance_) CAMEventDataObserver::Attach(appliance_);
+  if (beacon_) CBMEventDataObserver::Attach(beacon_);
   if (decoder_) CDMEventDataObserver::Attach(decoder_);
   RegisterLiveHandle(Handle(), CHandleKind::kEventData);
 }
@@ -103,6 +113,11 @@ void CVKREventDataObserver::Release() {
     appliance_comm_->FreeEventData(appliance_->GetEventDataId());
     appliance_ = nullptr;
   }
+  if (beacon_) {
+    CBMEventDataObserver::Detach(beacon_);
+    beacon_comm_->FreeEventData(beacon_->GetEventDataId());
+    beacon_ = nullptr;
+  }
   if (decoder_) {
     CDMEventDataObserver::Detach(decoder_);
     decoder_comm_->FreeEventData(decoder_->GetEventDataId());
@@ -111,15 +126,19 @@ void CVKREventDataObserver::Release() {
 }
 
 bool CVKREventDataObserver::IsBusy() const {
-  return (appliance_ && appliance_->IsBusy()) || (decoder_ && decoder_->IsBusy());
+  return (appliance_ && appliance_->IsBusy()) || (beacon_ && beacon_->IsBusy()) || (decoder_ && decoder_->IsBusy());
 }
 
 bool CVKREventDataObserver::Subscribe(bool subscribe, uint32_t code, uint32_t option, uint8_t resend) {
   Code c = MapCode(code);
   if (!c.known) return false;
-  // The beacon manager's event data has no comm in this library.
-  if (!c.decoder || !decoder_) return false;
   uint32_t caching = (resend != 0 && c.caching == Caching::kAsRequested) ? 0xFFFFFFFFu : 0;
+  if (!c.decoder) {
+    if (!beacon_) return false;
+    beacon_->SetContainerOptions(c.type, c.keep_id_map, caching, option);
+    return beacon_->RequestData(subscribe, c.type, 0);
+  }
+  if (!decoder_) return false;
   decoder_->SetRequestOptions(c.type, c.keep_id_map, caching, option);
   return decoder_->Request(subscribe, c.type, 0);
 }
@@ -127,11 +146,13 @@ bool CVKREventDataObserver::Subscribe(bool subscribe, uint32_t code, uint32_t op
 void CVKREventDataObserver::CommitAll() {
   if (appliance_) appliance_->CommitAll(0);
   if (decoder_) decoder_->CommitAll(0);
+  if (beacon_) beacon_->CommitAll(0);
 }
 
 void CVKREventDataObserver::RollbackAll() {
   if (appliance_) appliance_->RollbackAll();
   if (decoder_) decoder_->RollbackAll();
+  if (beacon_) beacon_->RollbackAll();
 }
 
 bool CVKREventDataObserver::IsAllowed(uint32_t code, uint32_t operation) const {
@@ -188,4 +209,26 @@ void CVKREventDataObserver::OnLoopStatus(uint32_t kind, CDMLoopStatus* status) {
 
 void CVKREventDataObserver::OnTransponderStatus(uint32_t kind, CDMTransponderStatus* status) {
   NotifyOne(transponderstatus, Handle(), kind, status, context_);
+}
+
+void CVKREventDataObserver::OnBeaconDownloadStatuses(uint32_t kind, uint32_t,
+                                                     CObjectVector<CBMBeaconDownloadStatus>& list) {
+  NotifyRecordList(beacondownloadstatus, Handle(), kind, list, context_);
+}
+
+void CVKREventDataObserver::OnBeaconDownloadTriggers(uint32_t kind, uint32_t,
+                                                     CObjectVector<CBMBeaconDownloadTrigger>& list) {
+  NotifyRecordList(beacondownloadtrigger, Handle(), kind, list, context_);
+}
+
+void CVKREventDataObserver::OnBeaconLogs(uint32_t kind, uint32_t, CObjectVector<CBMBeaconLog>& list) {
+  if (!beaconlog) return;
+  // One call per log, each with the array of its own samples.
+  std::vector<const qbx_beacondata_t*> samples;
+  for (CBMBeaconLog* log : list) {
+    samples.clear();
+    samples.reserve(log->GetBeaconDataCount());
+    for (CBMBeaconData* sample : log->GetBeaconData()) samples.push_back(sample->GetRecord());
+    beaconlog(Handle(), kind, log->GetRecord(), samples.data(), static_cast<uint32_t>(samples.size()), context_);
+  }
 }

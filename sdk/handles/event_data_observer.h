@@ -1,10 +1,10 @@
 // CVKREventDataObserver: the object behind a vkr_eventdata_t. It holds the
-// event-data objects of the managers that have event data (appliance and
-// decoder manager here; the beacon manager's has no comm in this library),
-// all bound to the handle's time range (live, live with resend from a begin
-// time, or a closed window), observes them and turns their notifications
-// into calls of the application's callbacks. The event-data objects belong
-// to their comms; the handle belongs to its client handle.
+// event-data objects of the managers that have event data (appliance,
+// beacon and decoder manager, made and attached in this order), all bound to
+// the handle's time range (live, live with resend from a begin time, or a
+// closed window), observes them and turns their notifications into calls of
+// the application's callbacks. The event-data objects belong to their
+// comms; the handle belongs to its client handle.
 //
 // Threads: application thread only; callbacks run inside the pump.
 #pragma once
@@ -12,15 +12,18 @@
 #include <cstdint>
 
 #include "managers/appliance/appliance_event_data.h"
+#include "managers/beacon/beacon_event_data_observer.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "sdk/include/kestro_sdk_eventdata.h"
 
 class CAMComm;
+class CBMComm;
+class CBMEventData;
 class CDMComm;
 class CDMEventData;
 class CVKRClientObserver;
 
-class CVKREventDataObserver : public CAMEventDataObserver, public CDMEventDataObserver {
+class CVKREventDataObserver : public CAMEventDataObserver, public CBMEventDataObserver, public CDMEventDataObserver {
  public:
   // Subscribe codes of vkr_eventdata_subscribe.
   enum : uint32_t {
@@ -39,7 +42,7 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CDMEventDataOb
   };
 
   CVKREventDataObserver(CVKRClientObserver* client, int64_t begin, int64_t end, CAMComm* appliance_comm,
-                        CDMComm* decoder_comm, void* context);
+                        CBMComm* beacon_comm, CDMComm* decoder_comm, void* context);
   ~CVKREventDataObserver() override;
   CVKREventDataObserver(const CVKREventDataObserver&) = delete;
   CVKREventDataObserver& operator=(const CVKREventDataObserver&) = delete;
@@ -58,6 +61,7 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CDMEventDataOb
   int64_t GetEndTime() const { return end_; }
   CDMEventData* GetDecoderEventData() const { return decoder_; }
   CAMEventData* GetApplianceEventData() const { return appliance_; }
+  CBMEventData* GetBeaconEventData() const { return beacon_; }
   void* GetContext() const { return context_; }
   vkr_eventdata_t* Handle() { return reinterpret_cast<vkr_eventdata_t*>(this); }
 
@@ -76,6 +80,14 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CDMEventDataOb
   void OnDecoderStatus(uint32_t kind, CDMDecoderStatus* status) override;
   void OnLoopStatus(uint32_t kind, CDMLoopStatus* status) override;
   void OnTransponderStatus(uint32_t kind, CDMTransponderStatus* status) override;
+
+  // The beacon manager's notifications: statuses and triggers as lists
+  // (also empty ones), logs one call per log with its samples.
+  void OnBeaconDownloadStatuses(uint32_t kind, uint32_t request_id,
+                                CObjectVector<CBMBeaconDownloadStatus>& list) override;
+  void OnBeaconDownloadTriggers(uint32_t kind, uint32_t request_id,
+                                CObjectVector<CBMBeaconDownloadTrigger>& list) override;
+  void OnBeaconLogs(uint32_t kind, uint32_t request_id, CObjectVector<CBMBeaconLog>& list) override;
 
   // Callback fields (vkr_notify_*).
   vkr_notify_auxevent_t auxevent = nullptr;
@@ -99,8 +111,10 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CDMEventDataOb
   int64_t begin_;
   int64_t end_;
   CAMComm* appliance_comm_;
+  CBMComm* beacon_comm_;
   CDMComm* decoder_comm_;
   CAMEventData* appliance_ = nullptr;
+  CBMEventData* beacon_ = nullptr;
   CDMEventData* decoder_ = nullptr;
   void* context_;
 };

@@ -7,6 +7,7 @@
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
+#include "managers/beacon/beacon_comm.h"
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -36,7 +37,7 @@ constexpr int32_t kDecoderCommObserverPlaces = 64;
 
 CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(context), sdk_(sdk) {
   am_comm_ = AddComm<CAMComm>(kApplianceManager, kApplianceManagerVersion, kCommObserverPlaces);
-  AddManager(kBeaconManager, kBeaconManagerVersion);
+  bm_comm_ = AddComm<CBMComm>(kBeaconManager, kBeaconManagerVersion, kCommObserverPlaces);
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
   gm_comm_ = AddComm<CGMComm>(kGraphicsManager, kGraphicsManagerVersion, kCommObserverPlaces);
   AddManager(kTimingManager, kTimingManagerVersion);

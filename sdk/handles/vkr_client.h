@@ -24,6 +24,7 @@
 #include "transport/stream_client.h"
 
 class CAMComm;
+class CBMComm;
 class CDMComm;
 class CGMComm;
 class CKestroClientSDK;
@@ -73,6 +74,7 @@ class CVKRClient : public CApplianceClient {
   void OnLogItem(CLogItem&) override {}
 
   CAMComm* GetApplianceComm() const { return am_comm_; }
+  CBMComm* GetBeaconComm() const { return bm_comm_; }
   CDMComm* GetDecoderComm() const { return dm_comm_; }
   CGMComm* GetGraphicsComm() const { return gm_comm_; }
   // The comm of a manager service; null for a service without one.
@@ -98,6 +100,7 @@ class CVKRClient : public CApplianceClient {
  protected:
   // The comms of the table, typed for the handle objects.
   CAMComm* am_comm_ = nullptr;
+  CBMComm* bm_comm_ = nullptr;
   CDMComm* dm_comm_ = nullptr;
   CGMComm* gm_comm_ = nullptr;
 

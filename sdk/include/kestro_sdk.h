@@ -37,8 +37,8 @@
  * Records: the library hands out pointers to plain records (qbx_passing_t
  *   and its kin) with the appliance's byte layout, identical on every word
  *   size; text fields end inside their fields. The records are plain C
- *   structs (kestro_sdk_appliance.h, kestro_sdk_decoder.h) that a C program
- *   reads and fills directly. A C++ application may also copy a record into
+ *   structs (kestro_sdk_appliance.h, kestro_sdk_decoder.h, kestro_sdk_beacon.h)
+ *   that a C program reads and fills directly. A C++ application may also copy a record into
  *   its QBX class (QBX::CPassing passing(record); kestro_sdk_appliance_classes.h
  *   and kestro_sdk_decoder_classes.h, which this header includes for C++
  *   only) to use the accessors and derived values, and edit a pending change
@@ -74,12 +74,14 @@
 #include "kestro_sdk_graphics.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
+#include "kestro_sdk_beacon_objects.h"
 
 /* The QBX classes over the records. */
 #ifdef __cplusplus
 #include "kestro_sdk_appliance_classes.h"
 #include "kestro_sdk_decoder_classes.h"
 #include "kestro_sdk_graphics_classes.h"
+#include "kestro_sdk_beacon_classes.h"
 #endif
 
 #endif /* KESTRO_SDK_H */

@@ -12,6 +12,7 @@
 #define KESTRO_SDK_CLIENT_H
 
 #include "kestro_sdk_appliance.h"
+#include "kestro_sdk_beacon.h"
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_types.h"
 
@@ -28,10 +29,9 @@
 #define VKR_CONNECTIONSTATE_DISCONNECT_FORCED 8u          /* "disconnect forced": by vkr_disconnect */
 #define VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER 9u /* "disconnect forced by server" */
 
-/* Object-data codes: the code argument of vkr_objectdata_*. The track and
- * beacon codes (segments, sectors, sequences, track solutions, beacon-download
- * configurations) name managers this library does not follow yet: their
- * functions return false. */
+/* Object-data codes: the code argument of vkr_objectdata_*. The track codes
+ * (segments, sectors, sequences, track solutions) name a manager this
+ * library does not follow yet: their functions return false. */
 #define VKR_OBJECTDATA_DECODER 0u
 #define VKR_OBJECTDATA_IOTERMINAL 1u
 #define VKR_OBJECTDATA_LOOP 2u
@@ -47,11 +47,10 @@
 #define VKR_OBJECTDATA_TRACKSOLUTION 12u
 #define VKR_OBJECTDATA_TRACKSOLUTIONGROUP 13u
 
-/* Records of the track and beacon managers, whose object data this library
- * does not follow yet; their callbacks can be set and are kept. */
+/* Records of the track manager, whose object data this library does not
+ * follow yet; their callbacks can be set and are kept. */
 typedef struct qbx_segment_s qbx_segment_t;
 typedef struct qbx_segmentdiagsettings_s qbx_segmentdiagsettings_t;
-typedef struct qbx_beacondownloadconfig_s qbx_beacondownloadconfig_t;
 typedef struct qbx_tracksolution_s qbx_tracksolution_t;
 typedef struct qbx_tracksolutiongroup_s qbx_tracksolutiongroup_t;
 typedef struct qbx_sequence_s qbx_sequence_t;
@@ -99,7 +98,7 @@ typedef void(QBX_CALL* vkr_notify_transponder_t)(vkr_handle_t* handle, uint32_t 
 typedef void(QBX_CALL* vkr_notify_transpondergroup_t)(vkr_handle_t* handle, uint32_t kind,
                                                        const qbx_transpondergroup_t* const* records, uint32_t count,
                                                        void* context);
-/* A list of beacon-download configurations (beacon manager; not raised yet). */
+/* A list of beacon-download configurations of the beacon manager. */
 typedef void(QBX_CALL* vkr_notify_beacondownloadconfig_t)(vkr_handle_t* handle, uint32_t kind,
                                                            const qbx_beacondownloadconfig_t* const* records,
                                                            uint32_t count, void* context);
@@ -165,7 +164,7 @@ QBX_API vkr_handle_t* QBX_CALL vkr_notify_transponder(vkr_handle_t* handle, vkr_
 /* Sets the transponder-group list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_transpondergroup(vkr_handle_t* handle,
                                                            vkr_notify_transpondergroup_t callback);
-/* Sets the beacon-download-configuration list callback (kept, not raised yet); returns the handle. */
+/* Sets the beacon-download-configuration list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_beacondownloadconfig(vkr_handle_t* handle,
                                                                vkr_notify_beacondownloadconfig_t callback);
 /* Sets the track-solution list callback (kept, not raised yet); returns the handle. */

@@ -1,6 +1,7 @@
 /* Event-data handles: passings, manual events, 2-way messages, aux events,
- * current statuses and driver information of one time range of a client
- * handle (live, live with resend from a begin time, or a closed window).
+ * current statuses, driver information and the beacon manager's download
+ * statuses, triggers and logs of one time range of a client handle (live,
+ * live with resend from a begin time, or a closed window).
  * Included by kestro_sdk.h.
  *
  * Subscribing: vkr_eventdata_subscribe(events, code, option, resend) asks
@@ -29,6 +30,7 @@
 #ifndef KESTRO_SDK_EVENTDATA_H
 #define KESTRO_SDK_EVENTDATA_H
 
+#include "kestro_sdk_beacon.h"
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_types.h"
 
@@ -43,20 +45,13 @@
 #define VKR_EVENTDATA_PASSINGFIRSTCONTACT 5u       /* first contacts of transponders with loops */
 #define VKR_EVENTDATA_TRANSPONDERSTATUS_CURRENT 6u /* current transponder statuses, one per transponder */
 #define VKR_EVENTDATA_TWOWAYMESSAGE 7u             /* 2-way messages */
-#define VKR_EVENTDATA_BEACONDOWNLOADSTATUS 9u      /* beacon-download statuses (beacon manager; refused yet) */
-#define VKR_EVENTDATA_BEACONDOWNLOADTRIGGER 10u    /* beacon-download triggers (beacon manager; refused yet) */
+#define VKR_EVENTDATA_BEACONDOWNLOADSTATUS 9u      /* beacon-download statuses */
+#define VKR_EVENTDATA_BEACONDOWNLOADTRIGGER 10u    /* beacon-download triggers */
 #define VKR_EVENTDATA_DRIVERINFO 12u               /* driver information */
 #define VKR_EVENTDATA_MANUALEVENT 13u              /* manual events */
 
 /* The option word of the library's own subscriptions (all ones). */
 #define VKR_EVENTDATA_OPTION_DEFAULT 0xFFFFFFFFu
-
-/* Records of the beacon manager, which this library does not follow yet:
- * its callbacks can be set and are kept, its walks find nothing. */
-typedef struct qbx_beacondownloadstatus_s qbx_beacondownloadstatus_t;
-typedef struct qbx_beacondownloadtrigger_s qbx_beacondownloadtrigger_t;
-typedef struct qbx_beaconlog_s qbx_beaconlog_t;
-typedef struct qbx_beacondata_s qbx_beacondata_t;
 
 /* Callback types. */
 
@@ -95,16 +90,18 @@ typedef void(QBX_CALL* vkr_notify_transponderstatus_t)(vkr_eventdata_t* events, 
 typedef void(QBX_CALL* vkr_notify_twowaymessage_t)(vkr_eventdata_t* events, uint32_t kind,
                                                     const qbx_twowaymessage_t* const* records, uint32_t count,
                                                     void* context);
-/* A list of beacon-download statuses (beacon manager; not raised yet). */
+/* A list of beacon-download statuses, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_beacondownloadstatus_t)(vkr_eventdata_t* events, uint32_t kind,
                                                            const qbx_beacondownloadstatus_t* const* records,
                                                            uint32_t count, void* context);
-/* A list of beacon-download triggers (beacon manager; not raised yet). */
+/* A list of beacon-download triggers, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_beacondownloadtrigger_t)(vkr_eventdata_t* events, uint32_t kind,
                                                             const qbx_beacondownloadtrigger_t* const* records,
                                                             uint32_t count, void* context);
-/* One beacon log with its beacon data, one call per log (beacon manager; not
- * raised yet). */
+/* One beacon log with its beacon data (the samples), one call per log of a
+ * notification: VKR_KIND_ALLDATA for the logs asked for with
+ * vkr_beaconlog_request, VKR_KIND_INSERTED for logs the appliance sends by
+ * itself. */
 typedef void(QBX_CALL* vkr_notify_beaconlog_t)(vkr_eventdata_t* events, uint32_t kind, const qbx_beaconlog_t* log,
                                                 const qbx_beacondata_t* const* data, uint32_t count, void* context);
 
@@ -173,13 +170,13 @@ QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_transponderstatus(vkr_eventdata_t* 
 /* Sets the 2-way-message callback; returns the handle. */
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_twowaymessage(vkr_eventdata_t* events,
                                                            vkr_notify_twowaymessage_t callback);
-/* Sets the beacon-download-status callback (kept, not raised yet); returns the handle. */
+/* Sets the beacon-download-status callback; returns the handle. */
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadstatus(vkr_eventdata_t* events,
                                                                   vkr_notify_beacondownloadstatus_t callback);
-/* Sets the beacon-download-trigger callback (kept, not raised yet); returns the handle. */
+/* Sets the beacon-download-trigger callback; returns the handle. */
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadtrigger(vkr_eventdata_t* events,
                                                                    vkr_notify_beacondownloadtrigger_t callback);
-/* Sets the beacon-log callback (kept, not raised yet); returns the handle. */
+/* Sets the beacon-log callback; returns the handle. */
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beaconlog(vkr_eventdata_t* events, vkr_notify_beaconlog_t callback);
 
 /* Walks of the cached lists: one cursor per list, shared by every caller of
@@ -263,35 +260,40 @@ QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_get_next(vkr_eve
 /* The current driver information of a transponder; NULL when none or for NULL. */
 QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_find(vkr_eventdata_t* events, uint32_t transponder_id);
 
-/* Beacon lists (beacon manager; this library does not follow it yet, so the
- * walks and finds return NULL, the counts 0 and the request false). */
+/* Beacon lists of the beacon manager: statuses and triggers as subscribed
+ * (codes 9 and 10), logs per trigger as asked for. */
 
-/* The first beacon-download status; NULL (nothing is held yet). */
+/* The first cached beacon-download status, the cursor set there; NULL when none or for NULL. */
 QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_head(vkr_eventdata_t* events);
-/* The next beacon-download status; NULL (nothing is held yet). */
+/* The beacon-download status after the cursor; NULL at the end, before a head, and for NULL. */
 QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_next(vkr_eventdata_t* events);
-/* The beacon-download status of an id; NULL (nothing is held yet). */
+/* The cached beacon-download status of an id; NULL when absent or for NULL. */
 QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_find(vkr_eventdata_t* events, uint32_t id);
-/* The number of beacon-download statuses; 0 (nothing is held yet). */
+/* The number of cached beacon-download statuses; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_beacondownloadstatus_get_count(vkr_eventdata_t* events);
-/* The first beacon-download trigger; NULL (nothing is held yet). */
+/* The first cached beacon-download trigger, the cursor set there; NULL when none or for NULL. */
 QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_get_head(vkr_eventdata_t* events);
-/* The next beacon-download trigger; NULL (nothing is held yet). */
+/* The beacon-download trigger after the cursor; NULL at the end, before a head, and for NULL. */
 QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_get_next(vkr_eventdata_t* events);
-/* The beacon-download trigger of an id; NULL (nothing is held yet). */
+/* The cached beacon-download trigger of an id; NULL when absent or for NULL. */
 QBX_API const qbx_beacondownloadtrigger_t* QBX_CALL vkr_beacondownloadtrigger_find(vkr_eventdata_t* events,
                                                                                    uint32_t id);
-/* The number of beacon-download triggers; 0 (nothing is held yet). */
+/* The number of cached beacon-download triggers; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_beacondownloadtrigger_get_count(vkr_eventdata_t* events);
-/* Asks for the beacon logs of a trigger; false (the beacon manager is not followed yet). */
+/* Asks the appliance for the beacon logs of a trigger (they arrive through
+ * the beacon-log callback); false for NULL, without a system setup, and once
+ * the logs asked for of that trigger have arrived (they are held until the
+ * handle's data is cleared), each refusal with a trace line. */
 QBX_API bool QBX_CALL vkr_beaconlog_request(vkr_eventdata_t* events, uint32_t trigger_id);
-/* The first beacon log of a trigger; NULL (nothing is held yet). */
+/* The held beacon log of a trigger with the lowest id, the trigger's cursor
+ * set there; NULL when none or for NULL. */
 QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_get_head(vkr_eventdata_t* events, uint32_t trigger_id);
-/* The next beacon log of a trigger; NULL (nothing is held yet). */
+/* The beacon log of a trigger after its cursor (ascending ids); NULL at the
+ * end, before a head, and for NULL. */
 QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_get_next(vkr_eventdata_t* events, uint32_t trigger_id);
-/* The number of beacon logs of a trigger; 0 (nothing is held yet). */
+/* The number of held beacon logs of a trigger; 0 when none or for NULL. */
 QBX_API uint32_t QBX_CALL vkr_beaconlog_count(vkr_eventdata_t* events, uint32_t trigger_id);
-/* The beacon log of an id of a trigger; NULL (nothing is held yet). */
+/* The held beacon log of an id of a trigger; NULL when absent or for NULL. */
 QBX_API const qbx_beaconlog_t* QBX_CALL vkr_beaconlog_find(vkr_eventdata_t* events, uint32_t trigger_id,
                                                            uint32_t log_id);
 

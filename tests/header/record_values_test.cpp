@@ -310,6 +310,53 @@ std::string Describe(const QBX::CGFXChartImage& c) {
   return v.str();
 }
 
+std::string Describe(const QBX::CBeaconDownloadConfig& c) {
+  Values v;
+  v.UInt("id", c.GetId()).UInt("systemsetupid", c.GetSystemSetupId()).UInt("loopid", c.GetLoopId());
+  v.UInt("ioterminalid", c.GetIOTerminalId()).UInt("type", c.GetType()).UInt("transponderid", c.GetTransponderId());
+  v.UInt("transpondershortid", c.GetTransponderShortId()).UInt("resolution", c.GetResolution());
+  v.UInt("timeout", c.GetTimeout()).UInt("offset", c.GetOffset()).UInt("duration", c.GetDuration());
+  v.UInt("input", c.GetInput());
+  return v.str();
+}
+
+std::string Describe(const QBX::CBeaconDownloadStatus& s) {
+  Values v;
+  v.Int("createdtime", s.GetCreatedTime()).Int("queuedtime", s.GetQueuedTime()).Int("senttime", s.GetSentTime());
+  v.Int("acknowledgedtime", s.GetAcknowledgedTime()).UInt("id", s.GetId()).UInt("transponderid", s.GetTransponderId());
+  v.UInt("transpondershortid", s.GetTransponderShortId()).UInt("systemsetupid", s.GetSystemSetupId());
+  v.UInt("loopid", s.GetLoopId()).UInt("triggerid", s.GetTriggerId()).UInt("status", s.GetStatus());
+  v.UInt("requestnr", s.GetRequestNumber()).UInt("beaconcount", s.GetBeaconCount());
+  v.UInt("beaconindex", s.GetBeaconIndex()).UInt("packetcount", s.GetPacketCount());
+  v.UInt("packetindex", s.GetPacketIndex());
+  return v.str();
+}
+
+std::string Describe(const QBX::CBeaconDownloadTrigger& t) {
+  Values v;
+  v.Int("utctime", t.GetUtcTime()).Int("timeofday", t.GetTimeOfDay()).UInt("id", t.GetId());
+  v.UInt("sourceid", t.GetSourceId()).UInt("systemsetupid", t.GetSystemSetupId()).UInt("loopid", t.GetLoopId());
+  v.UInt("ioterminalid", t.GetIOTerminalId()).UInt("transponderid", t.GetTransponderId());
+  v.UInt("transpondershortid", t.GetTransponderShortId()).UInt("type", t.GetType()).UInt("input", t.GetInput());
+  return v.str();
+}
+
+std::string Describe(const QBX::CBeaconLog& l) {
+  Values v;
+  v.Int("utcbegintime", l.GetUtcBeginTime()).Int("utcendtime", l.GetUtcEndTime());
+  v.Int("begintimeofday", l.GetBeginTimeOfDay()).Int("endtimeofday", l.GetEndTimeOfDay()).UInt("id", l.GetId());
+  v.UInt("beaconid", l.GetBeaconId()).UInt("systemsetupid", l.GetSystemSetupId()).UInt("triggerid", l.GetTriggerId());
+  v.UInt("transponderid", l.GetTransponderId()).UInt("transpondershortid", l.GetTransponderShortId());
+  v.UInt("resolution", l.GetResolution());
+  return v.str();
+}
+
+std::string Describe(const QBX::CBeaconData& d) {
+  Values v;
+  v.UInt("utcoffset", d.GetUtcOffset()).Double("rssidb", d.GetRssiDb());
+  return v.str();
+}
+
 // Random values with the edges of their range mixed in often.
 template <typename T>
 T RandomValue(Rng& g) {
@@ -432,6 +479,11 @@ std::vector<Kind> Kinds() {
       MakeKind<QBX::CAvailableAppliance, qbx_appliance_t>("appliance"),
       MakeKind<QBX::CLog, qbx_log_t>("log"),
       MakeKind<QBX::CGFXChartImage, qbx_chartimage_t>("chartimage"),
+      MakeKind<QBX::CBeaconDownloadConfig, qbx_beacondownloadconfig_t>("beacondownloadconfig"),
+      MakeKind<QBX::CBeaconDownloadStatus, qbx_beacondownloadstatus_t>("beacondownloadstatus"),
+      MakeKind<QBX::CBeaconDownloadTrigger, qbx_beacondownloadtrigger_t>("beacondownloadtrigger"),
+      MakeKind<QBX::CBeaconLog, qbx_beaconlog_t>("beaconlog"),
+      MakeKind<QBX::CBeaconData, qbx_beacondata_t>("beacondata"),
   };
 }
 
@@ -603,6 +655,16 @@ std::vector<Setter> Setters() {
       Number("systemsetup", "syncpulseinput", &CModifySystemSetup::SetSyncPulseInput),
       Number("systemsetup", "mode", &CModifySystemSetup::SetMode),
       Number("systemsetuppicture", "format", &CModifySystemSetupPicture::SetFormat),
+      Number("beacondownloadconfig", "loopid", &CModifyBeaconDownloadConfig::SetLoopId),
+      Number("beacondownloadconfig", "ioterminalid", &CModifyBeaconDownloadConfig::SetIOTerminalId),
+      Number("beacondownloadconfig", "type", &CModifyBeaconDownloadConfig::SetType),
+      Number("beacondownloadconfig", "transponderid", &CModifyBeaconDownloadConfig::SetTransponderId),
+      Number("beacondownloadconfig", "transpondershortid", &CModifyBeaconDownloadConfig::SetTransponderShortId),
+      Number("beacondownloadconfig", "resolution", &CModifyBeaconDownloadConfig::SetResolution),
+      Number("beacondownloadconfig", "timeout", &CModifyBeaconDownloadConfig::SetTimeout),
+      Number("beacondownloadconfig", "offset", &CModifyBeaconDownloadConfig::SetOffset),
+      Number("beacondownloadconfig", "duration", &CModifyBeaconDownloadConfig::SetDuration),
+      Number("beacondownloadconfig", "input", &CModifyBeaconDownloadConfig::SetInput),
   };
   s.push_back({"passing", "strength", sizeof(qbx_passing_t), [](uint8_t* bytes, Rng& g) {
                  double x = RandomStrength(g);

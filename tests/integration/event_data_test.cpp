@@ -105,7 +105,9 @@ TEST_F(EventData, HandlesAreReusedPerTimeRange) {
   vkr_handle_dealloc(sdk_, other);
   EXPECT_FALSE(vkr_eventdata_subscribe(window, 8, 0, 0));
   EXPECT_FALSE(vkr_eventdata_subscribe(window, 11, 0, 0));
-  EXPECT_FALSE(vkr_eventdata_subscribe(window, 9, 0, 0));  // no beacon manager here
+  // The beacon codes are taken (the request waits for a beacon manager).
+  EXPECT_TRUE(vkr_eventdata_subscribe(window, 9, 0, 0));
+  EXPECT_TRUE(vkr_eventdata_subscribe(window, 10, 0, 0));
   EXPECT_TRUE(vkr_eventdata_is_allowed(window, 3, 0));
   EXPECT_FALSE(vkr_eventdata_is_allowed(window, 3, 1));
   EXPECT_TRUE(vkr_eventdata_is_allowed(window, 13, 1));  // user level 10
