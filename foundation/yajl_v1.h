@@ -16,9 +16,10 @@
 //     wrong character);
 //   - whitespace between tokens is JSON's four (space, tab, line feed,
 //     carriage return): yajl 2 also takes vertical tab and form feed;
-//   - nothing but whitespace and comments follows the text's one value:
-//     yajl 2 takes a trailing token that the text's end cuts short ([1]"x
-//     or {}tru), and a text that ends inside a block comment or on a "/".
+//   - nothing but whitespace and comments follows the text's one value, and
+//     the text does not end inside a string or a block comment: yajl 2
+//     takes a trailing string that the text's end cuts short ([1]"x) and a
+//     block comment left open at the end.
 // Comments, when allowed, may hold any bytes.
 //
 // Differences from version 1 that callers see: Parse never reports
