@@ -11,6 +11,16 @@ namespace {
 
 using Bytes = CParameters::Bytes;
 
+std::string Hex(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h += digits[c >> 4];
+    h += digits[c & 15];
+  }
+  return h;
+}
+
 std::string Json(const CParameters& p) {
   std::string text;
   EXPECT_TRUE(p.ToJson(text));
@@ -132,18 +142,9 @@ TEST(ParametersJson, AgreesWithPythonJson) {
   std::string output;
   ASSERT_TRUE(RunPython(to_python, written, &output)) << written;
   std::ostringstream expected;
-  auto hex = [](const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-      h += digits[c >> 4];
-      h += digits[c & 15];
-    }
-    return h;
-  };
   std::map<std::string, std::string> all(p.GetTextValues().begin(), p.GetTextValues().end());
   all["bin"] = "AP+ABw==";
-  for (const auto& entry : all) expected << hex(entry.first) << " " << hex(entry.second) << "\n";
+  for (const auto& entry : all) expected << Hex(entry.first) << " " << Hex(entry.second) << "\n";
   EXPECT_EQ(output, expected.str());
 
   const char* from_python =
@@ -166,16 +167,6 @@ TEST(ParametersJson, AgreesWithPythonJson) {
   }
 }
 
-
-std::string Hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : s) {
-    h += digits[c >> 4];
-    h += digits[c & 15];
-  }
-  return h;
-}
 
 std::string Unhex(const std::string& h) {
   std::string out;

@@ -110,9 +110,7 @@ class StrictText {
         return;
       case kEscape:
         if (c == 'u') {
-          state_ = kHex;
-          digits_ = 0;
-          unit_ = 0;
+          StartHex();
         } else {
           state_ = kString;
         }
@@ -135,14 +133,18 @@ class StrictText {
         return;
       case kWantU:
         if (c == 'u') {
-          state_ = kHex;
-          digits_ = 0;
-          unit_ = 0;
+          StartHex();
         } else {
           failed_ = true;
         }
         return;
     }
+  }
+
+  void StartHex() {
+    state_ = kHex;
+    digits_ = 0;
+    unit_ = 0;
   }
 
   // A number or literal that is the whole text ends at whitespace or a

@@ -14,21 +14,18 @@ namespace {
 const yajl_callbacks kNoCallbacks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr};
 
-bool ParseWhole(const std::string& text) {
+// The text parsed in one piece, or one byte at a time.
+bool Parse(const std::string& text, bool bytewise) {
   const yajl1::ParserConfig config = {1, 1};
   yajl1::Parser* parser = yajl1::Alloc(&kNoCallbacks, &config, nullptr);
   EXPECT_NE(parser, nullptr);
-  bool ok = yajl1::Parse(parser, reinterpret_cast<const unsigned char*>(text.data()), text.size()) == yajl_status_ok &&
-            yajl1::ParseComplete(parser) == yajl_status_ok;
-  yajl1::Free(parser);
-  return ok;
-}
-
-bool ParseBytewise(const std::string& text) {
-  const yajl1::ParserConfig config = {1, 1};
-  yajl1::Parser* parser = yajl1::Alloc(&kNoCallbacks, &config, nullptr);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   bool ok = true;
-  for (unsigned char c : text) ok = ok && yajl1::Parse(parser, &c, 1) == yajl_status_ok;
+  if (bytewise) {
+    for (size_t i = 0; i < text.size(); ++i) ok = ok && yajl1::Parse(parser, bytes + i, 1) == yajl_status_ok;
+  } else {
+    ok = yajl1::Parse(parser, bytes, text.size()) == yajl_status_ok;
+  }
   ok = ok && yajl1::ParseComplete(parser) == yajl_status_ok;
   yajl1::Free(parser);
   return ok;
@@ -81,8 +78,8 @@ TEST(YajlV1, HoldsTheTextToJsonWhereYajlIsLenient) {
       {"a stray close", "]", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseWhole(c.text), c.accepted) << c.what;
-    EXPECT_EQ(ParseBytewise(c.text), c.accepted) << c.what << " (byte by byte)";
+    EXPECT_EQ(Parse(c.text, false), c.accepted) << c.what;
+    EXPECT_EQ(Parse(c.text, true), c.accepted) << c.what << " (byte by byte)";
   }
 }
 
