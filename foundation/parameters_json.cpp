@@ -34,17 +34,25 @@ bool IsAscii(const char* text, size_t length) {
 }
 
 // The text of one code page in another, through UTF-16; false when a page
-// cannot convert it. *lost is set when a character had to be replaced.
+// cannot convert it. *lost is set when a character had to be replaced. The
+// buffers are sized for the longest result (a byte gives at most one UTF-16
+// unit, a unit at most four bytes but in stateful pages), which spares
+// counting calls.
 bool Recode(uint32_t from, uint32_t to, const char* text, size_t length, std::string& out, bool* lost) {
-  size_t units = platform::MultiByteToWideChar(from, text, length, nullptr, 0);
+  std::u16string wide(length, u'\0');
+  size_t units = platform::MultiByteToWideChar(from, text, length, &wide[0], wide.size());
   if (units == 0) return false;
-  std::u16string wide(units, u'\0');
-  if (platform::MultiByteToWideChar(from, text, length, &wide[0], units) != units) return false;
-  size_t bytes = platform::WideCharToMultiByte(to, wide.data(), units, nullptr, 0, nullptr);
-  if (bytes == 0) return false;
-  std::string converted(bytes, '\0');
+  std::string converted(4 * units, '\0');
   bool replaced = false;
-  if (platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], bytes, &replaced) != bytes) return false;
+  size_t bytes = platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], converted.size(), &replaced);
+  if (bytes == 0) {
+    // A stateful page's shifts may take more: count them.
+    converted.resize(platform::WideCharToMultiByte(to, wide.data(), units, nullptr, 0, nullptr));
+    if (converted.empty()) return false;
+    bytes = platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], converted.size(), &replaced);
+    if (bytes == 0) return false;
+  }
+  converted.resize(bytes);
   if (replaced && lost) *lost = true;
   out.swap(converted);
   return true;

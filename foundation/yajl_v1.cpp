@@ -20,9 +20,17 @@ class StrictText {
 
   // The number of bytes taken before the first fault: length when none.
   size_t Feed(const unsigned char* text, size_t length) {
+    if (failed_) return 0;
     size_t i = 0;
-    for (; i < length && !failed_; ++i) Step(text[i]);
-    return failed_ ? (i > 0 ? i - 1 : 0) : length;
+    while (i < length && !failed_) {
+      // Plain bytes of a string need no look.
+      if (state_ == kString && utf8_.AtBoundary()) {
+        while (i < length && text[i] < 0x80 && text[i] != '"' && text[i] != '\\') ++i;
+        if (i == length) break;
+      }
+      Step(text[i++]);
+    }
+    return failed_ ? i - 1 : length;
   }
   bool Failed() const { return failed_; }
   // The text may end here: not inside a string, a block comment or a "/"
