@@ -31,17 +31,28 @@ CParameters Sample() {
   return p;
 }
 
-void BM_ParametersToJson(benchmark::State& state) {
+// The sample with an accented letter of code page 1252 in every text value.
+CParameters AccentedSample() {
   CParameters p = Sample();
+  const CParameters::TextValues plain = p.GetTextValues();
+  for (const auto& e : plain) p.SetString(e.first.c_str(), e.second + " caf\xE9");
+  return p;
+}
+
+// The set's texts as UTF-8 (range 0) or in the ANSI code page (1: ASCII
+// texts, 2: accented texts, converted).
+void BM_ParametersToJson(benchmark::State& state) {
+  CParameters p = state.range(0) == 2 ? AccentedSample() : Sample();
+  uint32_t page = state.range(0) == 0 ? CParameters::kUtf8Texts : 0;
   std::string text;
   for (auto _ : state) {
     text.clear();
-    if (!p.ToJson(text)) state.SkipWithError("ToJson failed");
+    if (!p.ToJson(text, page)) state.SkipWithError("ToJson failed");
     benchmark::DoNotOptimize(text.data());
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParametersToJson);
+BENCHMARK(BM_ParametersToJson)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_YajlGenerateFloor(benchmark::State& state) {
   CParameters p = Sample();
@@ -67,15 +78,16 @@ BENCHMARK(BM_YajlGenerateFloor);
 
 void BM_ParametersFromJson(benchmark::State& state) {
   std::string text;
-  Sample().ToJson(text);
+  uint32_t page = state.range(0) == 0 ? CParameters::kUtf8Texts : 0;
+  (state.range(0) == 2 ? AccentedSample() : Sample()).ToJson(text, page);
   CParameters p;
   for (auto _ : state) {
-    if (!p.FromJson(text)) state.SkipWithError("FromJson failed");
+    if (!p.FromJson(text.data(), text.size(), page)) state.SkipWithError("FromJson failed");
     benchmark::DoNotOptimize(&p);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParametersFromJson);
+BENCHMARK(BM_ParametersFromJson)->Arg(0)->Arg(1)->Arg(2);
 
 int Ignore(void*) { return 1; }
 int IgnoreText(void*, const unsigned char*, size_t) { return 1; }
@@ -141,8 +153,12 @@ void BM_BinaryFormMemcpyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_BinaryFormMemcpyFloor);
 
-KESTRO_RATIO("BM_ParametersToJson", "BM_YajlGenerateFloor");
-KESTRO_RATIO("BM_ParametersFromJson", "BM_YajlParseFloor");
+KESTRO_RATIO("BM_ParametersToJson/0", "BM_YajlGenerateFloor");
+KESTRO_RATIO("BM_ParametersToJson/1", "BM_YajlGenerateFloor");
+KESTRO_RATIO("BM_ParametersToJson/2", "BM_YajlGenerateFloor");
+KESTRO_RATIO("BM_ParametersFromJson/0", "BM_YajlParseFloor");
+KESTRO_RATIO("BM_ParametersFromJson/1", "BM_YajlParseFloor");
+KESTRO_RATIO("BM_ParametersFromJson/2", "BM_YajlParseFloor");
 KESTRO_RATIO("BM_ParametersBinaryWrite", "BM_BinaryFormMemcpyFloor");
 KESTRO_RATIO("BM_ParametersBinaryRead", "BM_BinaryFormMemcpyFloor");
 

@@ -138,10 +138,22 @@ class CParameters {
   // The JSON form (one flat object of string members). FromJson is true when
   // the whole text parsed; values stored before a failure stay. ToJson
   // appends the object to the text; on false the text is unchanged.
+  //
+  // JSON text is UTF-8, and the reader refuses a text whose strings are not
+  // well-formed UTF-8 (yajl_v1.h). The code page says what the set's own
+  // texts (keys and text values) are in: kUtf8Texts keeps their bytes as
+  // they are (the writer then refuses a text that is not well-formed UTF-8,
+  // so that nothing it writes fails to read back); any other page (0: the
+  // ANSI code page) has texts with bytes above 0x7F converted to UTF-8 when
+  // written and back when read, a character the page lacks becoming "?"
+  // (*lost tells). A text the page cannot convert fails either direction.
+  static constexpr uint32_t kUtf8Texts = 65001;
   bool SerializeJson(std::string& text, bool read);
-  bool FromJson(const char* text, size_t length);
+  bool FromJson(const char* text, size_t length) { return FromJson(text, length, kUtf8Texts); }
   bool FromJson(const std::string& text) { return FromJson(text.data(), text.size()); }
-  bool ToJson(std::string& text) const;
+  bool FromJson(const char* text, size_t length, uint32_t code_page, bool* lost = nullptr);
+  bool ToJson(std::string& text) const { return ToJson(text, kUtf8Texts); }
+  bool ToJson(std::string& text, uint32_t code_page) const;
 
   // The XML form: one element named after the set, its text values as
   // attributes and its binary values as child elements of base64 text.
@@ -152,7 +164,8 @@ class CParameters {
   bool ToXml(std::string& text) const;
   bool FromXml(const std::string& text);
 
-  // Parser callbacks of the JSON reader (the set is the parser's context).
+  // Parser callbacks of the JSON reader (the parser's context is the
+  // reading of FromJson: the set and its code page).
   static int OnJsonNull(void* context);
   static int OnJsonNumber(void* context, const char* text, size_t length);
   static int OnJsonString(void* context, const unsigned char* text, size_t length);
@@ -160,6 +173,7 @@ class CParameters {
   static int OnJsonMapKey(void* context, const unsigned char* key, size_t length);
 
  private:
+  struct JsonReading;
   void StoreText(const char* key, std::string value);
   void StoreText(const char* key, const char* value, size_t length);
   // The number at the start of the key's text value (see the getters): 1 read,

@@ -1,12 +1,15 @@
 // The JSON form of the parameter set: one flat object whose members are the
 // text values, then the non-empty binary values as base64 text, all as JSON
-// strings in key order.
+// strings in key order. JSON text is UTF-8; the set's texts are in the code
+// page the caller names (parameters.h).
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/conversions.h"
 #include "foundation/parameters.h"
+#include "foundation/utf8_check.h"
 #include "foundation/yajl_v1.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -24,10 +27,41 @@ const yajl_callbacks kJsonCallbacks = {
     nullptr,
 };
 
-// Frees the generator on every way out.
+bool IsAscii(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+// The text of one code page in another, through UTF-16; false when a page
+// cannot convert it. *lost is set when a character had to be replaced. The
+// buffers are sized for the longest result (a byte gives at most one UTF-16
+// unit, a unit at most four bytes but in stateful pages), which spares
+// counting calls.
+bool Recode(uint32_t from, uint32_t to, const char* text, size_t length, std::string& out, bool* lost) {
+  std::u16string wide(length, u'\0');
+  size_t units = platform::MultiByteToWideChar(from, text, length, &wide[0], wide.size());
+  if (units == 0) return false;
+  std::string converted(4 * units, '\0');
+  bool replaced = false;
+  size_t bytes = platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], converted.size(), &replaced);
+  if (bytes == 0) {
+    // A stateful page's shifts may take more: count them.
+    converted.resize(platform::WideCharToMultiByte(to, wide.data(), units, nullptr, 0, nullptr));
+    if (converted.empty()) return false;
+    bytes = platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], converted.size(), &replaced);
+    if (bytes == 0) return false;
+  }
+  converted.resize(bytes);
+  if (replaced && lost) *lost = true;
+  out.swap(converted);
+  return true;
+}
+
+// Frees the generator on every way out; writes the set's texts as UTF-8.
 class Generator {
  public:
-  Generator() {
+  explicit Generator(uint32_t code_page) : code_page_(code_page) {
     const yajl1::GenConfig config = {0, ""};
     gen_ = yajl1::GenAlloc(&config);
   }
@@ -35,75 +69,122 @@ class Generator {
   Generator(const Generator&) = delete;
   Generator& operator=(const Generator&) = delete;
   yajl_gen get() const { return gen_; }
+  bool Text(const char* text, size_t length) {
+    if (IsAscii(text, length)) return String(text, length);
+    if (code_page_ == CParameters::kUtf8Texts) return IsStrictUtf8(text, length) && String(text, length);
+    std::string utf8;
+    return Recode(code_page_, CParameters::kUtf8Texts, text, length, utf8, nullptr) && String(utf8.data(), utf8.size());
+  }
+  bool Text(const std::string& text) { return Text(text.data(), text.size()); }
+
+ private:
   bool String(const char* text, size_t length) {
     return yajl1::GenString(gen_, reinterpret_cast<const unsigned char*>(text), length) == yajl_gen_status_ok;
   }
-  bool String(const std::string& text) { return String(text.data(), text.size()); }
 
- private:
+  uint32_t code_page_;
   yajl_gen gen_;
 };
 
 }  // namespace
 
+struct CParameters::JsonReading {
+  CParameters* set;
+  uint32_t code_page;
+  bool lost;
+
+  // A string of the JSON text (well-formed UTF-8) in the set's code page;
+  // false when the page cannot take it.
+  bool Convert(const unsigned char* text, size_t length, std::string& out) {
+    const char* bytes = reinterpret_cast<const char*>(text);
+    if (code_page == kUtf8Texts || IsAscii(bytes, length)) {
+      out.assign(bytes, length);
+      return true;
+    }
+    return Recode(kUtf8Texts, code_page, bytes, length, out, &lost);
+  }
+};
+
 int CParameters::OnJsonNull(void* context) {
-  CParameters* self = static_cast<CParameters*>(context);
+  CParameters* self = static_cast<JsonReading*>(context)->set;
   self->StoreText(self->current_key_, kNull);
   return 1;
 }
 
 int CParameters::OnJsonNumber(void* context, const char* text, size_t length) {
-  CParameters* self = static_cast<CParameters*>(context);
+  CParameters* self = static_cast<JsonReading*>(context)->set;
   self->StoreText(self->current_key_, text, length);
   return 1;
 }
 
 int CParameters::OnJsonString(void* context, const unsigned char* text, size_t length) {
-  CParameters* self = static_cast<CParameters*>(context);
-  self->StoreText(self->current_key_, reinterpret_cast<const char*>(text), length);
+  JsonReading* reading = static_cast<JsonReading*>(context);
+  std::string value;
+  if (!reading->Convert(text, length, value)) return 0;
+  reading->set->StoreText(reading->set->current_key_, std::move(value));
   return 1;
 }
 
 int CParameters::OnJsonStartMap(void* context) {
-  static_cast<CParameters*>(context)->Clear("", kAllFields);
+  static_cast<JsonReading*>(context)->set->Clear("", kAllFields);
   return 1;
 }
 
 int CParameters::OnJsonMapKey(void* context, const unsigned char* key, size_t length) {
-  CParameters* self = static_cast<CParameters*>(context);
-  // A longer member name is cut to the field, and not inside a UTF-8
-  // sequence, so that the key stays valid text that writes back as JSON.
-  size_t n = length < kKeySize - 1 ? length : kKeySize - 1;
-  if (n < length)
-    while (n > 0 && (key[n] & 0xC0) == 0x80) --n;
-  memcpy(self->current_key_, key, n);
+  JsonReading* reading = static_cast<JsonReading*>(context);
+  CParameters* self = reading->set;
+  const char* name = reinterpret_cast<const char*>(key);
+  std::string converted;
+  bool utf8 = reading->code_page == kUtf8Texts || IsAscii(name, length);
+  if (!utf8) {
+    if (!reading->Convert(key, length, converted)) return 0;
+    name = converted.data();
+    length = converted.size();
+  }
+  // A longer member name is cut to the field, and not inside a character,
+  // so that the key stays valid text that writes back as JSON.
+  size_t n = 0;
+  if (utf8) {
+    n = length < kKeySize - 1 ? length : kKeySize - 1;
+    if (n < length)
+      while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  } else {
+    while (n < length) {
+      size_t step = platform::CodePageCharLength(reading->code_page, name + n, length - n);
+      if (step == 0 || n + step > kKeySize - 1) break;
+      n += step;
+    }
+  }
+  memcpy(self->current_key_, name, n);
   self->current_key_[n] = 0;
   return 1;
 }
 
-bool CParameters::FromJson(const char* text, size_t length) {
+bool CParameters::FromJson(const char* text, size_t length, uint32_t code_page, bool* lost) {
   const yajl1::ParserConfig config = {1, 1};
-  yajl_handle parser = yajl1::Alloc(&kJsonCallbacks, &config, this);
+  JsonReading reading = {this, code_page, false};
+  yajl1::Parser* parser = yajl1::Alloc(&kJsonCallbacks, &config, &reading);
   if (!parser) return false;
   static const unsigned char kEmpty[1] = {0};
   const unsigned char* bytes = text ? reinterpret_cast<const unsigned char*>(text) : kEmpty;
   bool ok = yajl1::Parse(parser, bytes, text ? length : 0) == yajl_status_ok &&
             yajl1::ParseComplete(parser) == yajl_status_ok;
   yajl1::Free(parser);
+  if (lost) *lost = reading.lost;
   return ok;
 }
 
-bool CParameters::ToJson(std::string& text) const {
-  Generator gen;
+bool CParameters::ToJson(std::string& text, uint32_t code_page) const {
+  Generator gen(code_page);
   if (!gen.get() || yajl1::GenMapOpen(gen.get()) != yajl_gen_status_ok) return false;
   for (const auto& entry : text_)
-    if (!gen.String(entry.first) || !gen.String(entry.second)) return false;
+    if (!gen.Text(entry.first) || !gen.Text(entry.second)) return false;
   for (const auto& entry : binary_) {
     if (!entry.second || entry.second->empty()) continue;
     char* base64 = nullptr;
     long n = EncodeBase64(entry.second->data(), entry.second->size(), &base64);
     if (n < 0) return false;
-    bool ok = gen.String(entry.first) && gen.String(base64, static_cast<size_t>(n));
+    bool ok = gen.Text(entry.first) && gen.Text(base64, static_cast<size_t>(n));
     free(base64);
     if (!ok) return false;
   }

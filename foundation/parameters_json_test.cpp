@@ -1,13 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "foundation/parameters.h"
+#include "foundation/utf8_check.h"
 #include "support/python.h"
 
 namespace {
 
 using Bytes = CParameters::Bytes;
+
+std::string Hex(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h += digits[c >> 4];
+    h += digits[c & 15];
+  }
+  return h;
+}
 
 std::string Json(const CParameters& p) {
   std::string text;
@@ -130,18 +142,9 @@ TEST(ParametersJson, AgreesWithPythonJson) {
   std::string output;
   ASSERT_TRUE(RunPython(to_python, written, &output)) << written;
   std::ostringstream expected;
-  auto hex = [](const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-      h += digits[c >> 4];
-      h += digits[c & 15];
-    }
-    return h;
-  };
   std::map<std::string, std::string> all(p.GetTextValues().begin(), p.GetTextValues().end());
   all["bin"] = "AP+ABw==";
-  for (const auto& entry : all) expected << hex(entry.first) << " " << hex(entry.second) << "\n";
+  for (const auto& entry : all) expected << Hex(entry.first) << " " << Hex(entry.second) << "\n";
   EXPECT_EQ(output, expected.str());
 
   const char* from_python =
@@ -162,6 +165,179 @@ TEST(ParametersJson, AgreesWithPythonJson) {
     EXPECT_EQ(q.GetValue("neg"), "-42");
     EXPECT_EQ(q.GetValue("list"), "3.25");
   }
+}
+
+
+std::string Unhex(const std::string& h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// Every one- and two-byte string, and three- and four-byte strings over
+// every lead byte from 0xE0 with the bytes around the continuation range,
+// inside a JSON string: the reader takes exactly what Python decodes as
+// UTF-8 (strictly) and then reads as JSON.
+TEST(ParametersJson, StringBytesAgreeWithPythonsStrictUtf8) {
+  std::vector<std::string> texts;
+  for (int a = 0; a < 256; ++a) {
+    texts.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  const int edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+  for (int a = 0xE0; a <= 0xFF; ++a)
+    for (int b = 0; b < 256; ++b)
+      for (int c : edges) {
+        texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+        if (a >= 0xF0)
+          for (int d : {0x7F, 0x80, 0xBF, 0xC0})
+            texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                                        static_cast<char>(d)});
+      }
+  std::string input;
+  for (const std::string& t : texts) input += Hex(t) + "\n";
+  // Two verdicts per text: strict UTF-8, and UTF-8 read as a JSON string.
+  const char* verdicts =
+      "import sys, json\n"
+      "out = []\n"
+      "for line in sys.stdin.read().split():\n"
+      "    b = bytes.fromhex(line)\n"
+      "    try:\n"
+      "        u = b.decode('utf-8')\n"
+      "    except ValueError:\n"
+      "        out.append('00')\n"
+      "        continue\n"
+      "    try:\n"
+      "        json.loads('[\"' + u + '\"]')\n"
+      "        out.append('11')\n"
+      "    except ValueError:\n"
+      "        out.append('10')\n"
+      "sys.stdout.write(''.join(out))\n";
+  std::string python;
+  ASSERT_TRUE(RunPython(verdicts, input, &python));
+  ASSERT_EQ(python.size(), 2 * texts.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < texts.size() && wrong < 10; ++i) {
+    CParameters p;
+    bool utf8 = IsStrictUtf8(texts[i].data(), texts[i].size());
+    bool json = p.FromJson("[\"" + texts[i] + "\"]");
+    if (utf8 != (python[2 * i] == '1') || json != (python[2 * i + 1] == '1')) {
+      ++wrong;
+      ADD_FAILURE() << "bytes " << Hex(texts[i]) << ": UTF-8 " << utf8 << ", JSON " << json << ", Python "
+                    << python.substr(2 * i, 2);
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(ParametersJson, WritesOnlyWellFormedUtf8FromUtf8Texts) {
+  for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3", "\x80"}) {
+    CParameters p;
+    p.SetString("k", bad);
+    std::string text = "before";
+    EXPECT_FALSE(p.ToJson(text)) << Hex(bad);
+    EXPECT_EQ(text, "before");
+  }
+  CParameters key;
+  key.SetString("\xFF", "v");
+  std::string text;
+  EXPECT_FALSE(key.ToJson(text));
+}
+
+// Texts of a code page against Python's codecs: written as UTF-8 that
+// Python decodes to the same characters, read back to the same bytes, and
+// Python's own JSON (escaped and raw) read into the page's bytes.
+TEST(ParametersJson, ConvertsTextsOfACodePage) {
+  struct Page {
+    uint32_t number;
+    const char* python;
+    std::string text;  // bytes of the page
+    std::string key;
+  };
+  std::string cp1252;
+  for (int b = 0x20; b < 0x100; ++b)
+    if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D && b != '"' && b != '\\' && b != 0x7F)
+      cp1252 += static_cast<char>(b);
+  const Page pages[] = {
+      {1252, "cp1252", cp1252, "k\xE9y"},
+      {1251, "cp1251", "\xC0\xE1\xE2 \xA8\xB8 \x80\x88\xB9", "k\xE9y"},
+      {932, "cp932", "\x93\xFA\x96\x7B \xB1\xB2 abc", "k\x93\xFAy"},
+  };
+  for (const Page& page : pages) {
+    CParameters p;
+    p.SetString("text", page.text);
+    p.SetString(page.key.c_str(), "1");
+    p.SetBinary("bin", new Bytes{0xE9, 0x80});
+    std::string written;
+    ASSERT_TRUE(p.ToJson(written, page.number)) << page.python;
+    EXPECT_TRUE(IsStrictUtf8(written.data(), written.size()));
+    std::string script = std::string("import sys, json, base64\n") +
+                         "enc = '" + page.python + "'\n"
+                         "d = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+                         "out = {k.encode(enc).hex(): v.encode(enc).hex() for k, v in d.items() if k != 'bin'}\n"
+                         "assert base64.b64decode(d['bin']) == bytes([0xE9, 0x80])\n"
+                         "for k in sorted(out): print(k, out[k])\n"
+                         "t = bytes.fromhex('" + Hex(page.text) + "').decode(enc)\n"
+                         "print(json.dumps({'t': t}, ensure_ascii=True))\n"
+                         "print(json.dumps({'t': t}, ensure_ascii=False))\n";
+    std::string output;
+    ASSERT_TRUE(RunPython(script, written, &output)) << written;
+    std::istringstream lines(output);
+    std::string k, v;
+    std::map<std::string, std::string> seen;
+    for (int i = 0; i < 2 && lines >> k >> v; ++i) seen[Unhex(k)] = Unhex(v);
+    std::map<std::string, std::string> texts(p.GetTextValues().begin(), p.GetTextValues().end());
+    EXPECT_EQ(seen, texts) << page.python;
+    CParameters back;
+    bool lost = true;
+    ASSERT_TRUE(back.FromJson(written.data(), written.size(), page.number, &lost));
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(back.GetValue("bin"), "6YA=");
+    back.RemoveKey("bin");
+    EXPECT_EQ(back.GetTextValues(), p.GetTextValues());
+    std::string line;
+    std::getline(lines, line);
+    for (int i = 0; i < 2 && std::getline(lines, line); ++i) {
+      CParameters q;
+      ASSERT_TRUE(q.FromJson(line.data(), line.size(), page.number, nullptr)) << line;
+      EXPECT_EQ(q.GetValue("t"), page.text) << page.python << ": " << line;
+    }
+  }
+}
+
+TEST(ParametersJson, CodePageEdges) {
+  // A character the page lacks is read as "?", and said so.
+  CParameters p;
+  bool lost = false;
+  const std::string lacking = "{\"a\":\"x\xE4\xB8\xAD\\u00e9\"}";
+  ASSERT_TRUE(p.FromJson(lacking.data(), lacking.size(), 1252, &lost));
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(p.GetValue("a"), "x?\xE9");
+  // The bytes 1252 leaves undefined are written as U+FFFD.
+  CParameters undefined;
+  undefined.SetString("u", "\x81");
+  std::string text;
+  ASSERT_TRUE(undefined.ToJson(text, 1252));
+  EXPECT_EQ(text, "{\"u\":\"\xEF\xBF\xBD\"}");
+  // A member name is cut to the key field at a character of the page.
+  std::string name = std::string(30, 'k') + "\xC3\xA9" + "x";
+  CParameters cut;
+  std::string json = "{\"" + name + "\":\"1\"}";
+  ASSERT_TRUE(cut.FromJson(json.data(), json.size(), 1252, nullptr));
+  EXPECT_EQ(cut.GetValue((std::string(30, 'k') + "\xE9").c_str()), "1");
+  // A page that cannot convert fails both directions for texts that need
+  // it, and not for plain ASCII.
+  CParameters high;
+  high.SetString("h", "\xE9");
+  std::string none = "kept";
+  EXPECT_FALSE(high.ToJson(none, 12345));
+  EXPECT_EQ(none, "kept");
+  CParameters ascii;
+  ascii.SetString("a", "plain");
+  EXPECT_TRUE(ascii.ToJson(none, 12345));
+  CParameters reader;
+  const std::string accented = "{\"a\":\"\xC3\xA9\"}";
+  EXPECT_FALSE(reader.FromJson(accented.data(), accented.size(), 12345, nullptr));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -65,6 +67,48 @@ class Iconv {
   iconv_t cd_;
 };
 
+// Opening an iconv descriptor costs far more than a short conversion (glibc
+// loads a page's module and unloads it again when the descriptor closes), so
+// each thread keeps the few it has opened, one per pair of names, and resets
+// one's state before each use.
+class DescriptorCache {
+ public:
+  DescriptorCache() = default;
+  ~DescriptorCache() {
+    for (Entry& e : entries_) iconv_close(e.cd);
+  }
+  DescriptorCache(const DescriptorCache&) = delete;
+  DescriptorCache& operator=(const DescriptorCache&) = delete;
+
+  // (iconv_t)-1 when iconv cannot convert between the two.
+  iconv_t Get(const char* to, const char* from) {
+    for (Entry& e : entries_) {
+      if (e.to == to && e.from == from) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+        return e.cd;
+      }
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+    if (entries_.size() >= kEntries) {
+      iconv_close(entries_.front().cd);
+      entries_.erase(entries_.begin());
+    }
+    entries_.push_back(Entry{to, from, cd});
+    return cd;
+  }
+
+ private:
+  static constexpr size_t kEntries = 8;
+  struct Entry {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Entry> entries_;
+};
+
+thread_local DescriptorCache t_descriptors;
+
 // Output that either counts or writes within a capacity.
 class Sink {
  public:
@@ -107,14 +151,14 @@ class Sink {
 size_t Convert(const char* to, const char* from, const char* text, size_t length, size_t unit, char* out,
                size_t capacity, const char* replacement, size_t replacement_size, bool* replaced) {
   if (!text || length == 0) return 0;
-  Iconv cd(to, from);
-  if (!cd.ok()) return 0;
+  iconv_t cd = t_descriptors.Get(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   Sink sink(out, capacity);
   char* in = const_cast<char*>(text);
   size_t in_left = length;
   while (in_left > 0) {
     int error = 0;
-    size_t r = sink.Step(cd.get(), &in, &in_left, &error);
+    size_t r = sink.Step(cd, &in, &in_left, &error);
     if (r != static_cast<size_t>(-1)) {
       if (r > 0 && replaced) *replaced = true;  // irreversible: something was substituted
       break;
@@ -140,7 +184,7 @@ size_t Convert(const char* to, const char* from, const char* text, size_t length
   char scratch[16];
   char* dest = scratch;
   size_t dest_left = sizeof(scratch);
-  iconv(cd.get(), nullptr, nullptr, &dest, &dest_left);
+  iconv(cd, nullptr, nullptr, &dest, &dest_left);
   if (!sink.Put(scratch, sizeof(scratch) - dest_left)) return 0;
   return sink.used();
 }

@@ -8,7 +8,8 @@
 // do not decode become U+FFFD; characters the target lacks become "?" and set
 // the lost flag. Nothing is read past the given length.
 //
-// Any thread may call these. The ANSI code page must not change while another
+// Any thread may call these (each thread keeps the conversion descriptors it
+// opened until it ends). The ANSI code page must not change while another
 // thread converts or scans text in it.
 #pragma once
 

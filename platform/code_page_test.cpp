@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_command.h"
@@ -186,6 +187,32 @@ TEST(CodePage, AnsiPageAndCharacterLengths) {
   EXPECT_EQ(platform::GetAnsiCodePage(), 99999u);
   platform::SetAnsiCodePage(0);
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
+}
+
+// Each thread keeps its conversion descriptors: conversions over more pages
+// than it keeps, in turn and after errors that leave a descriptor mid-way,
+// give the same results every time, also in threads that end.
+TEST(CodePage, KeptDescriptorsStartEveryConversionAfresh) {
+  const uint32_t pages[] = {1252, 1251, 932, 936, 949, 950, 1250, 1253, 28591, 65001, 50220};
+  const std::string text = "plain ASCII";
+  auto round = [&] {
+    for (int pass = 0; pass < 3; ++pass)
+      for (uint32_t page : pages) {
+        EXPECT_EQ(Decode(page, text), u"plain ASCII") << page;
+        // Too small for the result: fails (a stateful page mid-shift), and
+        // the next use starts in the initial state.
+        char out[4];
+        EXPECT_EQ(platform::WideCharToMultiByte(page, u"\u65e5\u65e5\u65e5\u65e5\u65e5", 5, out, sizeof(out),
+                                                nullptr),
+                  0u)
+            << page;
+        EXPECT_EQ(platform::WideCharToMultiByte(page, u"A", 1, out, sizeof(out), nullptr), 1u) << page;
+        EXPECT_EQ(out[0], 'A') << page;
+      }
+  };
+  round();
+  std::thread other(round);
+  other.join();
 }
 
 }  // namespace

@@ -57,8 +57,10 @@ void CAMSystemSetup::SetDefaults() {
 }
 
 bool CAMSystemSetup::GetUserData(const char* key, char* buffer, uint32_t size) const {
-  if (!key || !user_data_.HasKey(key)) return false;
-  if (buffer && size) CopyText(buffer, size, user_data_.GetValue(key).c_str());
+  // Without room for the text nothing can be answered: false, as for the
+  // other kinds, rather than true with no value given.
+  if (!key || !buffer || size == 0 || !user_data_.HasKey(key)) return false;
+  CopyText(buffer, size, user_data_.GetValue(key).c_str());
   return true;
 }
 

@@ -54,7 +54,9 @@ class CAMSystemSetup : public QBX::CSystemSetup, public CRKObject {
   CAMSystemSetup(const CAMSystemSetup&) = delete;
   CAMSystemSetup& operator=(const CAMSystemSetup&) = delete;
 
-  // The record part's operations.
+  // The record part's operations. GetUserData: the key's text value in the
+  // buffer, cut to size - 1 bytes and terminated; false for a NULL key or
+  // buffer, a size of 0 or a key without a text value.
   bool GetUserData(const char* key, char* buffer, uint32_t size) const override;
   const uint8_t* GetThumbnailData() const override { return thumbnail_.empty() ? nullptr : thumbnail_.data(); }
   uint32_t GetThumbnailDataLength() const override { return static_cast<uint32_t>(thumbnail_.size()); }

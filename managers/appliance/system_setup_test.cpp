@@ -127,6 +127,20 @@ TEST(SystemSetup, ReadsTheManagersFormAndKeepsTheListKey) {
   EXPECT_STREQ(s.GetMasterPassword(), "pw");
 }
 
+TEST(SystemSetup, UserDataNeedsRoomAndIsCutToIt) {
+  CAMModifySystemSetup m;
+  m.AddUserData("k", "abcdef");
+  char value[4] = {'#', '#', '#', '#'};
+  EXPECT_FALSE(m.GetUserData("k", nullptr, 4));
+  EXPECT_FALSE(m.GetUserData("k", value, 0));
+  EXPECT_EQ(value[0], '#');
+  EXPECT_FALSE(m.GetUserData(nullptr, value, sizeof(value)));
+  EXPECT_TRUE(m.GetUserData("k", value, sizeof(value)));
+  EXPECT_STREQ(value, "abc");
+  EXPECT_TRUE(m.GetUserData("k", value, 1));
+  EXPECT_STREQ(value, "");
+}
+
 TEST(SystemSetup, OnlyKnownVersionsChooseALayout) {
   CAMModifySystemSetup m;
   FillSetup(m);

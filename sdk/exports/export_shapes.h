@@ -80,6 +80,22 @@ uint32_t GetCount(typename K::Handle* handle) {
   return owner ? K::Container(*owner).GetCount() : 0;
 }
 
+// The cached object itself (not its record), for the exports of a kind's
+// own extras; null for a NULL handle or an object not cached.
+template <typename K, typename Key>
+auto FindObject(typename K::Handle* handle, Key key) -> decltype(K::Container(std::declval<OwnerOf<K>&>()).Find(key)) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  return owner ? K::Container(*owner).Find(key) : nullptr;
+}
+
+// The kind's single object (the row's Object, e.g. the picture): null for a
+// NULL handle or when there is none.
+template <typename K>
+auto Single(typename K::Handle* handle) -> decltype(K::Object(std::declval<OwnerOf<K>&>())) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  return owner ? K::Object(*owner) : nullptr;
+}
+
 // The latest entry per key of a latest-status kind, and the walk of them.
 template <typename K, typename Key>
 auto FindCurrent(typename K::Handle* handle, Key key) -> decltype(GetHead<K>(handle)) {
@@ -108,6 +124,19 @@ bool EditsMayGoOut(OwnerOf<K>& owner) {
   else
     return true;
 }
+// A row may exempt its update from that test (kUpdateNeedsStreaming false).
+template <typename K, typename = void>
+struct UpdateNeedsStreaming : std::integral_constant<bool, K::kEditsNeedStreaming> {};
+template <typename K>
+struct UpdateNeedsStreaming<K, std::void_t<decltype(K::kUpdateNeedsStreaming)>>
+    : std::integral_constant<bool, K::kUpdateNeedsStreaming> {};
+template <typename K>
+bool UpdateMayGoOut(OwnerOf<K>& owner) {
+  if constexpr (UpdateNeedsStreaming<K>::value)
+    return K::IsStreaming(owner);
+  else
+    return true;
+}
 
 // A new editable copy (the kind's insert arguments after the handle), as
 // its modify handle; NULL when refused.
@@ -122,7 +151,7 @@ template <typename K, typename Key>
 auto Update(typename K::Handle* handle, Key id)
     -> decltype(ModifyHandleOf(K::Update(std::declval<OwnerOf<K>&>(), id))) {
   OwnerOf<K>* owner = K::Owner(handle);
-  if (!owner || !EditsMayGoOut<K>(*owner)) return nullptr;
+  if (!owner || !UpdateMayGoOut<K>(*owner)) return nullptr;
   return ModifyHandleOf(K::Update(*owner, id));
 }
 template <typename K, typename Key>
@@ -203,6 +232,20 @@ bool GetUserData(typename K::Handle* handle, Key id, const char* key, char* buff
   return object && object->GetUserData(key, buffer, size);
 }
 
+// Replaces the bytes the row's SetBytes names (a thumbnail, picture data) of
+// the pending copy behind the modify handle with a copy of the given ones
+// (length 0: none); false for a NULL modify handle, NULL bytes with a length
+// above 0, or a copy not found (with the get-modify's refusals).
+template <typename K>
+bool SetModifyBytes(typename K::Handle* handle, const void* modify, const uint8_t* bytes, uint32_t length) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  if (!owner || !modify || (!bytes && length != 0)) return false;
+  auto* copy = K::GetModify(*owner, modify);
+  if (!copy) return false;
+  K::SetBytes(*copy, bytes, length);
+  return true;
+}
+
 // ---- JSON ---------------------------------------------------------------
 
 // A cached object as JSON text with the kind's mask (see ObjectToJson).
@@ -213,6 +256,13 @@ bool ToJson(typename K::Handle* handle, Key id, char* buffer, uint32_t size) {
   auto* object = K::Container(*owner).Find(id);
   return object && ObjectToJson(*object, K::kJsonMask, buffer, size);
 }
+// The kind's single object (the row's Object: null when there is none) as
+// JSON text with the kind's mask.
+template <typename K>
+bool SingleToJson(typename K::Handle* handle, char* buffer, uint32_t size) {
+  auto* object = Single<K>(handle);
+  return object && ObjectToJson(*object, K::kJsonMask, buffer, size);
+}
 // A JSON text read into the pending copy behind the modify handle.
 template <typename K>
 bool FromJson(typename K::Handle* handle, const void* modify, const char* text) {
@@ -220,6 +270,14 @@ bool FromJson(typename K::Handle* handle, const void* modify, const char* text) 
   if (!owner || !modify || !text) return false;
   auto* copy = K::GetModify(*owner, modify);
   return copy && ObjectFromJson(*copy, text, strlen(text));
+}
+// The same with the text's length in bytes (no terminator needed).
+template <typename K>
+bool FromJson(typename K::Handle* handle, const void* modify, const char* text, uint32_t length) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  if (!owner || !modify || !text) return false;
+  auto* copy = K::GetModify(*owner, modify);
+  return copy && ObjectFromJson(*copy, text, length);
 }
 
 // ---- callback setters -----------------------------------------------------

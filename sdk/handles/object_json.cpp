@@ -7,18 +7,26 @@
 #include "foundation/rk_object.h"
 #include "foundation/trace.h"
 
+namespace {
+// The objects' texts are in the ANSI code page.
+constexpr uint32_t kObjectTexts = 0;
+}  // namespace
+
 bool ObjectToJson(CRKObject& object, uint64_t mask, char* buffer, uint32_t size) {
   if (!buffer || size == 0) return false;
-  CParameters parameters("", mask);
-  object.SerializeParameters(parameters, false);
+  CParameters parameters(object.GetTypeName(), mask);
+  WriteObjectParameters(parameters, object);
   std::string text;
-  if (!parameters.ToJson(text)) text.clear();
+  if (!parameters.ToJson(text, kObjectTexts)) {
+    LogSdk("[SDK] The %s could not be written as JSON text.\n", object.GetTypeName());
+    return false;
+  }
+  memset(buffer, 0, size);
   if (text.size() >= size) {
-    buffer[0] = '\0';
     LogSdk("[SDK] The JSON text of %zu bytes does not fit the buffer of %u bytes.\n", text.size() + 1, size);
     return false;
   }
-  memcpy(buffer, text.c_str(), text.size() + 1);
+  memcpy(buffer, text.data(), text.size());
   return true;
 }
 
@@ -26,7 +34,12 @@ bool ObjectFromJson(CRKObject& object, const char* text, size_t length) {
   if (!text) return false;
   // Parsed apart first: a text that fails leaves the object as it was.
   CParameters parameters;
-  if (!parameters.FromJson(text, length)) return false;
-  object.SerializeParameters(parameters, true);
+  bool lost = false;
+  if (!parameters.FromJson(text, length, kObjectTexts, &lost)) {
+    LogSdk("[SDK] The JSON text of %zu bytes could not be read.\n", length);
+    return false;
+  }
+  if (lost) LogSdk("[SDK] Characters of the JSON text that the ANSI code page lacks were read as '?'.\n");
+  ReadObjectParameters(parameters, object);
   return true;
 }

@@ -2,6 +2,12 @@
 // the object's parameter form under the kind's field mask, as one JSON
 // object in the caller's buffer, and a JSON text read into an editable copy.
 //
+// The objects' texts are in the ANSI code page (platform/code_page.h), the
+// JSON text is UTF-8: text bytes above 0x7F are converted when written and
+// when read, so that what ObjectToJson writes reads back through
+// ObjectFromJson and through any JSON reader. The reader refuses what is not
+// JSON with comments (parameters.h, yajl_v1.h).
+//
 // Stateless; application thread (the objects belong to the containers).
 #pragma once
 
@@ -10,12 +16,14 @@
 
 class CRKObject;
 
-// Writes the object's keys of the mask as JSON text into the buffer. False,
-// with a trace line, when the text with its terminator does not fit (the
-// buffer then holds an empty text when size is above 0); false for a NULL
-// buffer or a size of 0.
+// Writes the object's keys of the mask as JSON text into the buffer, which is
+// cleared over its size first. False, with a trace line, when the text with
+// its terminator does not fit (the buffer then holds an empty text) or the
+// object's texts do not convert (the buffer is then untouched); false for a
+// NULL buffer or a size of 0.
 bool ObjectToJson(CRKObject& object, uint64_t mask, char* buffer, uint32_t size);
-// Reads the text into the object: every key present, whatever the mask.
-// False, with the object untouched, for a NULL text or one that does not
-// parse as a JSON object.
+// Reads the text (length bytes, no terminator needed) into the object: every
+// key present, whatever the mask. False, with a trace line and the object
+// untouched, for a text that does not parse; false for a NULL text. A
+// character the ANSI code page lacks becomes "?" (with a trace line).
 bool ObjectFromJson(CRKObject& object, const char* text, size_t length);

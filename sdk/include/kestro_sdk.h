@@ -74,6 +74,7 @@
 #include "kestro_sdk_graphics.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
+#include "kestro_sdk_appliance_objects.h"
 #include "kestro_sdk_beacon_objects.h"
 
 /* The QBX classes over the records. */

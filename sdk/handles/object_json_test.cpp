@@ -1,0 +1,115 @@
+// ObjectToJson and ObjectFromJson over a system setup: buffer sizes, the
+// refusals and their lines, texts of the ANSI code page both ways.
+#include "sdk/handles/object_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "managers/appliance/system_setup.h"
+#include "platform/code_page.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+constexpr uint64_t kMask = 0xFFFFFFFFFFFF58BFull;
+
+std::string Written(CRKObject& object) {
+  char buffer[2048];
+  EXPECT_TRUE(ObjectToJson(object, kMask, buffer, sizeof(buffer)));
+  return buffer;
+}
+
+TEST(ObjectJson, BufferSizes) {
+  CAMModifySystemSetup setup;
+  const std::string text = Written(setup);
+  const uint32_t fit = static_cast<uint32_t>(text.size() + 1);
+  char buffer[1024];
+  TraceCapture trace;
+
+  memset(buffer, '#', sizeof(buffer));
+  EXPECT_FALSE(ObjectToJson(setup, kMask, buffer, 0));
+  EXPECT_FALSE(ObjectToJson(setup, kMask, nullptr, fit));
+  EXPECT_EQ(buffer[0], '#');  // nothing written
+  EXPECT_TRUE(trace.Lines().empty());
+
+  // Cleared over its whole size, the text and its terminator.
+  ASSERT_TRUE(ObjectToJson(setup, kMask, buffer, sizeof(buffer)));
+  EXPECT_EQ(std::string(buffer), text);
+  for (size_t i = text.size(); i < sizeof(buffer); ++i) ASSERT_EQ(buffer[i], 0) << i;
+  memset(buffer, '#', sizeof(buffer));
+  ASSERT_TRUE(ObjectToJson(setup, kMask, buffer, fit));
+  EXPECT_EQ(std::string(buffer), text);
+  EXPECT_EQ(buffer[fit], '#');
+
+  // One byte short, or only room for the terminator: false, an empty text
+  // and a line; the bytes past the size are not touched.
+  for (uint32_t size : {fit - 1, 1u}) {
+    memset(buffer, '#', sizeof(buffer));
+    trace.Clear();
+    EXPECT_FALSE(ObjectToJson(setup, kMask, buffer, size)) << size;
+    for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    EXPECT_EQ(buffer[size], '#');
+    EXPECT_EQ(trace.Count("[SDK] The JSON text of " + std::to_string(fit) + " bytes does not fit the buffer of " +
+                          std::to_string(size) + " bytes.\n"),
+              1u);
+  }
+}
+
+TEST(ObjectJson, TextsOfTheAnsiCodePageBothWays) {
+  ASSERT_EQ(platform::GetAnsiCodePage(), 1252u);
+  CAMModifySystemSetup setup;
+  setup.SetDescription("Caf\xE9 \x80 \x93quoted\x94");
+  const std::string text = Written(setup);
+  EXPECT_NE(text.find("\"description\":\"Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D\""),
+            std::string::npos)
+      << text;
+  CAMModifySystemSetup back;
+  ASSERT_TRUE(ObjectFromJson(back, text.data(), text.size()));
+  EXPECT_STREQ(back.GetDescription(), "Caf\xE9 \x80 \x93quoted\x94");
+
+  // A character 1252 lacks is read as "?", with a line.
+  TraceCapture trace;
+  const std::string lacking = "{\"description\":\"\xE4\xB8\xAD\\u00fc\"}";
+  ASSERT_TRUE(ObjectFromJson(back, lacking.data(), lacking.size()));
+  EXPECT_STREQ(back.GetDescription(), "?\xFC");
+  EXPECT_EQ(trace.Count("[SDK] Characters of the JSON text that the ANSI code page lacks were read as '?'.\n"), 1u);
+}
+
+TEST(ObjectJson, ABadTextLeavesTheObjectAsItWas) {
+  CAMModifySystemSetup setup;
+  setup.SetDescription("kept");
+  TraceCapture trace;
+  const char* bad[] = {"{\"description\":\"changed\",", "{\"description\":\"\xC0\xAF\"}",
+                       "{\"description\":\"\\uD800\"}", "{\"description\":\"x\"} {}"};
+  for (const char* text : bad) {
+    trace.Clear();
+    EXPECT_FALSE(ObjectFromJson(setup, text, strlen(text))) << text;
+    EXPECT_STREQ(setup.GetDescription(), "kept") << text;
+    EXPECT_EQ(trace.Count("[SDK] The JSON text of " + std::to_string(strlen(text)) + " bytes could not be read.\n"),
+              1u);
+  }
+  EXPECT_FALSE(ObjectFromJson(setup, nullptr, 3));
+  // Only the bytes given are read: no terminator needed.
+  const char text[] = "{\"description\":\"cut\"}garbage";
+  EXPECT_TRUE(ObjectFromJson(setup, text, strlen(text) - strlen("garbage")));
+  EXPECT_STREQ(setup.GetDescription(), "cut");
+  EXPECT_TRUE(ObjectFromJson(setup, "{}", 2));
+  EXPECT_STREQ(setup.GetDescription(), "cut");
+}
+
+TEST(ObjectJson, TextsThatDoNotConvertAreNotWritten) {
+  CAMModifySystemSetup setup;
+  setup.SetDescription("\xE9");
+  ASSERT_FALSE(platform::SetAnsiCodePage(12345));  // iconv has no such page
+  char buffer[1024];
+  memset(buffer, '#', sizeof(buffer));
+  TraceCapture trace;
+  EXPECT_FALSE(ObjectToJson(setup, kMask, buffer, sizeof(buffer)));
+  platform::SetAnsiCodePage(0);
+  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(trace.Count("[SDK] The systemsetup could not be written as JSON text.\n"), 1u);
+}
+
+}  // namespace
