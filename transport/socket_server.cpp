@@ -191,6 +191,10 @@ bool CHWLSocketServer::OpenConnection(uint32_t id, uint32_t address, uint16_t po
   if (address == 0) return false;
   int handle = platform::CreateTcpSocket();
   if (handle < 0) return false;
+  // Set before the connect, so that it bounds the connect's retries too.
+  if (unacknowledged_timeout_ms_ && !platform::SetUnacknowledgedTimeout(handle, unacknowledged_timeout_ms_))
+    LogSdk("setsockopt(TCP_USER_TIMEOUT) failed for 0x%X [%d]\r\n", static_cast<unsigned>(handle),
+           platform::LastSocketError());
   if (!platform::SetNonBlocking(handle) || !platform::StartConnect(handle, address, port)) {
     platform::CloseSocket(handle);
     return false;

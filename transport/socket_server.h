@@ -91,6 +91,9 @@ class CHWLSocketServer : public CHWLMessageThread {
   // Listen on 127.0.0.1 only instead of all local addresses (tests).
   void SetListenLoopbackOnly(bool on) { listen_loopback_only_ = on; }
   void SetLogClosingSockets(bool on) { log_closing_sockets_ = on; }
+  // Outgoing sockets made from now on end when their sent data stays
+  // unacknowledged this long (a dead peer); 0: the system's limits only.
+  void SetUnacknowledgedTimeout(unsigned milliseconds) { unacknowledged_timeout_ms_ = milliseconds; }
   bool HasWakePair() const { return wake_read_ >= 0; }
   uint16_t GetDestinationService() const { return destination_service_; }
   uint32_t GetNotificationBase() const { return notification_base_; }
@@ -188,6 +191,7 @@ class CHWLSocketServer : public CHWLMessageThread {
   bool send_wanted_ = false;
   bool log_closing_sockets_ = true;
   bool listen_loopback_only_ = false;
+  unsigned unacknowledged_timeout_ms_ = 0;
   int wake_read_ = -1;
   int wake_write_ = -1;
   int listen_socket_ = -1;

@@ -1,6 +1,8 @@
 #include "transport/socket_server.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -307,6 +309,24 @@ TEST(SocketServer, DataForASocketWhoseConnectIsPendingIsDropped) {
   }));
   EXPECT_EQ(ReadAtLeast(peer, 4, 2000), "late");
   close(peer);
+}
+
+// Outgoing sockets carry the unacknowledged-data timeout (a dead peer ends
+// the connection), read back from the kernel.
+TEST(SocketServer, OutgoingSocketsEndWhenTheirDataStaysUnacknowledged) {
+  OwnerQueue owner;
+  LoopbackListener listener;
+  for (unsigned timeout : {0u, 30000u}) {
+    TestServer server(&owner);
+    server.SetUnacknowledgedTimeout(timeout);
+    int peer = -1;
+    ASSERT_TRUE(ConnectDriven(server, listener, 1, &peer));
+    unsigned value = 12345;
+    socklen_t size = sizeof(value);
+    ASSERT_EQ(getsockopt(server.FindSocket(1)->GetHandle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &value, &size), 0);
+    EXPECT_EQ(value, timeout);
+    close(peer);
+  }
 }
 
 TEST(SocketServer, CloseCancelsAConnectStillInProgress) {

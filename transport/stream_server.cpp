@@ -15,6 +15,7 @@ CPFUStreamServer::CPFUStreamServer(const char* application_name, CBaseMessageQue
       destination_service_(destination_service),
       message_base_(message_base) {
   if (application_name_.size() > 63) application_name_.resize(63);
+  SetUnacknowledgedTimeout(kUnacknowledgedTimeoutMs);
   OpenSharedMemory(shared_time, GetPackageInstanceId());
 }
 

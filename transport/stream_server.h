@@ -42,6 +42,12 @@ class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
     kNotifyForcedClose = 25,
   };
 
+  // A connection whose sent data stays unacknowledged this long is lost (a
+  // dead peer: cable pulled, appliance off) and is reconnected as any lost
+  // connection; an appliance that is alive but silent acknowledges, and is
+  // only reported stalled.
+  static constexpr unsigned kUnacknowledgedTimeoutMs = 30000;
+
   // Opens (and with shared_time initialises) the shared clock-offset block
   // of the package's instance id.
   CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner, uint16_t destination_service,
