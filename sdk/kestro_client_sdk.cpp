@@ -12,6 +12,7 @@ CKestroClientSDK::CKestroClientSDK(const char* name, void* context) : context_(c
   // A name of 64 characters or more leaves the field empty.
   platform::BoundedFormat(name_, sizeof(name_), "%s", name ? name : "");
   Init();
+  SetFlowMarks(kQueueHighWaterBytes, kQueueLowWaterBytes);
 }
 
 CKestroClientSDK::~CKestroClientSDK() {

@@ -35,6 +35,14 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // The two service types that appliances announce, in this domain.
   static constexpr const char* kServiceTypes[2] = {"_kestro_pfu._tcp.", "_kestro-pfu._tcp."};
   static constexpr const char* kServiceDomain = "local.";
+  // Flow control of the queue: above the high mark of bytes held in memory
+  // the stream-service thread stops reading its sockets (TCP then holds the
+  // appliances back); below the low mark it reads again. The marks keep the
+  // queue of a slow application to about 16 MiB whatever the appliances
+  // send, while the 8 MiB between them keep the application busy (it never
+  // waits for the network after a pause) and pauses rare.
+  static constexpr uint64_t kQueueHighWaterBytes = 16u << 20;
+  static constexpr uint64_t kQueueLowWaterBytes = 8u << 20;
 
   CKestroClientSDK(const char* name, void* context);
   // Stops and frees everything: the discovery thread, the clients, the
