@@ -94,8 +94,16 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // Client handles: the instance owns them, in creation order.
   void AddClient(CApplianceClient* client);
   // Removes and deletes a client of this instance; false (and nothing read
-  // through the pointer) for a pointer that is not one of its clients.
+  // through the pointer) for a pointer that is not one of its clients. A
+  // connection of the client that is still being made, and that no other
+  // client shares, is cancelled: nothing logs in for a freed handle.
   bool RemoveClient(CApplianceClient* client);
+  // Connects the host for the client: the connection id, or kNoConnection
+  // (with the Connect line and a refusal line) when another client handle
+  // has that host open. A connection of the host that no live client holds
+  // (its handle was freed) is ended first, and the client gets a connection
+  // of its own; the client's own connection under way is kept.
+  uint32_t ConnectClient(CApplianceClient* client, const char* host, const char* user, const char* password);
   bool HasClient(const CApplianceClient* client) const;
   // The client whose address is the handle, compared as an address only;
   // nullptr when none is.
