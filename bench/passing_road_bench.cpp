@@ -36,6 +36,7 @@
 #include "sdk/kestro_client_sdk.h"
 #include "sdk/handles/library.h"
 #include "support/fake_appliance.h"
+#include "support/process_memory.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ void QBX_CALL CountPassings(vkr_eventdata_t*, uint32_t kind, const qbx_passing_t
   Counters* c = static_cast<Counters*>(context);
   if (kind != 1) return;
   c->passings += count;
-  if (c->work_us > 0) {
-    int64_t until = static_cast<int64_t>(GetMonotonicMicroseconds()) + c->work_us;
-    while (static_cast<int64_t>(GetMonotonicMicroseconds()) < until) {
-    }
-  }
+  if (c->work_us > 0) fake::BusyWork(c->work_us);
   if (!c->latencies.empty() || c->latencies.capacity()) {
     int64_t now = static_cast<int64_t>(GetMonotonicMicroseconds());
     for (uint32_t i = 0; i < count; ++i) c->latencies.push_back(now - records[i]->utctime);
@@ -162,25 +159,6 @@ class Road {
   std::string error_;
 };
 
-// The process's peak resident memory (VmHWM) since the last ResetPeakResident.
-long PeakResidentBytes() {
-  FILE* f = fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  long kb = 0;
-  while (fgets(line, sizeof(line), f))
-    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-  fclose(f);
-  return kb * 1024;
-}
-
-void ResetPeakResident() {
-  FILE* f = fopen("/proc/self/clear_refs", "w");
-  if (!f) return;
-  fputs("5", f);
-  fclose(f);
-}
-
 long ResidentBytes() {
   FILE* f = fopen("/proc/self/statm", "r");
   if (!f) return 0;
@@ -271,11 +249,7 @@ void DrainFloor(benchmark::State& state, bool compress, uint64_t lists = kLists,
       long n = platform::Receive(fd, buffer.data(), buffer.size());
       if (n <= 0) break;
       got += static_cast<size_t>(n);
-      for (; work_us > 0 && worked < got / frame_size; ++worked) {
-        int64_t until = static_cast<int64_t>(GetMonotonicMicroseconds()) + work_us;
-        while (static_cast<int64_t>(GetMonotonicMicroseconds()) < until) {
-        }
-      }
+      for (; work_us > 0 && worked < got / frame_size; ++worked) fake::BusyWork(work_us);
     }
     if (compress) {
       for (uint64_t i = 0; i < lists; ++i) {
@@ -332,7 +306,7 @@ void BM_PassingRoadSlowApplication(benchmark::State& state) {
   uint64_t passings = 0;
   for (auto _ : state) {
     long before = ResidentBytes();
-    ResetPeakResident();
+    fake::ResetPeakResident();
     road.live_counters.work_us = kWorkUs;
     uint64_t target = road.live_counters.passings + kFloodLists * kPerList;
     auto start = std::chrono::steady_clock::now();
@@ -347,8 +321,8 @@ void BM_PassingRoadSlowApplication(benchmark::State& state) {
     road.appliance->WaitStream(stream, Millis(5000));
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     passings += kFloodLists * kPerList;
-    peak = std::max(peak, PeakResidentBytes());
-    growth = std::max(growth, PeakResidentBytes() - before);
+    peak = std::max(peak, fake::PeakResidentBytes());
+    growth = std::max(growth, fake::PeakResidentBytes() - before);
   }
   state.SetItemsProcessed(static_cast<int64_t>(passings));
   const double kMB = 1024.0 * 1024.0;

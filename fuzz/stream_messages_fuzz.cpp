@@ -64,59 +64,43 @@ void Hello(CPFUStreamClient& client) {
   Deliver(client, kMsgHello, hello, sizeof(hello));
 }
 
-void LoggedIn(CPFUStreamClient& client) {
-  client.RequestConnect("appliance", 0x0100007F, "user", "password");
+// The states in which each message is read.
+void Connecting(CPFUStreamClient& client) { client.RequestConnect("appliance", 0x0100007F, "user", "password"); }
+void Verifying(CPFUStreamClient& client) { client.RequestVerify("appliance", 0x0100007F); }
+void Greeted(CPFUStreamClient& client) {
+  Connecting(client);
   Hello(client);
+}
+void GreetedToVerify(CPFUStreamClient& client) {
+  Verifying(client);
+  Hello(client);
+}
+void LoggedIn(CPFUStreamClient& client) {
+  Greeted(client);
   std::vector<uint8_t> reply(1 + 4 + kLoginRecordSize, 0);
   reply[0] = 1;
   Deliver(client, kMsgLogin, reply.data(), reply.size());
 }
 
+struct Reader {
+  uint32_t id;
+  void (*reach)(CPFUStreamClient&);
+};
+const Reader kReaders[] = {
+    {kMsgHello, Connecting},  {kMsgHello, Verifying},    {kMsgLogin, Greeted},           {kMsgVerify, GreetedToVerify},
+    {kMsgClock, LoggedIn},    {kMsgLeapData, LoggedIn},  {kMsgForcedClose, LoggedIn},    {kMsgApplianceInfo, LoggedIn},
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
-  const uint8_t* body = data + 1;
-  const size_t length = size - 1;
   SinkOwner owner;
   CPFUStreamClient client(1, "fuzz", &owner);
   owner.client = &client;
-  switch (data[0] % 8) {
-    case 0:
-      client.RequestConnect("appliance", 0x0100007F, "user", "password");
-      Deliver(client, kMsgHello, body, length);
-      break;
-    case 1:
-      client.RequestVerify("appliance", 0x0100007F);
-      Deliver(client, kMsgHello, body, length);
-      break;
-    case 2:
-      client.RequestConnect("appliance", 0x0100007F, "user", "password");
-      Hello(client);
-      Deliver(client, kMsgLogin, body, length);
-      break;
-    case 3:
-      client.RequestVerify("appliance", 0x0100007F);
-      Hello(client);
-      Deliver(client, kMsgVerify, body, length);
-      break;
-    case 4:
-      LoggedIn(client);
-      Deliver(client, kMsgClock, body, length);
-      break;
-    case 5:
-      LoggedIn(client);
-      Deliver(client, kMsgLeapData, body, length);
-      break;
-    case 6:
-      LoggedIn(client);
-      Deliver(client, kMsgForcedClose, body, length);
-      break;
-    default:
-      LoggedIn(client);
-      Deliver(client, kMsgApplianceInfo, body, length);
-      break;
-  }
+  const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
+  reader.reach(client);
+  Deliver(client, reader.id, data + 1, size - 1);
   if (client.GetState() > kStateDisconnectForced) abort();
   client.OnSocketClosed();
   return 0;

@@ -20,6 +20,7 @@
 #include "kestro_sdk.h"
 #include "support/fake_appliance.h"
 #include "support/netns_pair.h"
+#include "support/process_memory.h"
 
 namespace {
 
@@ -83,14 +84,6 @@ size_t OpenConnections(fake::FakeAppliance& appliance) {
   return open;
 }
 
-fake::FakeAppliance::Options ApplianceOptions(const std::string& host) {
-  fake::FakeAppliance::Options o;
-  o.host = host;
-  o.port = kPort;
-  o.accounts = {{"race", "control", 10, {}}};
-  return o;
-}
-
 // A list of passings as the decoder manager sends it (wire table): u32
 // count; per passing u32 system-setup id, u32 id, the 48-byte record
 // (utctime, timeofday, id, system-setup id, loop, transponder, short id,
@@ -109,6 +102,71 @@ fake::Frame PassingList(uint32_t event_data_id, uint32_t first_id, uint32_t coun
   f.event_data_id = event_data_id;
   return f;
 }
+
+// A fake appliance and a library instance; the handles a test connects
+// are disconnected and freed after it.
+class Appliances : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (vkr_handle_t* h : handles_) {
+      vkr_disconnect(h);
+      vkr_handle_dealloc(sdk_, h);
+    }
+    if (sdk_) qbx_sdk_dealloc(sdk_);
+    appliance_.reset();
+  }
+  // The fake at host (and more_hosts), with settings (an object, or null)
+  // and responder modules; then the instance.
+  void StartAppliance(const std::string& host, const JsonValue& settings, const std::vector<std::string>& modules,
+                      const std::vector<std::string>& more_hosts = {}, bool namespaced = false) {
+    fake::FakeAppliance::Options o;
+    o.host = host;
+    o.more_hosts = more_hosts;
+    o.namespaced = namespaced;
+    o.port = kPort;
+    o.accounts = {{"race", "control", 10, {}}};
+    o.settings = settings;
+    o.modules = modules;
+    appliance_ = Launch(o);
+    ASSERT_TRUE(appliance_->ok()) << appliance_->error();
+    sdk_ = qbx_sdk_alloc("connection-limits-test", nullptr);
+  }
+  virtual std::unique_ptr<fake::FakeAppliance> Launch(const fake::FakeAppliance::Options& o) {
+    return std::make_unique<fake::FakeAppliance>(o);
+  }
+  vkr_handle_t* Connect(const std::string& host, Seen* seen, uint8_t follow = 0) {
+    vkr_handle_t* h = NewHandle(sdk_, seen);
+    handles_.push_back(h);
+    EXPECT_TRUE(vkr_connect(h, host.c_str(), "race", "control", follow));
+    return h;
+  }
+  bool Pump(const std::function<bool()>& pred, Millis timeout) { return PumpUntil(sdk_, pred, timeout); }
+  static JsonValue Setting(const char* key, bool value) {
+    JsonValue settings = JsonValue::Object();
+    settings.Set(key, value);
+    return settings;
+  }
+  bool ClosedByTheLibrary() {
+    JsonValue by_peer = JsonValue::Object();
+    by_peer.Set("by", "peer");
+    return appliance_->WaitEvents("closed", 1, Millis(5000), by_peer);
+  }
+
+  std::unique_ptr<fake::FakeAppliance> appliance_;
+  qbx_sdk_t* sdk_ = nullptr;
+  std::vector<vkr_handle_t*> handles_;
+};
+
+// On a loopback address of its own.
+class Loopback : public Appliances {
+ protected:
+  void Start(const JsonValue& settings = JsonValue(), const std::vector<std::string>& modules = {}) {
+    host_ = fake::UniqueLoopbackHost();
+    StartAppliance(host_, settings, modules);
+  }
+  vkr_handle_t* Connect(Seen* seen, uint8_t follow = 0) { return Appliances::Connect(host_, seen, follow); }
+  std::string host_;
+};
 
 // ---- a slow application ---------------------------------------------------
 
@@ -129,53 +187,24 @@ void QBX_CALL OnFloodPassings(vkr_eventdata_t*, uint32_t kind, const qbx_passing
     ++f->delivered;
   }
   // The application's own work on each list: it is slower than the network.
-  auto until = Clock::now() + std::chrono::microseconds(f->work_us);
-  while (Clock::now() < until) {
-  }
+  fake::BusyWork(f->work_us);
 }
 
-long PeakResidentKilobytes() {
-  FILE* f = fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  long kb = 0;
-  while (fgets(line, sizeof(line), f))
-    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-  fclose(f);
-  return kb;
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using SlowApplication = Loopback;
 
 // 2,000,000 passings in lists of 100 (121 MB on the wire) to an application
 // that takes its time over each list: the library stops reading while its
 // queue is over the high-water mark, TCP holds the appliance back, and every
 // passing arrives once, in order. The library's own status reports to the
 // appliance tell how far its queue grew.
-TEST(SlowApplication, AFloodIsHeldBackAndEveryPassingArrivesOnceInOrder) {
+TEST_F(SlowApplication, AFloodIsHeldBackAndEveryPassingArrivesOnceInOrder) {
   const uint32_t kPerList = 100, kFrames = 100;
   const uint64_t kLists = 20000;
-  std::string host = fake::UniqueLoopbackHost();
-  fake::FakeAppliance::Options o = ApplianceOptions(host);
-  o.modules = {"appliance_manager", "decoder_manager"};
-  fake::FakeAppliance appliance(o);
-  ASSERT_TRUE(appliance.ok()) << appliance.error();
-  long resident_before = PeakResidentKilobytes();
-  qbx_sdk_t* sdk = qbx_sdk_alloc("flood-test", nullptr);
+  Start(JsonValue(), {"appliance_manager", "decoder_manager"});
+  long resident_before = fake::PeakResidentBytes();
   Seen seen;
-  vkr_handle_t* client = NewHandle(sdk, &seen);
-  ASSERT_TRUE(vkr_connect(client, host.c_str(), "race", "control", 1));
-  ASSERT_TRUE(PumpUntil(sdk, [&] { return seen.switched > 0; }, Millis(15000)));
+  vkr_handle_t* client = Connect(&seen, 1);
+  ASSERT_TRUE(Pump([&] { return seen.switched > 0; }, Millis(15000)));
   Flood flood;
   flood.cycle = kPerList * kFrames;
   flood.work_us = 200;
@@ -184,17 +213,17 @@ TEST(SlowApplication, AFloodIsHeldBackAndEveryPassingArrivesOnceInOrder) {
   vkr_notify_passing(events, &OnFloodPassings);
   ASSERT_TRUE(vkr_eventdata_subscribe(events, 4, 0xFFFFFFFFu, 0));
   std::vector<fake::ReceivedFrame> subscriptions;
-  ASSERT_TRUE(PumpUntil(sdk, [&] { return !(subscriptions = appliance.Frames(fake::FrameFilter::Id(kSubscribePassings))).empty(); },
-                        Millis(10000)));
+  ASSERT_TRUE(Pump([&] { return !(subscriptions = appliance_->Frames(fake::FrameFilter::Id(kSubscribePassings))).empty(); },
+                   Millis(10000)));
   uint32_t event_data = subscriptions.back().header.event_data_id;
   std::vector<fake::Frame> frames;
   for (uint32_t k = 0; k < kFrames; ++k) frames.push_back(PassingList(event_data, k * kPerList + 1, kPerList));
-  int stream = appliance.StartStream(frames, kLists, 0, Millis(120000));
-  ASSERT_GE(stream, 0) << appliance.error();
-  ASSERT_TRUE(PumpUntil(sdk, [&] { return flood.delivered >= kLists * kPerList; }, Millis(150000)))
+  int stream = appliance_->StartStream(frames, kLists, 0, Millis(120000));
+  ASSERT_GE(stream, 0) << appliance_->error();
+  ASSERT_TRUE(Pump([&] { return flood.delivered >= kLists * kPerList; }, Millis(150000)))
       << flood.delivered << " of " << kLists * kPerList;
-  uint64_t flood_over_at = appliance.Frames().empty() ? 0 : appliance.Frames().back().seq;
-  EXPECT_TRUE(appliance.WaitStream(stream, Millis(10000)));
+  uint64_t flood_over_at = appliance_->Frames().empty() ? 0 : appliance_->Frames().back().seq;
+  EXPECT_TRUE(appliance_->WaitStream(stream, Millis(10000)));
   EXPECT_EQ(flood.delivered, kLists * kPerList);
   EXPECT_EQ(flood.out_of_order, 0u);
   // The next status report carries the largest backlog its connection saw
@@ -203,112 +232,82 @@ TEST(SlowApplication, AFloodIsHeldBackAndEveryPassingArrivesOnceInOrder) {
   fake::FrameFilter status = fake::FrameFilter::Id(0x25000D);
   status.since = flood_over_at;
   std::vector<fake::ReceivedFrame> reports;
-  ASSERT_TRUE(PumpUntil(sdk, [&] { return !(reports = appliance.Frames(status)).empty(); }, Millis(15000)));
+  ASSERT_TRUE(Pump([&] { return !(reports = appliance_->Frames(status)).empty(); }, Millis(15000)));
   uint64_t max_queued = reports.back().decoded["max_queued"].AsUint();
   EXPECT_GT(max_queued, 0u);
   EXPECT_LE(max_queued, kQueueHighWater + frames[0].body.size() + fake::kHeaderSize);
-  vkr_disconnect(client);
-  vkr_handle_dealloc(sdk, client);
-  qbx_sdk_dealloc(sdk);
   // Under a sanitizer the process's memory says nothing about the library's.
-  if (!kSanitized) {
-    EXPECT_LT(PeakResidentKilobytes() - resident_before, 64 * 1024);
+  if (!fake::kSanitizedBuild) {
+    EXPECT_LT(fake::PeakResidentBytes() - resident_before, 64l << 20);
   }
 }
 
 // ---- connections of freed handles, short replies, early disconnects --------
 
+using ConnectionFaults = Loopback;
+
 // Fifty handles freed while their connection is being made (at once, while
 // the socket opens, while it logs in): each connection is cancelled, no
 // callback reaches a freed handle, and a new handle's connect to the same
 // host makes a connection of its own.
-TEST(ConnectionFaults, AHandleFreedWhileConnectingCancelsItsConnection) {
-  std::string host = fake::UniqueLoopbackHost();
-  fake::FakeAppliance appliance(ApplianceOptions(host));
-  ASSERT_TRUE(appliance.ok()) << appliance.error();
-  qbx_sdk_t* sdk = qbx_sdk_alloc("freed-handle-test", nullptr);
+TEST_F(ConnectionFaults, AHandleFreedWhileConnectingCancelsItsConnection) {
+  Start();
   const int kTries = 50;
   std::vector<Seen> seen(kTries);
   for (int i = 0; i < kTries; ++i) {
-    vkr_handle_t* h = NewHandle(sdk, &seen[i]);
-    ASSERT_TRUE(vkr_connect(h, host.c_str(), "race", "control", 0)) << i;
-    if (i % 3 == 1) PumpUntil(sdk, [&] { return seen[i].Saw(1); }, Millis(5000));
-    if (i % 3 == 2) PumpUntil(sdk, [&] { return seen[i].Saw(3); }, Millis(5000));
+    vkr_handle_t* h = NewHandle(sdk_, &seen[i]);
+    ASSERT_TRUE(vkr_connect(h, host_.c_str(), "race", "control", 0)) << i;
+    if (i % 3 == 1) Pump([&] { return seen[i].Saw(1); }, Millis(5000));
+    if (i % 3 == 2) Pump([&] { return seen[i].Saw(3); }, Millis(5000));
     size_t before = seen[i].states.size();
-    vkr_handle_dealloc(sdk, h);
+    vkr_handle_dealloc(sdk_, h);
     // Nothing more is told to it: its context is checked from here on.
     seen[i].states.resize(before);
     seen[i].states.push_back(0xDEAD);
-    qbx_sdk_messagequeue_process(sdk, 0, 0);
+    qbx_sdk_messagequeue_process(sdk_, 0, 0);
   }
   Seen last;
-  vkr_handle_t* h = NewHandle(sdk, &last);
-  ASSERT_TRUE(vkr_connect(h, host.c_str(), "race", "control", 0));
-  ASSERT_TRUE(PumpUntil(sdk, [&] { return last.Saw(5); }, Millis(15000)));
+  Connect(&last);
+  ASSERT_TRUE(Pump([&] { return last.Saw(5); }, Millis(15000)));
   // Its own connection, seen from the start.
   EXPECT_TRUE(last.Saw(1));
   EXPECT_TRUE(last.Saw(3));
   EXPECT_EQ(last.connected, std::vector<bool>{true});
   // Every other connection ends; only the new handle's stays.
-  EXPECT_TRUE(PumpUntil(sdk, [&] { return OpenConnections(appliance) == 1; }, Millis(15000)));
-  PumpFor(sdk, Millis(300));
+  EXPECT_TRUE(Pump([&] { return OpenConnections(*appliance_) == 1; }, Millis(15000)));
+  PumpFor(sdk_, Millis(300));
   for (int i = 0; i < kTries; ++i) EXPECT_EQ(seen[i].states.back(), 0xDEADu) << "a callback for freed handle " << i;
-  vkr_disconnect(h);
-  vkr_handle_dealloc(sdk, h);
-  qbx_sdk_dealloc(sdk);
 }
 
 // A hello shorter than its fields ends the connection as a refused login
 // does, and the library closes the socket.
-TEST(ConnectionFaults, AShortHelloEndsTheConnection) {
-  std::string host = fake::UniqueLoopbackHost();
-  fake::FakeAppliance::Options o = ApplianceOptions(host);
-  JsonValue settings = JsonValue::Object();
-  settings.Set("hello_on_connect", false);
-  o.settings = settings;
-  fake::FakeAppliance appliance(o);
-  ASSERT_TRUE(appliance.ok()) << appliance.error();
-  qbx_sdk_t* sdk = qbx_sdk_alloc("short-hello-test", nullptr);
+TEST_F(ConnectionFaults, AShortHelloEndsTheConnection) {
+  Start(Setting("hello_on_connect", false));
   Seen seen;
-  vkr_handle_t* h = NewHandle(sdk, &seen);
-  ASSERT_TRUE(vkr_connect(h, host.c_str(), "race", "control", 0));
-  ASSERT_TRUE(appliance.WaitConnections(1, Millis(5000)));
+  Connect(&seen);
+  ASSERT_TRUE(appliance_->WaitConnections(1, Millis(5000)));
   // A host-name count of 9 with 2 bytes after it, and no MAC.
-  ASSERT_TRUE(appliance.Send(fake::Frame(fake::kHello, {9, 0, 0, 0, 'a', 'b'})));
-  EXPECT_TRUE(PumpUntil(sdk, [&] { return seen.Saw(4); }, Millis(5000)));
+  ASSERT_TRUE(appliance_->Send(fake::Frame(fake::kHello, {9, 0, 0, 0, 'a', 'b'})));
+  EXPECT_TRUE(Pump([&] { return seen.Saw(4); }, Millis(5000)));
   EXPECT_EQ(seen.states, (std::vector<uint32_t>{1, 4}));
-  EXPECT_TRUE(appliance.WaitEvents("closed", 1, Millis(5000), [] {
-    JsonValue m = JsonValue::Object();
-    m.Set("by", "peer");
-    return m;
-  }()));
-  EXPECT_TRUE(appliance.Frames(fake::FrameFilter::Id(fake::kLogin)).empty());
-  vkr_handle_dealloc(sdk, h);
-  qbx_sdk_dealloc(sdk);
+  EXPECT_TRUE(ClosedByTheLibrary());
+  EXPECT_TRUE(appliance_->Frames(fake::FrameFilter::Id(fake::kLogin)).empty());
 }
 
 // A login reply of one byte ("accepted", and no record) is a failed login:
 // the library closes the socket, and what the appliance sent after it
 // reaches neither the application nor the library's managers.
-TEST(ConnectionFaults, AOneByteLoginReplyEndsItAndNothingAfterItIsHandled) {
-  std::string host = fake::UniqueLoopbackHost();
-  fake::FakeAppliance::Options o = ApplianceOptions(host);
-  o.modules = {"appliance_manager", "decoder_manager"};
-  fake::FakeAppliance appliance(o);
-  ASSERT_TRUE(appliance.ok()) << appliance.error();
+TEST_F(ConnectionFaults, AOneByteLoginReplyEndsItAndNothingAfterItIsHandled) {
+  Start(JsonValue(), {"appliance_manager", "decoder_manager"});
   // In one write: the reply, the appliance manager's announcement and passings.
-  ASSERT_GE(appliance.OnMessage(fake::kLogin, {fake::Frame(fake::kLogin, {1}), fake::Frame(kApplianceManagerAnnounce),
-                                               PassingList(1, 1, 3)}),
+  ASSERT_GE(appliance_->OnMessage(fake::kLogin, {fake::Frame(fake::kLogin, {1}), fake::Frame(kApplianceManagerAnnounce),
+                                                 PassingList(1, 1, 3)}),
             0);
-  qbx_sdk_t* sdk = qbx_sdk_alloc("short-login-test", nullptr);
   Seen seen;
-  vkr_handle_t* h = NewHandle(sdk, &seen);
-  ASSERT_TRUE(vkr_connect(h, host.c_str(), "race", "control", 1));
-  EXPECT_TRUE(PumpUntil(sdk, [&] { return seen.Saw(4); }, Millis(5000)));
-  JsonValue by_peer = JsonValue::Object();
-  by_peer.Set("by", "peer");
-  EXPECT_TRUE(appliance.WaitEvents("closed", 1, Millis(5000), by_peer));
-  PumpFor(sdk, Millis(300));
+  vkr_handle_t* h = Connect(&seen, 1);
+  EXPECT_TRUE(Pump([&] { return seen.Saw(4); }, Millis(5000)));
+  EXPECT_TRUE(ClosedByTheLibrary());
+  PumpFor(sdk_, Millis(300));
   EXPECT_EQ(seen.states, (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_TRUE(seen.connected.empty());
   EXPECT_FALSE(vkr_is_authenticated(h));
@@ -316,77 +315,51 @@ TEST(ConnectionFaults, AOneByteLoginReplyEndsItAndNothingAfterItIsHandled) {
   // The appliance manager's announcement would have been answered.
   fake::FrameFilter from_library;
   from_library.service = 16;
-  EXPECT_TRUE(appliance.Frames(from_library).empty());
-  vkr_handle_dealloc(sdk, h);
-  qbx_sdk_dealloc(sdk);
+  EXPECT_TRUE(appliance_->Frames(from_library).empty());
 }
 
 // vkr_disconnect ends a connection in every state: here while its socket is
 // still opening (the appliance takes the connection but never greets).
-TEST(ConnectionFaults, DisconnectEndsAConnectionThatIsStillOpening) {
-  std::string host = fake::UniqueLoopbackHost();
-  fake::FakeAppliance::Options o = ApplianceOptions(host);
-  JsonValue settings = JsonValue::Object();
-  settings.Set("stall_new", true);
-  o.settings = settings;
-  fake::FakeAppliance appliance(o);
-  ASSERT_TRUE(appliance.ok()) << appliance.error();
-  qbx_sdk_t* sdk = qbx_sdk_alloc("early-disconnect-test", nullptr);
+TEST_F(ConnectionFaults, DisconnectEndsAConnectionThatIsStillOpening) {
+  Start(Setting("stall_new", true));
   Seen seen;
-  vkr_handle_t* h = NewHandle(sdk, &seen);
-  ASSERT_TRUE(vkr_connect(h, host.c_str(), "race", "control", 0));
-  ASSERT_TRUE(PumpUntil(sdk, [&] { return seen.Saw(1); }, Millis(5000)));
-  ASSERT_TRUE(appliance.WaitConnections(1, Millis(5000)));
+  vkr_handle_t* h = Connect(&seen);
+  ASSERT_TRUE(Pump([&] { return seen.Saw(1); }, Millis(5000)));
+  ASSERT_TRUE(appliance_->WaitConnections(1, Millis(5000)));
   vkr_disconnect(h);
-  EXPECT_TRUE(PumpUntil(sdk, [&] { return seen.Saw(0); }, Millis(5000)));
+  EXPECT_TRUE(Pump([&] { return seen.Saw(0); }, Millis(5000)));
   EXPECT_EQ(seen.states, (std::vector<uint32_t>{1, 8, 0}));
   // The appliance, reading again, finds the connection closed by the library.
-  ASSERT_TRUE(appliance.Resume(1));
-  EXPECT_TRUE(appliance.WaitClosed(1, Millis(5000)));
-  EXPECT_TRUE(appliance.Frames(fake::FrameFilter::Id(fake::kLogin)).empty());
-  vkr_handle_dealloc(sdk, h);
-  qbx_sdk_dealloc(sdk);
+  ASSERT_TRUE(appliance_->Resume(1));
+  EXPECT_TRUE(appliance_->WaitClosed(1, Millis(5000)));
+  EXPECT_TRUE(appliance_->Frames(fake::FrameFilter::Id(fake::kLogin)).empty());
 }
 
 // ---- in network namespaces the tests make ----------------------------------
 
 // The library in one namespace, the fake appliance in another, a veth link
 // between them.
-class Namespaced : public ::testing::Test {
+class Namespaced : public Appliances {
  protected:
   void Start(size_t appliances, const std::vector<std::string>& modules = {}) {
     pair_ = std::make_unique<fake::NetnsPair>(appliances);
     if (!pair_->ok()) GTEST_SKIP() << "no network namespaces: " << pair_->why();
     std::vector<std::string> addresses = pair_->FarAddresses();
-    fake::FakeAppliance::Options o = ApplianceOptions(addresses[0]);
-    o.more_hosts.assign(addresses.begin() + 1, addresses.end());
-    o.namespaced = true;
-    o.modules = modules;
-    appliance_ = pair_->InFar([&] { return std::make_unique<fake::FakeAppliance>(o); });
-    ASSERT_TRUE(appliance_->ok()) << appliance_->error();
-    sdk_ = qbx_sdk_alloc("namespaced-test", nullptr);
+    StartAppliance(addresses[0], JsonValue(), modules, std::vector<std::string>(addresses.begin() + 1, addresses.end()),
+                   true);
+  }
+  std::unique_ptr<fake::FakeAppliance> Launch(const fake::FakeAppliance::Options& o) override {
+    return pair_->InFar([&] { return std::make_unique<fake::FakeAppliance>(o); });
   }
   void TearDown() override {
-    for (vkr_handle_t* h : handles_) {
-      vkr_disconnect(h);
-      vkr_handle_dealloc(sdk_, h);
-    }
-    if (sdk_) qbx_sdk_dealloc(sdk_);
-    appliance_.reset();
+    Appliances::TearDown();
     pair_.reset();
   }
   vkr_handle_t* Connect(size_t appliance, Seen* seen, uint8_t follow = 0) {
-    vkr_handle_t* h = NewHandle(sdk_, seen);
-    handles_.push_back(h);
-    EXPECT_TRUE(vkr_connect(h, pair_->FarAddress(appliance).c_str(), "race", "control", follow));
-    return h;
+    return Appliances::Connect(pair_->FarAddress(appliance), seen, follow);
   }
-  bool Pump(const std::function<bool()>& pred, Millis timeout) { return PumpUntil(sdk_, pred, timeout); }
 
   std::unique_ptr<fake::NetnsPair> pair_;
-  std::unique_ptr<fake::FakeAppliance> appliance_;
-  qbx_sdk_t* sdk_ = nullptr;
-  std::vector<vkr_handle_t*> handles_;
 };
 
 // A dead peer (the link down for 40 s: nothing is acknowledged, nothing
