@@ -88,11 +88,20 @@ void CHWLMessageQueue::SetFlowMarks(uint64_t high, uint64_t low) {
 }
 
 void CHWLMessageQueue::SetDrainListener(CQueueDrainListener* listener) {
+  // Before Init nobody else can reach the queue: no lock to take yet.
+  if (!mutex_.IsInitialised()) {
+    drain_listener_ = listener;
+    return;
+  }
   platform::MutexLock lock(&mutex_);
   drain_listener_ = listener;
 }
 
 void CHWLMessageQueue::ReleaseDrainListener(CQueueDrainListener* listener) {
+  if (!mutex_.IsInitialised()) {
+    if (drain_listener_ == listener) drain_listener_ = nullptr;
+    return;
+  }
   platform::MutexLock lock(&mutex_);
   if (drain_listener_ == listener) drain_listener_ = nullptr;
 }

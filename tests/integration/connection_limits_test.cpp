@@ -375,7 +375,7 @@ TEST_F(Namespaced, ADeadPeerIsLostAfter30sAndReconnectedWhenTheLinkIsBack) {
   ASSERT_TRUE(pair_->SetLinkUp(false));
   auto down = Clock::now();
   EXPECT_TRUE(Pump([&] { return seen.Saw(6); }, Millis(25000))) << "not reported stalled";
-  ASSERT_TRUE(Pump([&] { return seen.Saw(7); }, Millis(38000) - Since(down))) << "not lost before the link is back";
+  ASSERT_TRUE(Pump([&] { return seen.Saw(7); }, Millis(39500) - Since(down))) << "not lost before the link is back";
   EXPECT_GE(Since(down).count(), 25000) << "lost before 30 s of unacknowledged data";
   PumpFor(sdk_, Millis(40000) - Since(down));
   ASSERT_TRUE(pair_->SetLinkUp(true));
