@@ -116,8 +116,9 @@ class Appliances : public ::testing::Test {
     appliance_.reset();
   }
   // The fake at host (and more_hosts), with settings (an object, or null)
-  // and responder modules; then the instance.
-  void StartAppliance(const std::string& host, const JsonValue& settings, const std::vector<std::string>& modules,
+  // and responder modules; then the instance. False (the test has failed)
+  // when the fake did not start.
+  bool StartAppliance(const std::string& host, const JsonValue& settings, const std::vector<std::string>& modules,
                       const std::vector<std::string>& more_hosts = {}, bool namespaced = false) {
     fake::FakeAppliance::Options o;
     o.host = host;
@@ -128,8 +129,10 @@ class Appliances : public ::testing::Test {
     o.settings = settings;
     o.modules = modules;
     appliance_ = Launch(o);
-    ASSERT_TRUE(appliance_->ok()) << appliance_->error();
+    EXPECT_TRUE(appliance_->ok()) << appliance_->error();
+    if (!appliance_->ok()) return false;
     sdk_ = qbx_sdk_alloc("connection-limits-test", nullptr);
+    return sdk_ != nullptr;
   }
   virtual std::unique_ptr<fake::FakeAppliance> Launch(const fake::FakeAppliance::Options& o) {
     return std::make_unique<fake::FakeAppliance>(o);
@@ -160,9 +163,9 @@ class Appliances : public ::testing::Test {
 // On a loopback address of its own.
 class Loopback : public Appliances {
  protected:
-  void Start(const JsonValue& settings = JsonValue(), const std::vector<std::string>& modules = {}) {
+  bool Start(const JsonValue& settings = JsonValue(), const std::vector<std::string>& modules = {}) {
     host_ = fake::UniqueLoopbackHost();
-    StartAppliance(host_, settings, modules);
+    return StartAppliance(host_, settings, modules);
   }
   vkr_handle_t* Connect(Seen* seen, uint8_t follow = 0) { return Appliances::Connect(host_, seen, follow); }
   std::string host_;
@@ -200,7 +203,7 @@ using SlowApplication = Loopback;
 TEST_F(SlowApplication, AFloodIsHeldBackAndEveryPassingArrivesOnceInOrder) {
   const uint32_t kPerList = 100, kFrames = 100;
   const uint64_t kLists = 20000;
-  Start(JsonValue(), {"appliance_manager", "decoder_manager"});
+  ASSERT_TRUE(Start(JsonValue(), {"appliance_manager", "decoder_manager"}));
   long resident_before = fake::PeakResidentBytes();
   Seen seen;
   vkr_handle_t* client = Connect(&seen, 1);
@@ -251,7 +254,7 @@ using ConnectionFaults = Loopback;
 // callback reaches a freed handle, and a new handle's connect to the same
 // host makes a connection of its own.
 TEST_F(ConnectionFaults, AHandleFreedWhileConnectingCancelsItsConnection) {
-  Start();
+  ASSERT_TRUE(Start());
   const int kTries = 50;
   std::vector<Seen> seen(kTries);
   for (int i = 0; i < kTries; ++i) {
@@ -282,7 +285,7 @@ TEST_F(ConnectionFaults, AHandleFreedWhileConnectingCancelsItsConnection) {
 // A hello shorter than its fields ends the connection as a refused login
 // does, and the library closes the socket.
 TEST_F(ConnectionFaults, AShortHelloEndsTheConnection) {
-  Start(Setting("hello_on_connect", false));
+  ASSERT_TRUE(Start(Setting("hello_on_connect", false)));
   Seen seen;
   Connect(&seen);
   ASSERT_TRUE(appliance_->WaitConnections(1, Millis(5000)));
@@ -298,7 +301,7 @@ TEST_F(ConnectionFaults, AShortHelloEndsTheConnection) {
 // the library closes the socket, and what the appliance sent after it
 // reaches neither the application nor the library's managers.
 TEST_F(ConnectionFaults, AOneByteLoginReplyEndsItAndNothingAfterItIsHandled) {
-  Start(JsonValue(), {"appliance_manager", "decoder_manager"});
+  ASSERT_TRUE(Start(JsonValue(), {"appliance_manager", "decoder_manager"}));
   // In one write: the reply, the appliance manager's announcement and passings.
   ASSERT_GE(appliance_->OnMessage(fake::kLogin, {fake::Frame(fake::kLogin, {1}), fake::Frame(kApplianceManagerAnnounce),
                                                  PassingList(1, 1, 3)}),
@@ -321,7 +324,7 @@ TEST_F(ConnectionFaults, AOneByteLoginReplyEndsItAndNothingAfterItIsHandled) {
 // vkr_disconnect ends a connection in every state: here while its socket is
 // still opening (the appliance takes the connection but never greets).
 TEST_F(ConnectionFaults, DisconnectEndsAConnectionThatIsStillOpening) {
-  Start(Setting("stall_new", true));
+  ASSERT_TRUE(Start(Setting("stall_new", true)));
   Seen seen;
   vkr_handle_t* h = Connect(&seen);
   ASSERT_TRUE(Pump([&] { return seen.Saw(1); }, Millis(5000)));
@@ -341,13 +344,18 @@ TEST_F(ConnectionFaults, DisconnectEndsAConnectionThatIsStillOpening) {
 // between them.
 class Namespaced : public Appliances {
  protected:
-  void Start(size_t appliances, const std::vector<std::string>& modules = {}) {
+  // False when the test is skipped (no namespaces here) or has failed.
+  bool Start(size_t appliances, const std::vector<std::string>& modules = {}) {
     pair_ = std::make_unique<fake::NetnsPair>(appliances);
-    if (!pair_->ok()) GTEST_SKIP() << "no network namespaces: " << pair_->why();
+    if (!pair_->ok()) {
+      Skip("no network namespaces: " + pair_->why());
+      return false;
+    }
     std::vector<std::string> addresses = pair_->FarAddresses();
-    StartAppliance(addresses[0], JsonValue(), modules, std::vector<std::string>(addresses.begin() + 1, addresses.end()),
-                   true);
+    return StartAppliance(addresses[0], JsonValue(), modules,
+                          std::vector<std::string>(addresses.begin() + 1, addresses.end()), true);
   }
+  void Skip(const std::string& why) { GTEST_SKIP() << why; }
   std::unique_ptr<fake::FakeAppliance> Launch(const fake::FakeAppliance::Options& o) override {
     return pair_->InFar([&] { return std::make_unique<fake::FakeAppliance>(o); });
   }
@@ -367,7 +375,7 @@ class Namespaced : public Appliances {
 // has stayed unacknowledged for 30 s, well before the link is back; then
 // the library reconnects by itself, soon after the link returns.
 TEST_F(Namespaced, ADeadPeerIsLostAfter30sAndReconnectedWhenTheLinkIsBack) {
-  Start(1);
+  if (!Start(1)) return;
   Seen seen;
   Connect(0, &seen);
   ASSERT_TRUE(Pump([&] { return seen.Saw(5); }, Millis(10000)));
@@ -391,7 +399,7 @@ TEST_F(Namespaced, ADeadPeerIsLostAfter30sAndReconnectedWhenTheLinkIsBack) {
 // the 30 s after which a dead one would be lost; when it answers again the
 // connection streams on, without a reconnect.
 TEST_F(Namespaced, AnApplianceAliveButSilentIsOnlyReportedStalled) {
-  Start(1);
+  if (!Start(1)) return;
   Seen seen;
   Connect(0, &seen);
   ASSERT_TRUE(Pump([&] { return seen.Saw(5); }, Millis(10000)));
@@ -412,7 +420,7 @@ TEST_F(Namespaced, AnApplianceAliveButSilentIsOnlyReportedStalled) {
 // client follows its appliance's system setup (manager messages both ways).
 TEST_F(Namespaced, TwoHundredFiftyAppliancesOnOneInstanceConnectAndStream) {
   const size_t kAppliances = 250;
-  Start(kAppliances, {"appliance_manager", "decoder_manager"});
+  if (!Start(kAppliances, {"appliance_manager", "decoder_manager"})) return;
   std::vector<Seen> seen(kAppliances);
   for (size_t i = 0; i < kAppliances; ++i) Connect(i, &seen[i], 1);
   auto all = [&](const std::function<bool(const Seen&)>& pred) {
