@@ -6,8 +6,11 @@
 // between. Beside it, in the same run, the floor: the same bytes drained
 // from a bare socket by a plain recv loop, and for compressed lists that
 // drain plus zlib's raw inflate of every body. Also: allocations per
-// passing, resident memory per cached passing, and the latency from the
-// appliance's send to the callback for single passings at 1 kHz.
+// passing, resident memory per cached passing, the latency from the
+// appliance's send to the callback for single passings at 1 kHz, and a flood
+// to a slow application (the library holds the appliance back): its peak
+// memory beside the bound, and its passing rate beside the bare drain and
+// beside what the application's own work allows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -34,6 +37,7 @@
 #include "sdk/kestro_client_sdk.h"
 #include "sdk/handles/library.h"
 #include "support/fake_appliance.h"
+#include "support/process_memory.h"
 
 namespace {
 
@@ -46,6 +50,7 @@ constexpr int kLibraryConnection = 1;
 struct Counters {
   uint64_t passings = 0;
   std::vector<int64_t> latencies;  // microseconds, when measuring latency
+  int64_t work_us = 0;             // the application's own work per list
 };
 
 void QBX_CALL CountPassings(vkr_eventdata_t*, uint32_t kind, const qbx_passing_t* const* records, uint32_t count,
@@ -53,6 +58,7 @@ void QBX_CALL CountPassings(vkr_eventdata_t*, uint32_t kind, const qbx_passing_t
   Counters* c = static_cast<Counters*>(context);
   if (kind != 1) return;
   c->passings += count;
+  if (c->work_us > 0) fake::BusyWork(c->work_us);
   if (!c->latencies.empty() || c->latencies.capacity()) {
     int64_t now = static_cast<int64_t>(GetMonotonicMicroseconds());
     for (uint32_t i = 0; i < count; ++i) c->latencies.push_back(now - records[i]->utctime);
@@ -190,8 +196,9 @@ void RoadToCallback(benchmark::State& state, bool compress) {
   state.counters["allocs_per_passing"] = passings ? static_cast<double>(allocations) / passings : 0;
 }
 
-// The same stream drained by a plain socket: connect, skip the hello, recv.
-void DrainFloor(benchmark::State& state, bool compress) {
+// The same stream drained by a plain socket: connect, skip the hello, recv;
+// with work_us, the application's work on every list as its bytes arrive.
+void DrainFloor(benchmark::State& state, bool compress, uint64_t lists = kLists, int64_t work_us = 0) {
   Road& road = Road::Get();
   if (!road.ok()) {
     state.SkipWithError(road.error().c_str());
@@ -221,19 +228,21 @@ void DrainFloor(benchmark::State& state, bool compress) {
   uint64_t passings = 0;
   for (auto _ : state) {
     size_t frame_size = CRKBuffer::kHeaderSize + (compress ? 4 + deflated.size() : body.size());
-    size_t want = frame_size * kLists;
+    size_t want = frame_size * lists;
     auto start = std::chrono::steady_clock::now();
-    int stream = road.appliance->StartStream(frames, kLists);  // the newest connection: the drain
-    size_t got = 0;
+    // The newest connection: the drain.
+    int stream = road.appliance->StartStream(frames, lists, 0, Millis(120000));
+    size_t got = 0, worked = 0;
     while (got < want) {
       pollfd q = {fd, POLLIN, 0};
       if (platform::Poll(&q, 1, 5000) != 1) break;
       long n = platform::Receive(fd, buffer.data(), buffer.size());
       if (n <= 0) break;
       got += static_cast<size_t>(n);
+      for (; work_us > 0 && worked < got / frame_size; ++worked) fake::BusyWork(work_us);
     }
     if (compress) {
-      for (uint64_t i = 0; i < kLists; ++i) {
+      for (uint64_t i = 0; i < lists; ++i) {
         z_stream zs{};
         inflateInit2(&zs, -15);
         zs.next_in = deflated.data();
@@ -251,7 +260,7 @@ void DrainFloor(benchmark::State& state, bool compress) {
       state.SkipWithError("drain cut short");
       break;
     }
-    passings += kLists * kPerList;
+    passings += lists * kPerList;
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
   }
   platform::CloseSocket(fd);
@@ -262,6 +271,57 @@ void BM_PassingRoad(benchmark::State& state) { RoadToCallback(state, false); }
 void BM_PassingRoadCompressed(benchmark::State& state) { RoadToCallback(state, true); }
 void BM_PassingRoadDrainFloor(benchmark::State& state) { DrainFloor(state, false); }
 void BM_PassingRoadDrainInflateFloor(benchmark::State& state) { DrainFloor(state, true); }
+
+constexpr uint64_t kFloodLists = 20000;
+constexpr int64_t kWorkUs = 100;
+
+void BM_PassingRoadSlowApplicationFloor(benchmark::State& state) { DrainFloor(state, false, kFloodLists, kWorkUs); }
+
+// A flood of 2,000,000 passings in lists of 100 (121 MB on the wire) to an
+// application that spends 100 us on each list: the network is far faster,
+// so the library's queue reaches its high-water mark and the library stops
+// reading until the application has caught up. Peak memory (the process's,
+// and the queue's own count) beside the bound; the rate beside its floor:
+// the same bytes drained from a bare socket by the same application, doing
+// the same work per list as they arrive (about the application's own limit,
+// 100 passings per 100 us).
+void BM_PassingRoadSlowApplication(benchmark::State& state) {
+  Road& road = Road::Get();
+  if (!road.ok()) {
+    state.SkipWithError(road.error().c_str());
+    return;
+  }
+  std::vector<fake::Frame> frames = {road.ListFrame(road.live_id, false)};
+  long peak = 0, growth = 0;
+  uint64_t passings = 0;
+  for (auto _ : state) {
+    long before = ResidentBytes();
+    fake::ResetPeakResident();
+    road.live_counters.work_us = kWorkUs;
+    uint64_t target = road.live_counters.passings + kFloodLists * kPerList;
+    auto start = std::chrono::steady_clock::now();
+    int stream = road.appliance->StartStream(frames, kFloodLists, kLibraryConnection, Millis(120000));
+    bool done = stream >= 0 && road.Pump([&] { return road.live_counters.passings >= target; }, Millis(120000));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    road.live_counters.work_us = 0;
+    if (!done) {
+      state.SkipWithError("passings lost or late");
+      return;
+    }
+    road.appliance->WaitStream(stream, Millis(5000));
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    passings += kFloodLists * kPerList;
+    peak = std::max(peak, fake::PeakResidentBytes());
+    growth = std::max(growth, fake::PeakResidentBytes() - before);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(passings));
+  const double kMB = 1024.0 * 1024.0;
+  state.counters["peak_rss_MB"] = peak / kMB;
+  state.counters["rss_growth_MB"] = growth / kMB;
+  state.counters["bound_MB"] = 64;
+  state.counters["queue_peak_MB"] = road.sdk->GetPeakAllocatedBytes() / kMB;
+  state.counters["queue_high_MB"] = CKestroClientSDK::kQueueHighWaterBytes / kMB;
+}
 
 // Resident memory per cached passing: 200,000 passings kept by the caching
 // handle.
@@ -331,10 +391,14 @@ BENCHMARK(BM_PassingRoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_PassingRoadDrainFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PassingRoadCompressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PassingRoadDrainInflateFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PassingRoadSlowApplication)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PassingRoadSlowApplicationFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PassingRoadCachedMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PassingRoadLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 KESTRO_RATIO("BM_PassingRoad/iterations:3/manual_time", "BM_PassingRoadDrainFloor/iterations:3/manual_time");
 KESTRO_RATIO("BM_PassingRoadCompressed/iterations:3/manual_time",
              "BM_PassingRoadDrainInflateFloor/iterations:3/manual_time");
+KESTRO_RATIO("BM_PassingRoadSlowApplication/iterations:1/manual_time",
+             "BM_PassingRoadSlowApplicationFloor/iterations:1/manual_time");
 
 }  // namespace

@@ -42,7 +42,12 @@ bool CRKBuffer::Reallocate(uint32_t capacity) {
 }
 
 uint8_t* CRKBuffer::Allocate(uint32_t n, bool set_length) {
-  uint32_t capacity = std::max(n, growth_step_);
+  return AllocateCapacity(n, std::max(n, growth_step_), set_length);
+}
+
+uint8_t* CRKBuffer::AllocateExact(uint32_t n) { return AllocateCapacity(n, n, true); }
+
+uint8_t* CRKBuffer::AllocateCapacity(uint32_t n, uint32_t capacity, bool set_length) {
   if (n > kMaxCapacity || !Reallocate(capacity)) {
     failed_ = true;
     return nullptr;
@@ -180,7 +185,8 @@ bool CRKBuffer::Decompress() {
   // The declared length comes from the network: nothing is allocated for an
   // absurd one.
   if (declared > kMaxDeclaredLength) return false;
-  uint32_t capacity = std::max(declared, kMinimumSize);
+  // Allocated at the inflated size: a received body costs what it holds.
+  uint32_t capacity = declared;
   uint8_t* block = AllocateBlock(capacity);
   if (!block) return false;
   memcpy(block, block_, kHeaderSize);
@@ -196,8 +202,23 @@ bool CRKBuffer::Decompress() {
   zs.next_out = block + kHeaderSize;
   zs.avail_out = declared;
   int rc = inflate(&zs, Z_FINISH);
+  bool past_declared = false;
+  if (rc != Z_STREAM_END && zs.avail_out == 0) {
+    // The declared length is used up: one byte more shows whether the body
+    // goes on beyond it.
+    uint8_t extra;
+    zs.next_out = &extra;
+    zs.avail_out = 1;
+    int more = inflate(&zs, Z_FINISH);
+    past_declared = zs.avail_out == 0 && (more == Z_OK || more == Z_STREAM_END || more == Z_BUF_ERROR);
+  }
   size_t produced = zs.total_out;
   int end_rc = inflateEnd(&zs);
+  if (past_declared) {
+    LogSdk("[SDK] Compressed body inflates past its declared length of %u bytes; it is refused.\n", declared);
+    free(block);
+    return false;
+  }
   if (rc != Z_STREAM_END || end_rc != Z_OK) {
     free(block);
     return false;

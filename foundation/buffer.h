@@ -43,6 +43,9 @@ class CRKBuffer {
   // length n when set_length, else 0. Returns the body start, or nullptr
   // (buffer unchanged apart from the failed mark) when n cannot be held.
   uint8_t* Allocate(uint32_t n, bool set_length);
+  // The same with a capacity of exactly n (0 too): a received body costs
+  // its own size, not the growth step. The growth step stays for writes.
+  uint8_t* AllocateExact(uint32_t n);
 
   uint32_t GetVersion() const { return HeaderU32(kOffsetVersion); }
   void SetVersion(uint32_t version) { SetHeaderU32(kOffsetVersion, version); }
@@ -186,6 +189,7 @@ class CRKBuffer {
   bool MakeRoomSlow(size_t need);
   void ReadPastEnd(void* destination, size_t n);
   bool Reallocate(uint32_t capacity);
+  uint8_t* AllocateCapacity(uint32_t n, uint32_t capacity, bool set_length);
 
   uint8_t* block_;
   uint32_t position_;

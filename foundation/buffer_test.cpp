@@ -278,6 +278,52 @@ TEST(Buffer, DecompressRefusalsLeaveTheBufferUnchanged) {
   EXPECT_FALSE(shorter.Decompress());
 }
 
+TEST(Buffer, DecompressOfABodyLongerThanDeclaredSaysSo) {
+  std::vector<uint8_t> deflated = RawDeflate(std::vector<uint8_t>(5000, 'x'));
+  const std::string line = "[SDK] Compressed body inflates past its declared length of %u bytes; it is refused.\n";
+  char expected[128];
+  // One byte short, far short, and nothing at all declared.
+  for (uint32_t declared : {4999u, 100u, 0u}) {
+    TraceCapture trace;
+    CRKBuffer b(0);
+    SetCompressedBody(b, declared, deflated);
+    EXPECT_FALSE(b.Decompress()) << declared;
+    EXPECT_TRUE(b.IsCompressed());
+    snprintf(expected, sizeof(expected), line.c_str(), declared);
+    EXPECT_EQ(trace.Count(expected), 1u) << declared;
+  }
+  // Exactly the declared length, and a stream that breaks off, say nothing of it.
+  for (const auto& c : {std::make_pair(5000u, deflated),
+                        std::make_pair(5000u, std::vector<uint8_t>(deflated.begin(), deflated.begin() + 10))}) {
+    TraceCapture trace;
+    CRKBuffer b(0);
+    SetCompressedBody(b, c.first, c.second);
+    b.Decompress();
+    EXPECT_FALSE(trace.Contains("past its declared length"));
+  }
+}
+
+TEST(Buffer, AReceivedBodyIsAllocatedAtItsSize) {
+  CRKBuffer b(1024);
+  for (uint32_t n : {0u, 1u, 100u, 5000u}) {
+    ASSERT_NE(b.AllocateExact(n), nullptr);
+    EXPECT_EQ(b.GetCapacity(), n);
+    EXPECT_EQ(b.GetLength(), n);
+    EXPECT_EQ(b.GetPosition(), 0u);
+  }
+  // Writes still grow it.
+  b.AllocateExact(0);
+  b.WriteUInt32(7);
+  EXPECT_EQ(b.GetLength(), 4u);
+  EXPECT_GE(b.GetCapacity(), 4u);
+  // An inflated body takes its declared size.
+  std::vector<uint8_t> body(300, 'z');
+  CRKBuffer c(0);
+  SetCompressedBody(c, 300, RawDeflate(body));
+  ASSERT_TRUE(c.Decompress());
+  EXPECT_EQ(c.GetCapacity(), 300u);
+}
+
 TEST(Buffer, DecompressProducingFewerBytesThanDeclaredFails) {
   TraceCapture trace;
   std::vector<uint8_t> body(100, 'y');

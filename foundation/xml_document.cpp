@@ -339,6 +339,15 @@ int32_t CXmlDocument::IndexPass(const char* text, size_t length, int32_t pass, u
           Rec(p.first_child).previous_sibling = e;
         }
         if (!first_created) first_created = e;
+        if (t.stray) {
+          // Something other than attributes in the tag: it is a start tag
+          // left open at that byte, and the document is not well-formed.
+          // The element itself stays as parsed.
+          std::string name(text + t.name_start, t.name_length);
+          int64_t stray = static_cast<int64_t>(t.stray);
+          Rec(pass).state |= R::kPassProblem;
+          AddEntry("unended_start_tag", "tagname", &name, "offset", static_cast<int64_t>(t.start), &stray);
+        }
         if (!t.empty) stack.push_back(Open{e, t.name_start, t.name_length});
         break;
       }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/run_command.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -116,6 +117,57 @@ TEST(XmlParse, ProblemBits) {
   doc.ParseText("<a><b></x></a>");
   EXPECT_EQ(Record(doc, Nth(doc, 2)).state & R::kProblem, 0u);
   EXPECT_EQ(Record(doc, Nth(doc, 1)).state & R::kProblem, R::kProblem);
+}
+
+// A start tag holding anything but its name, attributes and its end is a
+// start tag left open at the first byte that does not fit; the element is
+// indexed as before. xmllint judges every case independently.
+TEST(XmlParse, StrayBytesInAStartTag) {
+  struct Case {
+    const char* text;
+    int stray;  // offset of the first stray byte; -1: none
+    const char* tagname;  // as the result text writes it
+  } cases[] = {
+      {"<a/>", -1, ""},
+      {"<a b=\"1\" c='2'/>", -1, ""},
+      {"<a b = \"1\"  />", -1, ""},
+      {"<a.b-c_d1 e.f=\"x>y\">t</a.b-c_d1>", -1, ""},
+      {"<a b=\"1\" word/>", 9, "a"},  // a stray word after the attributes
+      {"<a word>t</a>", 3, "a"},        // ... and after the name
+      {"<a -/>", 3, "a"},               // a dash
+      {"<a - b=\"1\"/>", 3, "a"},
+      {"<a//>", 2, "a"},                // a second slash
+      {"<a b=\"1\"//>", 8, "a"},
+      {"<a/ >t</a>", 2, "a"},
+      {"<x=\"1\" a/>", 2, "x=&quot;1&quot;"},  // an attribute before the element name
+      {"<a b=\"1\"c=\"2\"/>", 8, "a"},  // no space before the next attribute
+      {"<a b=\"1\"/c/>", 8, "a"},
+      {"<a b=c>t</a>", 5, "a"},         // an unquoted value
+      {"<a b==\"1\">t</a>", 5, "a"},
+      {"<a#b/>", 2, "a#b"},
+      {"<a b=\"1\" \"c\"/>", 9, "a"},
+  };
+  for (const Case& c : cases) {
+    CXmlDocument doc;
+    bool well_formed = doc.ParseText(c.text);
+    EXPECT_EQ(well_formed, c.stray < 0) << c.text;
+    std::string expected;
+    if (c.stray >= 0)
+      expected = std::string("<unended_start_tag tagname=\"") + c.tagname + "\" offset=\"0\" offset2=\"" +
+                 std::to_string(c.stray) + "\"/>";
+    EXPECT_EQ(doc.GetResult(), expected) << c.text;
+    // Indexed as before: one element, closed by its end tag or by "/>".
+    ASSERT_EQ(doc.GetElementCount(), 1) << c.text;
+    EXPECT_EQ(Record(doc, Nth(doc, 1)).state & (R::kUnended | R::kProblem), 0u) << c.text;
+    EXPECT_EQ(RunCommand("xmllint --noout - 2>/dev/null", c.text).status == 0, well_formed) << c.text;
+  }
+  // Inside a document: the parent is not marked; the document is.
+  CXmlDocument doc;
+  EXPECT_FALSE(doc.ParseText("<r><a b/><c d='1'/></r>"));
+  EXPECT_EQ(doc.GetResult(), "<unended_start_tag tagname=\"a\" offset=\"3\" offset2=\"6\"/>");
+  EXPECT_EQ(Record(doc, 0).state & R::kPassProblem, R::kPassProblem);
+  EXPECT_EQ(Record(doc, Nth(doc, 1)).state & R::kProblem, 0u);
+  EXPECT_EQ(doc.GetElementCount(), 3);
 }
 
 TEST(XmlParse, TokensAndEmptiness) {

@@ -15,6 +15,13 @@ bool IsNameStart(char c) {
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
+// Characters that may follow the first one of a name.
+bool IsNameChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+         c == '.' || c == '-' || u >= 0x80;
+}
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -115,6 +122,48 @@ done:
     *empty = slash == name_end || IsSpace(before) || IsQuote(before) || !slash_in_value;
   }
   return i + 1;
+}
+
+size_t Scanner::NameEnd(size_t pos, size_t end) const {
+  if (pos >= end || !IsNameStart(text_[pos])) return pos;
+  size_t i = pos + Step(pos);
+  while (i < end && IsNameChar(text_[i])) i += Step(i);
+  return i;
+}
+
+size_t Scanner::FindStray(size_t pos, size_t name_end, size_t end) const {
+  // The name itself: "<x=\"1\" a>" has no name, only an attribute.
+  size_t i = pos + 1 + Step(pos + 1);
+  while (i < name_end && IsNameChar(text_[i])) i += Step(i);
+  if (i < name_end) return i;
+  const size_t gt = end - 1;
+  auto skip_space = [&](size_t j) {
+    while (j < gt && IsSpace(text_[j])) ++j;
+    return j;
+  };
+  for (;;) {
+    // After the name or a value: the end, or white space and more.
+    if (i == gt) return 0;
+    if (text_[i] == '/') return i + 1 == gt ? 0 : i;
+    if (!IsSpace(text_[i])) return i;
+    i = skip_space(i);
+    if (i == gt) return 0;
+    if (text_[i] == '/') return i + 1 == gt ? 0 : i;
+    // name S? "=" S? quoted value
+    size_t name = i;
+    size_t after_name = NameEnd(i, gt);
+    if (after_name == i) return i;
+    i = skip_space(after_name);
+    // A name without a value is a stray word.
+    if (text_[i] != '=') return name;
+    i = skip_space(i + 1);
+    if (!IsQuote(text_[i])) return i;
+    char quote = text_[i];
+    i += 1;
+    while (i < gt && text_[i] != quote) i += Step(i);
+    if (i >= gt) return i;
+    ++i;
+  }
 }
 
 void Scanner::Doctype(size_t pos, Token* token) const {
@@ -229,6 +278,7 @@ void Scanner::Next(size_t pos, Token* token) const {
     token->name_start = pos + 1;
     token->name_length = name_end - pos - 1;
     token->empty = empty;
+    token->stray = FindStray(pos, name_end, end);
     return;
   }
   if (c1 == '/') {

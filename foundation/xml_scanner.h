@@ -35,6 +35,10 @@ struct Token {
   size_t name_start = 0;
   size_t name_length = 0;
   bool empty = false;               // a start tag closed by "/>"
+  // A start tag that holds something other than its name, attributes
+  // (name="value" or name='value') and its end: the offset of the first
+  // byte that does not fit; 0 when everything does.
+  size_t stray = 0;
   const char* error = nullptr;      // result keyword of a syntax error
   const char* error_type = nullptr; // "type" of an unterminated token
 };
@@ -57,6 +61,10 @@ class Scanner {
   // One past the end of terminator (ending in ">") searched from pos, or 0.
   size_t FindTerminator(size_t pos, const char* terminator, size_t n) const;
   size_t ScanStartTag(size_t name_end, bool* empty, bool* complete) const;
+  // The stray offset of a complete start tag [pos, end) (see Token).
+  size_t FindStray(size_t pos, size_t name_end, size_t end) const;
+  // One past the name that starts at pos (pos when none starts there).
+  size_t NameEnd(size_t pos, size_t end) const;
   void Doctype(size_t pos, Token* token) const;
   void Error(size_t pos, size_t from, const char* keyword, Token* token) const;
   void Unterminated(size_t pos, const char* type, Token* token) const;

@@ -56,6 +56,10 @@ bool SetNoDelay(int fd, bool on) {
   return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v, sizeof(v)) == 0;
 }
 
+bool SetUnacknowledgedTimeout(int fd, unsigned milliseconds) {
+  return setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &milliseconds, sizeof(milliseconds)) == 0;
+}
+
 bool SetReuseAddress(int fd, bool on) {
   int v = on ? 1 : 0;
   return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &v, sizeof(v)) == 0;

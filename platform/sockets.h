@@ -30,6 +30,10 @@ bool SetKeepAlive(int fd, bool on);
 bool SetLinger(int fd, bool on, int seconds);
 bool SetNoDelay(int fd, bool on);
 bool SetReuseAddress(int fd, bool on);
+// Sent data that stays unacknowledged this long ends the connection (the
+// next read or send fails with a timeout); 0: the system's retransmission
+// limits alone.
+bool SetUnacknowledgedTimeout(int fd, unsigned milliseconds);
 
 // Starts a connect to an IPv4 address (network byte order) and port. True
 // when it completed or is in progress; the outcome is then read with

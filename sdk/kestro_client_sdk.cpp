@@ -12,6 +12,7 @@ CKestroClientSDK::CKestroClientSDK(const char* name, void* context) : context_(c
   // A name of 64 characters or more leaves the field empty.
   platform::BoundedFormat(name_, sizeof(name_), "%s", name ? name : "");
   Init();
+  SetFlowMarks(kQueueHighWaterBytes, kQueueLowWaterBytes);
 }
 
 CKestroClientSDK::~CKestroClientSDK() {
@@ -142,9 +143,30 @@ bool CKestroClientSDK::RemoveClient(CApplianceClient* client) {
   if (!client || !HasClient(client)) return false;
   client_map_.RemoveAll();
   cached_client_ = nullptr;
+  uint32_t id = client->GetConnectionId();
   clients_.Remove(client);
   delete client;
+  // A connection being made for no handle would log in and stay open for
+  // nobody. One that streams already stays, as it always did; should it
+  // be lost, it is not made again (OnConnectionState).
+  if (id != CApplianceClient::kNoConnection && !IsConnectionHeldByOther(id, nullptr) && IsConnectionBeingMade(id))
+    AbandonConnection(id);
   return true;
+}
+
+uint32_t CKestroClientSDK::ConnectClient(CApplianceClient* client, const char* host, const char* user,
+                                         const char* password) {
+  uint32_t existing = FindConnectionId(host);
+  if (existing != CApplianceClient::kNoConnection && IsConnectionOpen(existing)) {
+    if (IsConnectionHeldByOther(existing, client)) {
+      LogSdk("[SDK] Connect(%s@%s, %d) called.\n", user, host, static_cast<int>(kAppliancePort));
+      LogSdk("[SDK] Connect refused: '%s' is connected through another client handle.\n", host);
+      return CApplianceClient::kNoConnection;
+    }
+    // Left open by a freed handle: this handle must not inherit it.
+    if (client->GetConnectionId() != existing) AbandonConnection(existing);
+  }
+  return Connect(host, user, password);
 }
 
 CApplianceClient* CKestroClientSDK::FindClient(uint32_t connection_id) {
@@ -167,7 +189,12 @@ void CKestroClientSDK::OnConnectionState(uint32_t connection_id, uint32_t state)
   // Connection ids of clients may have changed since the map was built.
   client_map_.RemoveAll();
   cached_client_ = nullptr;
-  if (CApplianceClient* client = FindClient(connection_id)) client->OnConnectionState(state);
+  if (CApplianceClient* client = FindClient(connection_id)) {
+    client->OnConnectionState(state);
+  } else if (state == kStateAutoReconnect) {
+    // Lost, and about to be made again for a handle that was freed.
+    AbandonConnection(connection_id);
+  }
 }
 
 void CKestroClientSDK::OnClockSync(uint32_t connection_id, bool synchronised, int64_t offset, uint32_t source,

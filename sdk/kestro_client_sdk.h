@@ -35,6 +35,14 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // The two service types that appliances announce, in this domain.
   static constexpr const char* kServiceTypes[2] = {"_kestro_pfu._tcp.", "_kestro-pfu._tcp."};
   static constexpr const char* kServiceDomain = "local.";
+  // Flow control of the queue: above the high mark of bytes held in memory
+  // the stream-service thread stops reading its sockets (TCP then holds the
+  // appliances back); below the low mark it reads again. The marks keep the
+  // queue of a slow application to about 16 MiB whatever the appliances
+  // send, while the 8 MiB between them keep the application busy (it never
+  // waits for the network after a pause) and pauses rare.
+  static constexpr uint64_t kQueueHighWaterBytes = 16u << 20;
+  static constexpr uint64_t kQueueLowWaterBytes = 8u << 20;
 
   CKestroClientSDK(const char* name, void* context);
   // Stops and frees everything: the discovery thread, the clients, the
@@ -86,8 +94,16 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // Client handles: the instance owns them, in creation order.
   void AddClient(CApplianceClient* client);
   // Removes and deletes a client of this instance; false (and nothing read
-  // through the pointer) for a pointer that is not one of its clients.
+  // through the pointer) for a pointer that is not one of its clients. A
+  // connection of the client that is still being made, and that no other
+  // client shares, is cancelled: nothing logs in for a freed handle.
   bool RemoveClient(CApplianceClient* client);
+  // Connects the host for the client: the connection id, or kNoConnection
+  // (with the Connect line and a refusal line) when another client handle
+  // has that host open. A connection of the host that no live client holds
+  // (its handle was freed) is ended first, and the client gets a connection
+  // of its own; the client's own connection under way is kept.
+  uint32_t ConnectClient(CApplianceClient* client, const char* host, const char* user, const char* password);
   bool HasClient(const CApplianceClient* client) const;
   // The client whose address is the handle, compared as an address only;
   // nullptr when none is.

@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/buffer.h"
@@ -270,12 +270,12 @@ void CMDNSThread::BuildTxt(CMDNSClient& entry, const CParameters& request) {
 // ---- the socket step -------------------------------------------------------------
 
 void CMDNSThread::ProcessSockets() {
+  // Every descriptor of every entry, each once: poll has no fixed limit, so
+  // neither has the number of appliances followed.
   std::vector<struct pollfd> fds;
-  fds.reserve(kMaxWaitSockets + 1);
-  auto take = [&fds](int fd) {
-    if (fd < 0 || fds.size() >= kMaxWaitSockets) return;
-    for (const auto& p : fds)
-      if (p.fd == fd) return;
+  std::unordered_set<int> taken;
+  auto take = [&fds, &taken](int fd) {
+    if (fd < 0 || !taken.insert(fd).second) return;
     fds.push_back({fd, POLLIN, 0});
   };
   for (CMDNSClient* entry : entries_) {
@@ -288,13 +288,11 @@ void CMDNSThread::ProcessSockets() {
   if (wake_read_ >= 0) fds.push_back({wake_read_, POLLIN, 0});
   if (platform::Poll(fds.data(), fds.size(), kWaitMilliseconds) <= 0) return;
   if (!IsRunning()) return;
-  std::vector<int> readable;
+  std::unordered_set<int> readable;
   for (size_t i = 0; i < sockets; ++i)
-    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(fds[i].fd);
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.insert(fds[i].fd);
   if (readable.empty()) return;
-  auto was_readable = [&readable](int fd) {
-    return fd >= 0 && std::find(readable.begin(), readable.end(), fd) != readable.end();
-  };
+  auto was_readable = [&readable](int fd) { return fd >= 0 && readable.count(fd) != 0; };
   // Replies add and remove entries: the count is read again for every one,
   // and the entry at an index is checked before each of its sockets.
   for (uint32_t i = 0; i < entries_.GetCount(); ++i) {

@@ -76,8 +76,6 @@ class CMDNSThread : public CHWLMessageThread {
  public:
   enum : uint32_t { kRequestRegister = 1, kRequestUpdateRegistration = 2, kRequestBrowse = 3 };
   enum : uint32_t { kNotifyStarted = 0, kNotifyFound = 4, kNotifyLost = 5 };
-  // Distinct DNS-SD sockets taken into one wait; those beyond wait a round.
-  static constexpr size_t kMaxWaitSockets = 64;
   static constexpr int kWaitMilliseconds = 2000;
   static constexpr int kPauseMilliseconds = 100;
   static constexpr size_t kRegistrationNameSize = 64;

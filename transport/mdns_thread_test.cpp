@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,48 @@ TEST_F(MDNSThreadThreaded, AnInstanceIsResolvedQueriedReportedAndLostWithItsLast
   owner_.PumpFor(Millis(150));
   EXPECT_EQ(owner_.Count(kLost), 1u);
   EXPECT_EQ(owner_.Count(kFound), 3u);
+}
+
+// No fixed cap: a hundred appliances, three DNS-SD sockets each over their
+// life, are all followed, the last one found as soon as the first.
+TEST_F(MDNSThreadThreaded, AHundredAppliancesAreAllFollowed) {
+  const int kAppliances = 100;
+  Browse(1);
+  int browse = fake_.WaitFor(Kind::kBrowse, kType);
+  ASSERT_GT(browse, 0);
+  // Each step for all of them at once: one round of the thread takes every
+  // socket that is ready.
+  auto key = [](int n) {
+    char text[16];
+    snprintf(text, sizeof(text), "%X", n + 1);
+    return std::string(text);
+  };
+  auto name = [&](int n) { return "Appliance (" + key(n) + ")"; };
+  auto full = [&](int n) { return "Appliance\\032\\040" + key(n) + "\\041._kestro_pfu._tcp.local."; };
+  auto host = [](int n) { return "appliance-" + std::to_string(n + 1) + ".local."; };
+  for (int n = 0; n < kAppliances; ++n) ASSERT_TRUE(fake_.BrowseReply(browse, true, name(n)));
+  std::vector<int> resolves, addresses, txts;
+  for (int n = 0; n < kAppliances; ++n) resolves.push_back(fake_.WaitFor(Kind::kResolve, name(n)));
+  for (int n = 0; n < kAppliances; ++n) {
+    ASSERT_GT(resolves[n], 0) << n;
+    ASSERT_TRUE(fake_.ResolveReply(resolves[n], full(n), host(n), 30709, Txt({"hst=x"})));
+  }
+  for (int n = 0; n < kAppliances; ++n) {
+    addresses.push_back(fake_.WaitFor(Kind::kQuery, host(n)));
+    txts.push_back(fake_.WaitFor(Kind::kQuery, full(n)));
+    ASSERT_GT(addresses.back(), 0) << n;
+    ASSERT_GT(txts.back(), 0) << n;
+  }
+  // Replies for the last appliance come first; every TXT query stays open.
+  for (int n = kAppliances; n-- > 0;)
+    ASSERT_TRUE(fake_.QueryReply(addresses[n], true, kDNSServiceType_A,
+                                 Bytes({10, 1, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)})));
+  ASSERT_TRUE(owner_.PumpUntil([&] { return owner_.Count(kFound) == static_cast<size_t>(kAppliances); }));
+  std::set<uint64_t> keys;
+  for (const auto& notice : owner_.notices)
+    if (notice.id == kFound) keys.insert(notice.service.GetId());
+  EXPECT_EQ(keys.size(), static_cast<size_t>(kAppliances));
+  EXPECT_EQ(*keys.rbegin(), static_cast<uint64_t>(kAppliances));
 }
 
 TEST_F(MDNSThreadThreaded, RepliesThatCarryNoUsableRecordChangeNothing) {

@@ -13,10 +13,23 @@ void CHWLMessageQueue::Init() {
   condition_.Init();
 }
 
+namespace {
+// What the allocator keeps beside the two blocks of a message (object and
+// buffer), and the queue's own slot for it.
+constexpr uint64_t kBookkeepingBytes = 2 * 16 + sizeof(void*);
+}  // namespace
+
+uint64_t CHWLMessageQueue::AllocatedSize(const CMessage& message) {
+  return sizeof(CMessage) + CRKBuffer::kHeaderSize + message.GetCapacity() + kBookkeepingBytes;
+}
+
 void CHWLMessageQueue::Post(CMessage* message) {
   platform::MutexLock lock(&mutex_);
   messages_.push_back(message);
   queued_bytes_ += message->GetLength();
+  allocated_bytes_ += AllocatedSize(*message);
+  if (allocated_bytes_ > peak_allocated_bytes_) peak_allocated_bytes_ = allocated_bytes_;
+  if (high_water_ && allocated_bytes_ > high_water_) over_high_water_.store(true, std::memory_order_release);
   if (waiters_ > 0) condition_.Signal();
 }
 
@@ -39,6 +52,11 @@ CMessage* CHWLMessageQueue::Get(bool wait, int64_t deadline) {
     message = messages_.front();
     messages_.pop_front();
     queued_bytes_ -= message->GetLength();
+    allocated_bytes_ -= AllocatedSize(*message);
+    if (allocated_bytes_ < low_water_ && over_high_water_.load(std::memory_order_relaxed)) {
+      over_high_water_.store(false, std::memory_order_release);
+      if (drain_listener_) drain_listener_->OnQueueDrained();
+    }
   }
   message->Rewind();
   return message;
@@ -55,6 +73,45 @@ void CHWLMessageQueue::Clear() {
     platform::MutexLock lock(&mutex_);
     messages.swap(messages_);
     queued_bytes_ = 0;
+    allocated_bytes_ = 0;
+    if (over_high_water_.exchange(false) && drain_listener_) drain_listener_->OnQueueDrained();
   }
   for (CMessage* m : messages) delete m;
+}
+
+void CHWLMessageQueue::SetFlowMarks(uint64_t high, uint64_t low) {
+  platform::MutexLock lock(&mutex_);
+  high_water_ = high;
+  low_water_ = high ? (low <= high ? low : high) : 0;
+  bool over = high_water_ && allocated_bytes_ > high_water_;
+  if (over_high_water_.exchange(over) && !over && drain_listener_) drain_listener_->OnQueueDrained();
+}
+
+void CHWLMessageQueue::SetDrainListener(CQueueDrainListener* listener) {
+  // Before Init nobody else can reach the queue: no lock to take yet.
+  if (!mutex_.IsInitialised()) {
+    drain_listener_ = listener;
+    return;
+  }
+  platform::MutexLock lock(&mutex_);
+  drain_listener_ = listener;
+}
+
+void CHWLMessageQueue::ReleaseDrainListener(CQueueDrainListener* listener) {
+  if (!mutex_.IsInitialised()) {
+    if (drain_listener_ == listener) drain_listener_ = nullptr;
+    return;
+  }
+  platform::MutexLock lock(&mutex_);
+  if (drain_listener_ == listener) drain_listener_ = nullptr;
+}
+
+uint64_t CHWLMessageQueue::GetAllocatedBytes() {
+  platform::MutexLock lock(&mutex_);
+  return allocated_bytes_;
+}
+
+uint64_t CHWLMessageQueue::GetPeakAllocatedBytes() {
+  platform::MutexLock lock(&mutex_);
+  return peak_allocated_bytes_;
 }

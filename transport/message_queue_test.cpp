@@ -57,6 +57,55 @@ TEST_F(MessageQueue, ClearAndDestructionDeleteWhatIsQueued) {
   queue_.Post(NewMessage(2, 5));
 }
 
+// Flow marks count what the messages take in memory, not their payload, and
+// switch with hysteresis: over the high mark until below the low one, when
+// the listener is told once. Nothing is refused or dropped.
+TEST_F(MessageQueue, FlowMarksCountAllocatedBytesWithHysteresis) {
+  struct Listener : CQueueDrainListener {
+    int drained = 0;
+    void OnQueueDrained() override { ++drained; }
+  } listener;
+  CMessage probe(0, 0, 0, 0);
+  const uint64_t each = CHWLMessageQueue::AllocatedSize(probe);  // an empty body of 1024 bytes' capacity
+  EXPECT_GT(each, 1024u + CRKBuffer::kHeaderSize);
+  queue_.SetFlowMarks(3 * each, 2 * each);
+  queue_.SetDrainListener(&listener);
+  for (int i = 0; i < 3; ++i) queue_.Post(NewMessage(1, 1));
+  EXPECT_FALSE(queue_.IsOverHighWater());  // at the mark, not over it
+  queue_.Post(NewMessage(2, 1));
+  EXPECT_TRUE(queue_.IsOverHighWater());
+  EXPECT_EQ(queue_.GetAllocatedBytes(), 4 * each);
+  EXPECT_EQ(queue_.GetQueuedBytes(), 4u);  // the payload, as the status reports count it
+  queue_.Post(NewMessage(3, 1));            // still taken
+  delete queue_.Get(false, 0);
+  delete queue_.Get(false, 0);
+  EXPECT_TRUE(queue_.IsOverHighWater());  // 3 left: between the marks
+  delete queue_.Get(false, 0);
+  EXPECT_TRUE(queue_.IsOverHighWater());  // 2 left: at the low mark
+  EXPECT_EQ(listener.drained, 0);
+  delete queue_.Get(false, 0);
+  EXPECT_FALSE(queue_.IsOverHighWater());
+  EXPECT_EQ(listener.drained, 1);
+  delete queue_.Get(false, 0);
+  EXPECT_EQ(listener.drained, 1);
+  EXPECT_EQ(queue_.GetAllocatedBytes(), 0u);
+  EXPECT_EQ(queue_.GetPeakAllocatedBytes(), 5 * each);
+  // Clearing a queue over its mark tells the listener too; a released
+  // listener hears nothing more.
+  for (int i = 0; i < 4; ++i) queue_.Post(NewMessage(4, 1));
+  queue_.Clear();
+  EXPECT_EQ(listener.drained, 2);
+  EXPECT_EQ(queue_.GetAllocatedBytes(), 0u);
+  queue_.ReleaseDrainListener(&listener);
+  for (int i = 0; i < 4; ++i) queue_.Post(NewMessage(5, 1));
+  queue_.Clear();
+  EXPECT_EQ(listener.drained, 2);
+  // Without marks it never asks producers to hold back.
+  queue_.SetFlowMarks(0, 0);
+  for (int i = 0; i < 10; ++i) queue_.Post(NewMessage(6, 1));
+  EXPECT_FALSE(queue_.IsOverHighWater());
+}
+
 TEST(MessageQueueThreaded, WaitWithoutDeadlineReturnsOnlyAfterAPost) {
   CHWLMessageQueue queue;
   queue.Init();

@@ -1,5 +1,6 @@
 #include "transport/socket_server.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 
@@ -27,25 +28,23 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 // ---- watched sets -----------------------------------------------------------
 
-bool CHWLSocketServer::CHandleSet::Add(int handle) {
-  if (Contains(handle)) return true;
-  if (IsFull()) return false;
-  handles_[count_++] = handle;
-  return true;
+void CHWLSocketServer::CHandleSet::Add(int handle) {
+  if (!Contains(handle)) handles_.push_back(handle);
 }
 
 void CHWLSocketServer::CHandleSet::Remove(int handle) {
-  for (size_t i = 0; i < count_; ++i) {
+  for (size_t i = 0; i < handles_.size(); ++i) {
     if (handles_[i] == handle) {
-      handles_[i] = handles_[--count_];
+      handles_[i] = handles_.back();
+      handles_.pop_back();
       return;
     }
   }
 }
 
 bool CHWLSocketServer::CHandleSet::Contains(int handle) const {
-  for (size_t i = 0; i < count_; ++i)
-    if (handles_[i] == handle) return true;
+  for (int h : handles_)
+    if (h == handle) return true;
   return false;
 }
 
@@ -61,10 +60,13 @@ CHWLSocketServer::CHWLSocketServer(CBaseMessageQueue* owner, uint16_t destinatio
   // Without a wake pair the server still works: requests are then seen when
   // a wait times out.
   if (platform::CreateWakePair(&wake_read_, &wake_write_)) read_set_.Add(wake_read_);
+  // The owner's queue wakes the loop when it has drained (flow control).
+  if (owner) owner->SetDrainListener(this);
 }
 
 CHWLSocketServer::~CHWLSocketServer() {
   Stop();
+  if (GetOwner()) GetOwner()->ReleaseDrainListener(this);
   sockets_.DeleteAll();
   for (CHWLSocket* socket : pending_) delete socket;
   pending_.clear();
@@ -191,6 +193,10 @@ bool CHWLSocketServer::OpenConnection(uint32_t id, uint32_t address, uint16_t po
   if (address == 0) return false;
   int handle = platform::CreateTcpSocket();
   if (handle < 0) return false;
+  // Set before the connect, so that it bounds the connect's retries too.
+  if (unacknowledged_timeout_ms_ && !platform::SetUnacknowledgedTimeout(handle, unacknowledged_timeout_ms_))
+    LogSdk("setsockopt(TCP_USER_TIMEOUT) failed for 0x%X [%d]\r\n", static_cast<unsigned>(handle),
+           platform::LastSocketError());
   if (!platform::SetNonBlocking(handle) || !platform::StartConnect(handle, address, port)) {
     platform::CloseSocket(handle);
     return false;
@@ -259,14 +265,8 @@ void CHWLSocketServer::CheckPendingConnects() {
     delete socket;
   }
   for (CHWLSocket* socket : connected) {
-    // A socket that cannot be watched, or whose id is held by a live socket,
-    // would look open and never move: it fails, and goes at the next check.
-    if (!HasRoom()) {
-      LogSdk("CHWLSocketServer: no room to watch connection %u (at most %u handles)\r\n", socket->GetId(),
-             static_cast<unsigned>(kMaxWatchedHandles));
-      FailPending(socket);
-      continue;
-    }
+    // A socket whose id is held by a live socket would look open and never
+    // move: it fails, and goes at the next check.
     if (sockets_.Find(socket->GetId())) {
       LogSdk("CHWLSocketServer: connection %u is open already, second socket refused\r\n", socket->GetId());
       FailPending(socket);
@@ -279,8 +279,8 @@ void CHWLSocketServer::CheckPendingConnects() {
 }
 
 void CHWLSocketServer::Activate(CHWLSocket* socket) {
+  // Watched for reading, and for writing whenever something waits to go.
   read_set_.Add(socket->GetHandle());
-  write_set_.Add(socket->GetHandle());
   sockets_.SetAt(socket->GetId(), socket);
 }
 
@@ -292,7 +292,7 @@ void CHWLSocketServer::StartListening(uint16_t port) {
     return;
   }
   int handle = platform::CreateTcpSocket();
-  bool ok = handle >= 0 && !read_set_.IsFull();
+  bool ok = handle >= 0;
   ok = ok && platform::SetReuseAddress(handle, true) && platform::SetLinger(handle, false, 0);
   ok = ok && platform::SetNonBlocking(handle);
   ok = ok && platform::BindAndListen(handle, port, kListenBacklog, listen_loopback_only_);
@@ -323,7 +323,7 @@ void CHWLSocketServer::StopListening() {
 uint32_t CHWLSocketServer::NextAcceptedId() {
   // Never the id of a live socket: it would be replaced and lost.
   uint32_t id = next_accepted_id_++;
-  for (size_t tries = 0; sockets_.Find(id) && tries < kMaxWatchedHandles + 1; ++tries) id = next_accepted_id_++;
+  for (size_t tries = 0; sockets_.Find(id) && tries <= sockets_.GetCount(); ++tries) id = next_accepted_id_++;
   return id;
 }
 
@@ -340,10 +340,10 @@ void CHWLSocketServer::Accept() {
   if (!platform::SetNoDelay(handle, true))
     Log("SLAccept", kLogError, 0, "setsockopt(TCP_NODELAY) failed for 0x%X [%d]\r\n", h, platform::LastSocketError());
   // The loop reads until a read would block: a blocking socket would hold it.
-  if (!platform::SetNonBlocking(handle) || !HasRoom()) {
+  if (!platform::SetNonBlocking(handle)) {
     std::string peer = AddressText(address);
     Log("SLacceptfailed", kLogError, address, "Connection refused (%s): %s", peer.c_str(),
-        HasRoom() ? "cannot be made non-blocking" : "no room to watch it");
+        "cannot be made non-blocking");
     platform::CloseSocket(handle);
     return;
   }
@@ -360,27 +360,34 @@ void CHWLSocketServer::Accept() {
 
 // ---- the wait round ---------------------------------------------------------
 
+bool CHWLSocketServer::UpdateReadingHeld() {
+  CBaseMessageQueue* owner = GetOwner();
+  bool held = owner && owner->IsOverHighWater();
+  if (held != reading_held_) {
+    reading_held_ = held;
+    OnReadingHeld(held);
+  }
+  return held;
+}
+
 bool CHWLSocketServer::CheckSockets() {
   if (listen_socket_ < 0 && sockets_.IsEmpty()) {
     CheckTimer();
     return true;
   }
   const bool use_write = send_wanted_;
+  const bool held = UpdateReadingHeld();
+  // Every handle once: the wake pair and the listening socket are read
+  // always; the sockets are read unless reading is held back, and written
+  // when something waits to go. A held socket with nothing to send is left
+  // out (a hang-up would otherwise wake every wait).
   poll_fds_.clear();
-  for (size_t i = 0; i < read_set_.GetCount(); ++i) poll_fds_.push_back({read_set_[i], POLLIN, 0});
-  if (use_write) {
-    for (size_t i = 0; i < write_set_.GetCount(); ++i) {
-      int handle = write_set_[i];
-      bool merged = false;
-      for (struct pollfd& p : poll_fds_) {
-        if (p.fd == handle) {
-          p.events |= POLLOUT;
-          merged = true;
-          break;
-        }
-      }
-      if (!merged) poll_fds_.push_back({handle, POLLOUT, 0});
-    }
+  for (size_t i = 0; i < read_set_.GetCount(); ++i) {
+    int handle = read_set_[i];
+    bool own = handle == wake_read_ || handle == listen_socket_;
+    short events = (own || !held) ? POLLIN : 0;
+    if (use_write && !own) events |= POLLOUT;
+    if (events) poll_fds_.push_back({handle, events, 0});
   }
   int rc = platform::Poll(poll_fds_.data(), poll_fds_.size(), kWaitMilliseconds);
   if (rc < 0) {
@@ -397,23 +404,25 @@ bool CHWLSocketServer::CheckSockets() {
   }
   // What was ready, as the select sets would have shown it: an error or a
   // hang-up reads as readable (the read then finds it) and as writable.
-  CHandleSet readable, writable;
+  int highest = -1;
+  for (const struct pollfd& p : poll_fds_) highest = std::max(highest, p.fd);
+  revents_.assign(static_cast<size_t>(highest + 1), 0);
+  const short kAny = POLLHUP | POLLERR | POLLNVAL;
   for (const struct pollfd& p : poll_fds_) {
-    if (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-      if (p.events & POLLIN) readable.Add(p.fd);
-    }
-    if (p.revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL)) {
-      if (p.events & POLLOUT) writable.Add(p.fd);
-    }
+    short ready = 0;
+    if ((p.events & POLLIN) && (p.revents & (POLLIN | kAny))) ready |= POLLIN;
+    if ((p.events & POLLOUT) && (p.revents & (POLLOUT | kAny))) ready |= POLLOUT;
+    revents_[static_cast<size_t>(p.fd)] = ready;
   }
-  if (listen_socket_ >= 0 && readable.Contains(listen_socket_)) Accept();
-  if (wake_read_ >= 0 && readable.Contains(wake_read_)) ReadWakeByte();
+  if (listen_socket_ >= 0 && (Revents(listen_socket_) & POLLIN)) Accept();
+  if (wake_read_ >= 0 && (Revents(wake_read_) & POLLIN)) ReadWakeByte();
   if (use_write) send_wanted_ = false;
   for (auto it = sockets_.begin(); it != sockets_.end(); ++it) {
     CHWLSocket* socket = it->second;
-    if (readable.Contains(socket->GetHandle())) Receive(socket);
+    short ready = Revents(socket->GetHandle());
+    if (ready & POLLIN) Receive(socket);
     if (socket->GetQueuedBytes() > 0 && use_write) {
-      if (writable.Contains(socket->GetHandle())) Send(socket);
+      if (ready & POLLOUT) Send(socket);
       if (socket->GetQueuedBytes() > 0) send_wanted_ = true;
     }
   }
@@ -437,6 +446,9 @@ void CHWLSocketServer::Receive(CHWLSocket* socket) {
   // The socket is non-blocking: a read that would block is the end of what
   // is there, as a zero-timeout readability test would say.
   for (;;) {
+    // The owner's queue may have passed its high water with the last read:
+    // the rest waits in the socket (and TCP holds the peer back).
+    if (UpdateReadingHeld()) return;
     long n = platform::Receive(socket->GetHandle(), bytes, sizeof(bytes));
     if (n > 0) {
       socket->Received().Add(static_cast<uint64_t>(n));
@@ -459,7 +471,6 @@ void CHWLSocketServer::Send(CHWLSocket* socket) {
 
 void CHWLSocketServer::RemoveSocket(CHWLSocket* socket) {
   read_set_.Remove(socket->GetHandle());
-  write_set_.Remove(socket->GetHandle());
   sockets_.Remove(socket->GetId());
   delete socket;
   RecomputeSendWanted();

@@ -1,6 +1,7 @@
 // CHWLSocketServer: a non-blocking message thread that owns TCP sockets and
-// drives them with one wait loop (poll in place of select, at most 64
-// watched handles per set, 200 ms per wait). It opens outgoing connections
+// drives them with one wait loop (poll in place of select, 200 ms per wait;
+// poll has no fixed limit of watched handles, so neither has the server:
+// only the process's descriptor limit bounds it). It opens outgoing connections
 // without blocking, listens and accepts, keeps a send queue per socket and
 // writes it out as the socket takes data (at most 5808 bytes per socket per
 // round), reads readable sockets dry in 4096-byte reads, and keeps a
@@ -14,9 +15,16 @@
 // server (the stream-service thread) replaces them and handles request ids
 // of its own before handing the rest to HandleMessage here.
 //
-// A host that does not resolve, an address of 0.0.0.0, a socket that the
-// watched sets cannot take and a connection id that is already in use all
-// fail the opening with the failure event; nothing connects to 0.0.0.0.
+// A host that does not resolve, an address of 0.0.0.0 and a connection id
+// that is already in use all fail the opening with the failure event;
+// nothing connects to 0.0.0.0.
+//
+// Flow control: while the owner's queue is over its high water (see
+// message_queue.h) the server reads none of its sockets, so that TCP holds
+// the peers back and nothing piles up in memory; sending, accepting,
+// requests and the timer go on. The owner's queue tells the server (through
+// the wake pair) when it has drained below its low mark, and reading goes on
+// where it stopped. Nothing is dropped. OnReadingHeld reports each change.
 //
 // Threads: construction, Start, Stop and destruction on the owner's thread;
 // Post from any thread; everything else on the server's own thread (tests
@@ -36,7 +44,7 @@
 
 class CParameters;
 
-class CHWLSocketServer : public CHWLMessageThread {
+class CHWLSocketServer : public CHWLMessageThread, public CQueueDrainListener {
  public:
   // Requests on the server's queue.
   enum : uint32_t {
@@ -57,7 +65,6 @@ class CHWLSocketServer : public CHWLMessageThread {
     kNotifyTimer = 7,
     kNotifyStatistics = 8,
   };
-  static constexpr size_t kMaxWatchedHandles = 64;
   static constexpr int kWaitMilliseconds = 200;
   static constexpr unsigned kIdleMilliseconds = 100;
   static constexpr size_t kReadSize = 4096;
@@ -69,6 +76,10 @@ class CHWLSocketServer : public CHWLMessageThread {
                    bool send_with_header);
   // Stops the thread, then deletes every socket and closes the handles.
   ~CHWLSocketServer() override;
+
+  // The owner's queue has drained below its low mark: reading may go on
+  // (any thread; wakes the loop).
+  void OnQueueDrained() override { WriteWakeByte(); }
 
   // Queues as a message thread does, then writes one wake byte.
   void Post(CMessage* message) override;
@@ -91,6 +102,9 @@ class CHWLSocketServer : public CHWLMessageThread {
   // Listen on 127.0.0.1 only instead of all local addresses (tests).
   void SetListenLoopbackOnly(bool on) { listen_loopback_only_ = on; }
   void SetLogClosingSockets(bool on) { log_closing_sockets_ = on; }
+  // Outgoing sockets made from now on end when their sent data stays
+  // unacknowledged this long (a dead peer); 0: the system's limits only.
+  void SetUnacknowledgedTimeout(unsigned milliseconds) { unacknowledged_timeout_ms_ = milliseconds; }
   bool HasWakePair() const { return wake_read_ >= 0; }
   uint16_t GetDestinationService() const { return destination_service_; }
   uint32_t GetNotificationBase() const { return notification_base_; }
@@ -110,6 +124,11 @@ class CHWLSocketServer : public CHWLMessageThread {
   virtual void OnClosed(uint32_t id);
   virtual void OnData(uint32_t id, const uint8_t* bytes, size_t count);
   virtual void OnTimer(uint64_t now);
+  // Reading of all sockets is held back (true) or goes on again (false).
+  virtual void OnReadingHeld(bool) {}
+
+  // Whether the owner's queue asks the server to hold the reading back.
+  bool IsReadingHeld() const { return reading_held_; }
 
   // The loop's steps. CheckSockets runs one wait round and returns true when
   // the caller should idle (nothing to wait on, or the wait failed).
@@ -138,20 +157,17 @@ class CHWLSocketServer : public CHWLMessageThread {
   void FillStatistics(const CHWLSocket& socket, CParameters& set) const;
 
  private:
-  // A watched set: at most 64 handles.
+  // A watched set of handles, without a fixed limit.
   class CHandleSet {
    public:
-    bool Add(int handle);
+    void Add(int handle);
     void Remove(int handle);
     bool Contains(int handle) const;
-    bool IsFull() const { return count_ >= kMaxWatchedHandles; }
-    size_t GetCount() const { return count_; }
+    size_t GetCount() const { return handles_.size(); }
     int operator[](size_t i) const { return handles_[i]; }
-    void Clear() { count_ = 0; }
 
    private:
-    size_t count_ = 0;
-    int handles_[kMaxWatchedHandles];
+    std::vector<int> handles_;
   };
 
   enum class ConnectState { kInProgress, kConnected, kFailed };
@@ -159,9 +175,13 @@ class CHWLSocketServer : public CHWLMessageThread {
   void SetConnectedOptions(int handle);
   // Fails a pending socket: handle closed, not open, OnFailed.
   void FailPending(CHWLSocket* socket);
-  // Whether the sets can take one more socket.
-  bool HasRoom() const { return !read_set_.IsFull() && !write_set_.IsFull(); }
   void Activate(CHWLSocket* socket);
+  // Follows the owner's queue: true while reading is to be held back.
+  bool UpdateReadingHeld();
+  // What poll reported for a handle in this round (0 when not polled).
+  short Revents(int handle) const {
+    return handle >= 0 && static_cast<size_t>(handle) < revents_.size() ? revents_[handle] : 0;
+  }
   void Accept();
   void Receive(CHWLSocket* socket);
   void Send(CHWLSocket* socket);
@@ -183,17 +203,20 @@ class CHWLSocketServer : public CHWLMessageThread {
   int64_t last_timer_ = 0;
   int64_t next_deadline_ = 0;
   int64_t origin_;
+  // The wake pair, the listening socket and every open socket.
   CHandleSet read_set_;
-  CHandleSet write_set_;
   bool send_wanted_ = false;
   bool log_closing_sockets_ = true;
   bool listen_loopback_only_ = false;
+  unsigned unacknowledged_timeout_ms_ = 0;
   int wake_read_ = -1;
   int wake_write_ = -1;
   int listen_socket_ = -1;
   std::atomic<uint16_t> listening_port_{0};
   std::vector<CHWLSocket*> pending_;
   CObjectMap<uint32_t, CHWLSocket> sockets_;
-  // Reused poll array of the wait round.
+  // Reused poll array of the wait round, and its results by handle.
   std::vector<struct pollfd> poll_fds_;
+  std::vector<short> revents_;
+  bool reading_held_ = false;
 };

@@ -1,15 +1,21 @@
 #include "transport/socket_server.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/log_item.h"
@@ -99,6 +105,7 @@ class TestServer : public CHWLSocketServer {
   using CHWLSocketServer::GetPendingCount;
   using CHWLSocketServer::GetSocketCount;
   using CHWLSocketServer::HandleMessage;
+  using CHWLSocketServer::IsReadingHeld;
   using CHWLSocketServer::RestartTimer;
   using CHWLSocketServer::StartListening;
   using CHWLSocketServer::StopListening;
@@ -159,6 +166,7 @@ class TestServer : public CHWLSocketServer {
     }
     CHWLSocketServer::OnTimer(now);
   }
+  void OnReadingHeld(bool held) override { Record(held ? "held" : "reading"); }
 
  private:
   void Record(const std::string& e) {
@@ -309,6 +317,101 @@ TEST(SocketServer, DataForASocketWhoseConnectIsPendingIsDropped) {
   close(peer);
 }
 
+// Flow control: while the owner's queue is over its high water no socket is
+// read, so the peer is held back by TCP; once the queue drains below its low
+// mark the queue wakes the loop and reading goes on. Every byte arrives, in
+// order, and the queue never holds much more than its high mark.
+TEST(SocketServer, ReadingWaitsWhileTheOwnersQueueIsOverItsHighWater) {
+  const uint64_t kHigh = 64 << 10, kLow = 32 << 10;
+  const size_t kBytes = 2 << 20;
+  OwnerQueue owner;
+  owner.SetFlowMarks(kHigh, kLow);
+  TestServer server(&owner);
+  LoopbackListener listener;
+  int peer = -1;
+  ASSERT_TRUE(ConnectDriven(server, listener, 3, &peer));
+  const std::string sent = Pattern(kBytes);
+  std::thread writer([&] {
+    size_t at = 0;
+    // The accepted socket is non-blocking: TCP's push-back shows as a wait.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (at < sent.size() && std::chrono::steady_clock::now() < deadline) {
+      ssize_t n = send(peer, sent.data() + at, sent.size() - at, MSG_NOSIGNAL);
+      if (n > 0) {
+        at += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      pollfd p = {peer, POLLOUT, 0};
+      poll(&p, 1, 100);
+    }
+  });
+  std::string received;
+  uint64_t peak = 0;
+  size_t held_turns = 0;
+  bool ok = WaitFor(
+      [&] {
+        server.Turn();
+        peak = std::max(peak, owner.GetAllocatedBytes());
+        if (server.IsReadingHeld() && held_turns < 3) {
+          // Held: another turn reads nothing (and waits its whole round).
+          ++held_turns;
+          size_t before = server.Data(3).size();
+          server.Turn();
+          EXPECT_EQ(server.Data(3).size(), before);
+        }
+        // The application takes a little at a time.
+        for (int i = 0; i < 4; ++i) {
+          CMessage* m = owner.Get(false, 0);
+          if (!m) break;
+          if (m->GetId() == kBase + CHWLSocketServer::kNotifyData) {
+            uint32_t id = 0, count = 0;
+            m->ReadUInt32(id).ReadUInt32(count);
+            received.append(reinterpret_cast<const char*>(m->GetData() + m->GetPosition()), count);
+          }
+          delete m;
+        }
+        return received.size() >= kBytes;
+      },
+      std::chrono::milliseconds(30000));
+  writer.join();
+  ASSERT_TRUE(ok) << received.size();
+  EXPECT_TRUE(received == sent);
+  EXPECT_GT(held_turns, 0u);
+  // At most one read's notification beyond the mark (and a timer's).
+  CMessage one(0, 0, 0, 0);
+  one.WriteUInt32(3).WriteUInt32(0).WriteBytes(sent.data(), CHWLSocketServer::kReadSize);
+  CMessage timer(0, 0, 0, 0);
+  EXPECT_LE(peak, kHigh + CHWLMessageQueue::AllocatedSize(one) + CHWLMessageQueue::AllocatedSize(timer));
+  size_t held = 0, reading = 0;
+  for (const auto& e : server.Events()) {
+    held += e == "held";
+    reading += e == "reading";
+  }
+  EXPECT_GT(held, 0u);
+  EXPECT_GE(reading + 1, held);
+  EXPECT_LE(reading, held);
+  close(peer);
+}
+
+// Outgoing sockets carry the unacknowledged-data timeout (a dead peer ends
+// the connection), read back from the kernel.
+TEST(SocketServer, OutgoingSocketsEndWhenTheirDataStaysUnacknowledged) {
+  OwnerQueue owner;
+  LoopbackListener listener;
+  for (unsigned timeout : {0u, 30000u}) {
+    TestServer server(&owner);
+    server.SetUnacknowledgedTimeout(timeout);
+    int peer = -1;
+    ASSERT_TRUE(ConnectDriven(server, listener, 1, &peer));
+    unsigned value = 12345;
+    socklen_t size = sizeof(value);
+    ASSERT_EQ(getsockopt(server.FindSocket(1)->GetHandle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &value, &size), 0);
+    EXPECT_EQ(value, timeout);
+    close(peer);
+  }
+}
+
 TEST(SocketServer, CloseCancelsAConnectStillInProgress) {
   OwnerQueue owner;
   TestServer server(&owner);
@@ -414,15 +517,15 @@ TEST(SocketServer, AnIdleClosedSocketGoesInTheNextRoundAndItsItemShowsTheHandleI
 
 // ---- the watched sets --------------------------------------------------------
 
-// 64 handles per set, one of them the wake pair: the 64th socket and later
-// ones fail instead of looking open while never being watched.
-TEST(SocketServer, SocketsBeyondTheWatchedSetsFail) {
+// No fixed limit of watched handles (the original platform's sets held 64):
+// every outgoing socket opens, is read and is written.
+TEST(SocketServer, ManyOutgoingSocketsAllOpenAndFlow) {
   OwnerQueue owner;
   TestServer server(&owner);
   ASSERT_TRUE(server.HasWakePair());
   server.SetLogClosingSockets(false);
   LoopbackListener listener(128);
-  const uint32_t kCount = 70;
+  const uint32_t kCount = 200;
   std::vector<int> peers;
   for (uint32_t id = 0; id < kCount; ++id) {
     ASSERT_TRUE(server.OpenConnection(id, LoopbackAddress(), listener.port()));
@@ -432,34 +535,32 @@ TEST(SocketServer, SocketsBeyondTheWatchedSetsFail) {
   }
   ASSERT_TRUE(WaitFor([&] {
     server.CheckPendingConnects();
-    size_t opened = 0, failed = 0;
-    for (const auto& e : server.Events()) {
-      opened += e.rfind("opened ", 0) == 0;
-      failed += e.rfind("failed ", 0) == 0;
-    }
-    return opened + failed == kCount;
+    return server.GetSocketCount() == kCount;
   }));
-  server.CheckPendingConnects();
-  EXPECT_EQ(server.GetSocketCount(), 63u);
   EXPECT_EQ(server.GetPendingCount(), 0u);
-  size_t failed = 0;
-  for (const auto& e : server.Events()) failed += e.rfind("failed ", 0) == 0;
-  EXPECT_EQ(failed, kCount - 63);
-  // The peers of the failed sockets see their connection closed.
-  size_t closed = 0;
-  for (int peer : peers) {
-    bool c = false;
-    ReadAvailable(peer, &c);
-    closed += c;
+  for (const auto& e : server.Events()) EXPECT_NE(e.rfind("failed ", 0), 0u) << e;
+  // Each peer sends its number and gets it back from the server.
+  for (uint32_t id = 0; id < kCount; ++id) {
+    std::string text = std::to_string(id);
+    ASSERT_EQ(send(peers[id], text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   }
-  EXPECT_TRUE(WaitFor([&] {
-    for (int peer : peers) {
-      bool c = false;
-      ReadAvailable(peer, &c);
-      closed += c;
-    }
-    return closed >= kCount - 63;
+  ASSERT_TRUE(WaitFor([&] {
+    server.Turn();
+    for (uint32_t id = 0; id < kCount; ++id)
+      if (server.Data(id) != std::to_string(id)) return false;
+    return true;
   }));
+  for (uint32_t id = 0; id < kCount; ++id) server.SendTo(id, BodyMessage(std::to_string(id)));
+  ASSERT_TRUE(WaitFor([&] {
+    server.Turn();
+    for (uint32_t id = 0; id < kCount; ++id)
+      if (server.FindSocket(id)->GetQueuedBytes() > 0) return false;
+    return true;
+  }));
+  for (uint32_t id = 0; id < kCount; ++id) {
+    std::string text = std::to_string(id);
+    EXPECT_EQ(ReadAtLeast(peers[id], text.size(), 5000), text) << id;
+  }
   for (int peer : peers) close(peer);
 }
 
@@ -620,7 +721,7 @@ TEST(SocketServer, StatisticsCarryOneParameterSetPerSocket) {
 
 // ---- listening and accepting -----------------------------------------------------
 
-TEST(SocketServer, ListeningAcceptsUntilTheWatchedSetIsFull) {
+TEST(SocketServer, ListeningAcceptsWithoutAFixedLimit) {
   OwnerQueue owner;
   TestServer server(&owner);
   server.SetLogClosingSockets(false);
@@ -631,28 +732,23 @@ TEST(SocketServer, ListeningAcceptsUntilTheWatchedSetIsFull) {
   owner.Collect();
   EXPECT_TRUE(owner.HasItem("SLlistensuccess", "Starting to listen on port " + std::to_string(port)));
   EXPECT_TRUE(owner.HasItem("SLlistenfailed", "Already listening on port " + std::to_string(port)));
-  // The wake pair and the listening socket take two of the 64 handles. Each
+  // Far more than the 64 handles of the original platform's sets. Each
   // client is taken before the next connects (the backlog is 10).
-  const size_t kClients = 64;
+  const size_t kClients = 150;
   std::vector<int> clients;
-  auto refused = [&] {
-    owner.Collect();
-    size_t n = 0;
-    for (auto& i : owner.items) n += i.GetLabel() == "SLacceptfailed";
-    return n;
-  };
   for (size_t i = 0; i < kClients; ++i) {
     int c = ConnectLoopback(port);
     ASSERT_GE(c, 0);
     clients.push_back(c);
     ASSERT_TRUE(WaitFor([&] {
       server.CheckSockets();
-      return server.GetAcceptedCount() + refused() == i + 1;
+      return server.GetAcceptedCount() == i + 1;
     }));
   }
-  EXPECT_EQ(server.GetAcceptedCount(), 62u);
-  EXPECT_EQ(server.GetSocketCount(), 62u);
-  EXPECT_EQ(owner.CountOf(CHWLSocketServer::kNotifyAccepted), 62u);
+  EXPECT_EQ(server.GetSocketCount(), kClients);
+  owner.Collect();
+  EXPECT_EQ(owner.CountOf(CHWLSocketServer::kNotifyAccepted), kClients);
+  for (auto& i : owner.items) EXPECT_NE(i.GetLabel(), "SLacceptfailed");
   // Ids count up from 0; the notification names the listening port.
   CMessage* accepted = owner.Find(CHWLSocketServer::kNotifyAccepted);
   uint32_t id = 9, address = 0;
@@ -661,15 +757,12 @@ TEST(SocketServer, ListeningAcceptsUntilTheWatchedSetIsFull) {
   EXPECT_EQ(id, 0u);
   EXPECT_EQ(address, LoopbackAddress());
   EXPECT_EQ(p, port);
-  EXPECT_EQ(refused(), 2u);
-  size_t refused_closed = 0;
+  // Every one of them is read: the last accepted as the first.
+  ASSERT_EQ(send(clients.back(), "z", 1, MSG_NOSIGNAL), 1);
+  ASSERT_EQ(send(clients.front(), "a", 1, MSG_NOSIGNAL), 1);
   EXPECT_TRUE(WaitFor([&] {
-    for (int c : clients) {
-      bool closed = false;
-      ReadAvailable(c, &closed);
-      refused_closed += closed;
-    }
-    return refused_closed >= 2;
+    server.CheckSockets();
+    return server.Data(kClients - 1) == "z" && server.Data(0) == "a";
   }));
   server.StopListening();
   EXPECT_EQ(server.GetListeningPort(), 0);

@@ -173,7 +173,13 @@ void CPFUStreamClient::OnSocketClosed() {
 
 bool CPFUStreamClient::RequestClose() {
   connect_deferred_ = false;
-  if (state_ < kStateTryingToAuthenticate || state_ > kStateDisconnectForced) return false;
+  if (state_ == kStateInitial || state_ == kStateConnectFailed || state_ > kStateDisconnectForced) {
+    // Nothing to report; a socket left over (a refused login the appliance
+    // keeps open) still goes.
+    return socket_active_;
+  }
+  // Every other state ends, also while the socket is still being opened:
+  // the application asked for the end, so nothing may log in after it.
   SetState(kStateDisconnectForced, true);
   // A reconnect still opening is cancelled with the socket: the application
   // was told the connection is over, so it must not log in again.
@@ -194,8 +200,18 @@ void CPFUStreamClient::OnTimer(uint64_t now, uint64_t queued) {
     // An opening that could not even start leaves no socket behind.
     if (!reconnect_pending_) socket_active_ = false;
   }
+  uint32_t unanswered = unanswered_;
   SendClockRequest(now);
+  // While the library holds the reading back, no reply can arrive: that
+  // time is not the appliance's silence.
+  if (reading_paused_) unanswered_ = unanswered;
   if (state_ == kStateStreaming && unanswered_ > 2) SetState(kStateStoppedStreaming, true);
+}
+
+void CPFUStreamClient::SetReadingPaused(bool paused) {
+  // Requests sent before or during the pause count afresh from here.
+  if (reading_paused_ && !paused) unanswered_ = 0;
+  reading_paused_ = paused;
 }
 
 void CPFUStreamClient::Send(CMessage* message) { owner_->SendToClient(connection_id_, session_id_, message); }
@@ -230,7 +246,12 @@ void CPFUStreamClient::Dispatch(CMessage* message) {
   uint16_t service = static_cast<uint16_t>(id >> 16);
   message->SetSource(service, 0);
   if (service != kServiceStreamProtocol) {
-    owner_->ForwardMessage(connection_id_, message);
+    // Only a logged-in connection speaks for its managers: nothing from one
+    // that is not (or no longer) authenticated reaches the application.
+    if (state_ == kStateStreaming || state_ == kStateStoppedStreaming)
+      owner_->ForwardMessage(connection_id_, message);
+    else
+      delete message;
     return;
   }
   if (message->GetVersion() != kStreamProtocolVersion) {
@@ -254,10 +275,17 @@ void CPFUStreamClient::OnHello(CMessage* message) {
   std::string host;
   uint64_t mac = 0;
   message->ReadString(host).ReadUInt64(mac);
-  if (CutShort(message)) return;
   if (state_ == kStateDisconnectForced || state_ == kStateInitial) {
     // The application asked for the end (or the connection already ended):
     // a socket that still opened must not log in behind its back.
+    owner_->CloseSocket(connection_id_);
+    return;
+  }
+  if (CutShort(message)) {
+    // A greeting that cannot be read cannot be answered: the connection
+    // ends as a failed login does (a verify reports its failure on the
+    // close).
+    if (purpose_ == kPurposeConnect) FailLogin();
     owner_->CloseSocket(connection_id_);
     return;
   }
@@ -310,6 +338,13 @@ void CPFUStreamClient::OnLoginReply(CMessage* message) {
       return;
     }
   }
+  FailLogin();
+  // Not authenticated: the socket goes too, so that nothing more arrives on
+  // a connection the application was told has failed.
+  owner_->CloseSocket(connection_id_);
+}
+
+void CPFUStreamClient::FailLogin() {
   SetState(kStateAuthenticationFailed, true);
   SetState(kStateInitial, false);
 }

@@ -107,11 +107,21 @@ class CPFUStreamClient : public CPFUStreamFramer {
   void OnSocketClosed();
 
   // The library asks to disconnect; true when the socket must be closed.
+  // Any state but initial ends in disconnect forced (reported), the
+  // opening of a socket too; in the initial state only a socket left over
+  // is closed, without a report.
   bool RequestClose();
 
   // The tick, once a second: status report, clock request, stall detection
   // and reconnect, acting once 5 seconds have passed since its last action.
   void OnTimer(uint64_t now, uint64_t queued);
+
+  // The stream-service thread holds the reading of this connection back
+  // (the application's queue is over its high-water mark) or reads again.
+  // Clock requests that go unanswered while it is held back do not count
+  // towards a stall, and the count starts afresh when reading resumes.
+  void SetReadingPaused(bool paused);
+  bool IsReadingPaused() const { return reading_paused_; }
 
   void SendStatus(uint64_t queued, uint64_t maximum);
   void SendClockRequest(uint64_t t);
@@ -144,6 +154,8 @@ class CPFUStreamClient : public CPFUStreamFramer {
   void OnApplianceInfo(CMessage* message);
 
   void SetState(uint32_t state, bool report);
+  // Authentication failed (reported), then initial (not reported).
+  void FailLogin();
   void Send(CMessage* message);
   void SendEmpty(uint32_t id);
   bool StartOpening();
@@ -180,6 +192,8 @@ class CPFUStreamClient : public CPFUStreamFramer {
   bool connect_deferred_ = false;
   // A verify connection has reported its one result.
   bool verify_reported_ = false;
+  // The library does not read this connection for now (flow control).
+  bool reading_paused_ = false;
 };
 
 namespace stream_client_internal {

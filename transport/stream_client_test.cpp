@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,7 +271,8 @@ TEST(StreamClient, RefusedLoginEndsAndForgetsTheCredentials) {
   h.LoginReply(false);
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(h.client.GetState(), kStateInitial);
-  // The appliance closes the socket later: nothing more is reported.
+  EXPECT_EQ(h.owner.closes, 1);  // the library ends it
+  // The socket closes: nothing more is reported.
   h.owner.states.clear();
   h.client.OnSocketClosed();
   EXPECT_TRUE(h.owner.states.empty());
@@ -340,12 +342,131 @@ TEST(StreamClient, ConnectRightAfterDisconnectWaitsForTheOldSocket) {
 
 TEST(StreamClient, DisconnectRequestByState) {
   Harness h;
-  EXPECT_FALSE(h.client.RequestClose());  // state 0
+  EXPECT_FALSE(h.client.RequestClose());  // state 0, no socket
   h.client.RequestConnect("h", 1, "u", "p");
-  EXPECT_FALSE(h.client.RequestClose());  // state 1: the connection may still complete
+  // State 1: the opening ends too; nothing logs in after the request.
+  EXPECT_TRUE(h.client.RequestClose());
+  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 8}));
+  h.client.OnSocketClosed();
+  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  h.client.RequestConnect("h", 1, "u", "p");
   h.Hello();
   EXPECT_TRUE(h.client.RequestClose());  // state 3
   EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  h.client.OnSocketClosed();
+  // A refused login whose socket is still open: it goes, without a report.
+  h.client.RequestConnect("h", 1, "u", "p");
+  h.Hello();
+  h.Receive(kMsgLogin, [](CMessage& m) { m.WriteUInt8(0); });
+  int closes = h.owner.closes;
+  h.owner.states.clear();
+  EXPECT_TRUE(h.client.RequestClose());
+  EXPECT_TRUE(h.owner.states.empty());
+  EXPECT_EQ(h.owner.closes, closes);  // the caller closes it
+  h.client.OnSocketClosed();
+  EXPECT_FALSE(h.client.RequestClose());
+}
+
+// A greeting or login reply that cannot be read ends the connection as a
+// refused login does; nothing a connection that is not logged in sends
+// reaches the library.
+TEST(StreamClient, ShortHelloOrLoginReplyEndsTheConnection) {
+  struct Case {
+    const char* what;
+    std::function<void(Harness*)> greet;
+    std::vector<uint32_t> reported;
+  } cases[] = {
+      {"empty hello", [](Harness* t) { t->Receive(kMsgHello); }, {1, 4}},
+      {"hello without its MAC",
+       [](Harness* t) { t->Receive(kMsgHello, [](CMessage& m) { m.WriteString("appliance-1").WriteUInt32(7); }); },
+       {1, 4}},
+      {"login reply of one byte",
+       [](Harness* t) {
+         t->Hello();
+         t->Receive(kMsgLogin, [](CMessage& m) { m.WriteUInt8(1); });
+       },
+       {1, 3, 4}},
+      {"empty login reply",
+       [](Harness* t) {
+         t->Hello();
+         t->Receive(kMsgLogin);
+       },
+       {1, 3, 4}},
+      {"login reply without the whole record",
+       [](Harness* t) {
+         t->Hello();
+         t->Receive(kMsgLogin, [](CMessage& m) { m.WriteUInt8(1).WriteUInt32(0).WriteBytes("abc", 3); });
+       },
+       {1, 3, 4}},
+      {"refused login",
+       [](Harness* t) {
+         t->Hello();
+         t->LoginReply(false);
+       },
+       {1, 3, 4}},
+  };
+  for (auto& c : cases) {
+    Harness h;
+    TraceCapture trace;
+    ASSERT_TRUE(h.client.RequestConnect("h", 1, "u", "p"));
+    c.greet(&h);
+    EXPECT_EQ(h.owner.states, c.reported) << c.what;
+    EXPECT_EQ(h.client.GetState(), kStateInitial) << c.what;
+    EXPECT_EQ(h.owner.closes, 1) << c.what;
+    EXPECT_EQ(h.owner.login_infos, 0) << c.what;
+    // Manager frames that still arrive go nowhere.
+    h.Receive(0x30032, {}, 0x01000042);
+    EXPECT_TRUE(h.owner.forwarded.empty()) << c.what;
+    h.owner.states.clear();
+    h.client.OnSocketClosed();
+    EXPECT_TRUE(h.owner.states.empty()) << c.what;
+    EXPECT_FALSE(h.client.HasCredentials()) << c.what;
+  }
+  // Nor before the login reply, nor after a disconnect request.
+  Harness h;
+  ASSERT_TRUE(h.client.RequestConnect("h", 1, "u", "p"));
+  h.Hello();
+  h.Receive(0x30032, {}, 0x01000042);
+  EXPECT_TRUE(h.owner.forwarded.empty());
+  h.LoginReply(true);
+  h.Receive(0x30032, {}, 0x01000042);
+  EXPECT_EQ(h.owner.forwarded.size(), 1u);
+  ASSERT_TRUE(h.client.RequestClose());
+  h.Receive(0x30032, {}, 0x01000042);
+  EXPECT_EQ(h.owner.forwarded.size(), 1u);
+  // A verify whose hello is short closes; the close reports the failure.
+  Harness v;
+  v.client.RequestVerify("h", 1);
+  v.Receive(kMsgHello);
+  EXPECT_EQ(v.owner.closes, 1);
+  EXPECT_TRUE(v.owner.sent.empty());
+  v.client.OnSocketClosed();
+  EXPECT_EQ(v.owner.verify_results, 1);
+}
+
+// Time the library holds the reading back is not the appliance's silence.
+TEST(StreamClient, APauseOfTheReadingIsNoStall) {
+  Harness h;
+  h.Streaming();
+  h.client.SetReadingPaused(true);
+  for (int i = 0; i < 5; ++i) h.client.OnTimer(kNow + static_cast<uint64_t>(i) * 5000000, 0);
+  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
+  // Clock requests still go out while paused.
+  size_t clocks = 0;
+  for (uint32_t id : h.owner.SentIds()) clocks += id == kMsgClock;
+  EXPECT_EQ(clocks, 5u);
+  // Reading again, a silent appliance is a stall as before: the count
+  // starts afresh, from requests sent before the pause too.
+  h.client.OnTimer(kNow + 25000000, 0);
+  h.client.OnTimer(kNow + 30000000, 0);
+  h.client.SetReadingPaused(false);
+  EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
+  for (int i = 0; i < 2; ++i) h.client.OnTimer(kNow + 35000000 + static_cast<uint64_t>(i) * 5000000, 0);
+  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  h.client.OnTimer(kNow + 45000000, 0);
+  EXPECT_EQ(h.client.GetState(), kStateStoppedStreaming);
 }
 
 TEST(StreamClient, VerifyReportsExactlyOneResult) {

@@ -48,7 +48,8 @@ long CPFUStreamFramer::ReadHeader(const uint8_t* bytes, size_t count) {
     ResetFraming();
     return -1;
   }
-  if (!current_->Allocate(length, true)) {
+  // Allocated at its size: an empty frame costs about its header.
+  if (!current_->AllocateExact(length)) {
     ResetFraming();
     return -1;
   }

@@ -56,6 +56,11 @@ TEST(StreamFramer, AnySplitGivesTheSameMessages) {
     EXPECT_FALSE(f.messages[3]->IsCompressed());
     EXPECT_EQ(0, memcmp(f.messages[3]->GetData(), Body(5000).data(), 5000));
     EXPECT_EQ(f.messages[3]->GetPosition(), 0u);
+    // Each is allocated at its size: an empty frame costs about its header.
+    EXPECT_EQ(f.messages[0]->GetCapacity(), 100u);
+    EXPECT_EQ(f.messages[1]->GetCapacity(), 0u);
+    EXPECT_EQ(f.messages[2]->GetCapacity(), 3000u);
+    EXPECT_EQ(f.messages[3]->GetCapacity(), 5000u);
   }
 }
 

@@ -76,6 +76,10 @@ uint32_t CPFUStreamLayer::Connect(const char* host, const char* user, const char
   LogSdk("[SDK] Connect(%s@%s, %d) called.\n", user ? user : "", host, static_cast<int>(kAppliancePort));
   if (id == CHWLSocketLayer::kNoConnection) return id;
   layer_->RequestConnect(id, user ? user : "", password ? password : "");
+  // The thread honours it unless the connection is under way already (it
+  // handles the requests in order, so one that is ending ends first): from
+  // now on it is being made, though the thread reports that later.
+  if (!IsConnectionBeingMade(id) && !IsStreamingState(id)) states_[id] = kStateTryingToConnect;
   return id;
 }
 
@@ -124,6 +128,26 @@ bool CPFUStreamLayer::IsConnectionOpen(uint32_t connection_id) const {
   uint32_t state = it->second;
   return state != kStateInitial && state != kStateConnectFailed && state != kStateAuthenticationFailed &&
          state != kStateDisconnectForcedByServer;
+}
+
+bool CPFUStreamLayer::IsConnectionBeingMade(uint32_t connection_id) const {
+  auto it = states_.find(connection_id);
+  if (it == states_.end()) return false;
+  return it->second == kStateTryingToConnect || it->second == kStateTryingToAuthenticate ||
+         it->second == kStateAutoReconnect;
+}
+
+bool CPFUStreamLayer::IsStreamingState(uint32_t connection_id) const {
+  auto it = states_.find(connection_id);
+  return it != states_.end() && (it->second == kStateStreaming || it->second == kStateStoppedStreaming);
+}
+
+void CPFUStreamLayer::AbandonConnection(uint32_t connection_id) {
+  if (!layer_ || !layer_->FindConnection(connection_id)) return;
+  LogSdk("[SDK] Connection %u has no client handle any more; it is ended.\n", connection_id);
+  layer_->RequestDisconnect(connection_id);
+  layer_->RemoveConnection(connection_id);
+  states_[connection_id] = kStateDisconnectForced;
 }
 
 bool CPFUStreamLayer::CutShort(CMessage& message, const char* what) {

@@ -72,8 +72,16 @@ class CPFUStreamLayer {
   // The connection id that Connect would give the host, or kNoConnection
   // when it has no record yet.
   uint32_t FindConnectionId(const char* host) const;
-  // Whether the connection has a socket (by the last reported state).
+  // Whether the connection has a socket (by the last reported state; a
+  // connect request counts as trying to connect from when it is posted).
   bool IsConnectionOpen(uint32_t connection_id) const;
+  // Whether it is being made: opening, authenticating or reconnecting.
+  bool IsConnectionBeingMade(uint32_t connection_id) const;
+  // Ends a connection that no client handle wants (its handle was freed
+  // while it was being made) and retires its id, so that the next connect
+  // to that host gets a connection, and notifications, of its own. Nothing
+  // when the id has no record (any more).
+  void AbandonConnection(uint32_t connection_id);
   CPFUSocketLayer* GetSocketLayer() const { return layer_; }
 
   // Unpackers, one per notification; each calls its virtual operation.
@@ -102,6 +110,7 @@ class CPFUStreamLayer {
 
  private:
   bool CutShort(CMessage& message, const char* what);
+  bool IsStreamingState(uint32_t connection_id) const;
 
   CPFUSocketLayer* layer_ = nullptr;
   // Last reported state per connection id.

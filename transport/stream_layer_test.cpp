@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "foundation/monotonic_clock.h"
 #include "support/fake_appliance.h"
 #include "support/trace_capture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ class Recorder : public CHWLMessageQueue, public CPFUStreamLayer {
   std::vector<Clock> clocks;
   std::vector<std::vector<int64_t>> leaps;
   std::vector<std::unique_ptr<CMessage>> messages;
+  // When set, appliance messages go here (and are deleted after) instead.
+  std::function<void(CMessage*)> on_message;
   struct VerifyRecord {
     std::string host;
     bool ok;
@@ -63,7 +68,14 @@ class Recorder : public CHWLMessageQueue, public CPFUStreamLayer {
   void OnClockSync(uint32_t, bool s, int64_t o, uint32_t src, int64_t rtt) override { clocks.push_back({s, o, src, rtt}); }
   void OnLeapSeconds(uint32_t, int64_t w, int64_t b, int64_t a) override { leaps.push_back({w, b, a}); }
   void OnApplianceInfo(uint32_t, const uint8_t* r) override { appliance_infos.emplace_back(r, r + kApplianceRecordSize); }
-  void OnApplianceMessage(uint32_t, CMessage* message) override { messages.emplace_back(message); }
+  void OnApplianceMessage(uint32_t, CMessage* message) override {
+    if (!on_message) {
+      messages.emplace_back(message);
+      return;
+    }
+    on_message(message);
+    delete message;
+  }
   void OnVerifyResult(const char* host, const uint8_t* r) override {
     verifies.push_back({host, r != nullptr, r ? std::vector<uint8_t>(r, r + kApplianceRecordSize) : std::vector<uint8_t>()});
   }
@@ -161,6 +173,45 @@ TEST_F(StreamLayerThreaded, ManagerFramesArriveWholeWhateverTheSplitAndCompressi
   EXPECT_EQ(0, memcmp(layer_.messages[1]->GetData(), body.data(), body.size()));
   EXPECT_EQ(layer_.messages[2]->GetId(), 0x140002u);
   EXPECT_EQ(layer_.messages[3]->GetLength(), 0u);
+}
+
+// A million empty manager frames (48 MB on the wire) while the application
+// is busy elsewhere: the library stops reading at the queue's high-water
+// mark, each frame costs about its header while it waits, and every frame
+// arrives once, in order.
+TEST_F(StreamLayerThreaded, AMillionEmptyFramesCostAboutTheirHeadersAndAllArrive) {
+  const uint64_t kHigh = 16 << 20, kLow = 8 << 20;
+  const uint64_t kCount = 1000000;
+  const uint32_t kCycle = 1000;
+  layer_.SetFlowMarks(kHigh, kLow);
+  ConnectStreaming();
+  std::vector<fake::Frame> frames;
+  for (uint32_t k = 0; k < kCycle; ++k) {
+    fake::Frame f(0x130002);  // the track manager's: any service but 37 goes up
+    f.request_id = k;
+    frames.push_back(f);
+  }
+  uint64_t seen = 0, out_of_order = 0, largest = 0;
+  layer_.on_message = [&](CMessage* m) {
+    if (m->GetRequestId() != seen % kCycle) ++out_of_order;
+    ++seen;
+    largest = std::max(largest, CHWLMessageQueue::AllocatedSize(*m));
+  };
+  int stream = appliance_->StartStream(frames, kCount, 0, Millis(120000));
+  ASSERT_GE(stream, 0);
+  // The application does not pump until the library has held back.
+  ASSERT_TRUE(WaitFor([&] { return layer_.IsOverHighWater(); }, Millis(30000)));
+  ASSERT_TRUE(layer_.PumpUntil([&] { return seen >= kCount; }, Millis(120000))) << seen;
+  EXPECT_TRUE(appliance_->WaitStream(stream, Millis(10000)));
+  EXPECT_EQ(seen, kCount);
+  EXPECT_EQ(out_of_order, 0u);
+  // About its header: the message object, the header, no body.
+  CMessage empty(0, 0, 0, 0);
+  empty.AllocateExact(0);
+  EXPECT_EQ(largest, CHWLMessageQueue::AllocatedSize(empty));
+  EXPECT_LT(largest, 200u);
+  // One read's frames beyond the mark at most (and the thread's few notices).
+  EXPECT_LE(layer_.GetPeakAllocatedBytes(), kHigh + (CHWLSocketServer::kReadSize / 48 + 16) * 1200);
 }
 
 TEST_F(StreamLayerThreaded, AWrongPasswordFailsTheAuthentication) {

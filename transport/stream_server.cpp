@@ -25,6 +25,7 @@ CPFUStreamServer::CPFUStreamServer(const char* application_name, CBaseMessageQue
       destination_service_(destination_service),
       message_base_(message_base) {
   if (application_name_.size() > 63) application_name_.resize(63);
+  SetUnacknowledgedTimeout(kUnacknowledgedTimeoutMs);
   OpenSharedMemory(shared_time, GetPackageInstanceId());
 }
 
@@ -72,11 +73,7 @@ void CPFUStreamServer::HandleConnect(CMessage* message) {
     LogSdk("[SDK] Connect request cut short (%u bytes); it is dropped.\n", message->GetLength());
   } else {
     CPFUStreamClient* client = FindClient(id);
-    if (!client) {
-      client = new CPFUStreamClient(id, application_name_.c_str(), this);
-      clients_.SetAt(id, client);
-      last_client_ = nullptr;
-    }
+    if (!client) client = NewClient(id);
     // Honoured in states 0 and 8 only; the client decides.
     if (client->GetState() == kStateInitial || client->GetState() == kStateDisconnectForced)
       client->RequestConnect(host, AddressToOpen(host), user, password);
@@ -102,9 +99,7 @@ void CPFUStreamServer::HandleVerify(CMessage* message) {
     NotifyVerifyResultOnly(host);
     return;
   }
-  CPFUStreamClient* client = new CPFUStreamClient(id, application_name_.c_str(), this);
-  clients_.SetAt(id, client);
-  last_client_ = nullptr;
+  CPFUStreamClient* client = NewClient(id);
   delete old;
   client->RequestVerify(host, AddressToOpen(host));
 }
@@ -152,6 +147,18 @@ void CPFUStreamServer::OnData(uint32_t id, const uint8_t* bytes, size_t count) {
     LogSdk("[SDK] Error occurred, connection aborted.\n");
     Close(id);
   }
+}
+
+CPFUStreamClient* CPFUStreamServer::NewClient(uint32_t id) {
+  CPFUStreamClient* client = new CPFUStreamClient(id, application_name_.c_str(), this);
+  client->SetReadingPaused(IsReadingHeld());
+  clients_.SetAt(id, client);
+  last_client_ = nullptr;
+  return client;
+}
+
+void CPFUStreamServer::OnReadingHeld(bool held) {
+  for (const auto& entry : clients_) entry.second->SetReadingPaused(held);
 }
 
 void CPFUStreamServer::OnTimer(uint64_t now) {

@@ -42,6 +42,12 @@ class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
     kNotifyForcedClose = 25,
   };
 
+  // A connection whose sent data stays unacknowledged this long is lost (a
+  // dead peer: cable pulled, appliance off) and is reconnected as any lost
+  // connection; an appliance that is alive but silent acknowledges, and is
+  // only reported stalled.
+  static constexpr unsigned kUnacknowledgedTimeoutMs = 30000;
+
   // Opens (and with shared_time initialises) the shared clock-offset block
   // of the package's instance id.
   CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner, uint16_t destination_service,
@@ -73,6 +79,7 @@ class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
   void OnClosed(uint32_t id) override;
   void OnData(uint32_t id, const uint8_t* bytes, size_t count) override;
   void OnTimer(uint64_t now) override;
+  void OnReadingHeld(bool held) override;
 
  private:
   void HandleConnect(CMessage* message);
@@ -80,6 +87,8 @@ class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
   void RequestDisconnect(CMessage* message);
   void SendMessage(CMessage* message);
   CMessage* NewNotice(uint32_t n) const;
+  // A new client stored under the id (replacing and returning any earlier).
+  CPFUStreamClient* NewClient(uint32_t id);
   // A failed verify result for a verify that was refused before it began.
   void NotifyVerifyResultOnly(const std::string& host);
   // The thread's own starting values for a new connection: leap data (when

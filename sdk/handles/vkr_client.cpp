@@ -75,16 +75,10 @@ CManagerCommFace* CVKRClient::FindComm(uint16_t service) const {
 
 bool CVKRClient::Connect(const char* host, const char* user, const char* password, bool auto_follow) {
   if (!host || !user || !password || !sdk_) return false;
-  uint32_t existing = sdk_->FindConnectionId(host);
-  if (existing != kNoConnection && sdk_->IsConnectionOpen(existing) && sdk_->IsConnectionHeldByOther(existing, this)) {
-    LogSdk("[SDK] Connect(%s@%s, %d) called.\n", user, host, static_cast<int>(kAppliancePort));
-    LogSdk("[SDK] Connect refused: '%s' is connected through another client handle.\n", host);
-    return false;
-  }
+  uint32_t id = sdk_->ConnectClient(this, host, user, password);
+  if (id == kNoConnection) return false;
   SetHost(host);
   auto_follow_ = auto_follow;
-  uint32_t id = sdk_->Connect(host, user, password);
-  if (id == kNoConnection) return false;
   SetConnectionId(id);
   return true;
 }

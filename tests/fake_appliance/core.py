@@ -116,11 +116,12 @@ class Wake:
 class Connection:
     """One accepted client connection."""
 
-    def __init__(self, appliance, number, sock, peer):
+    def __init__(self, appliance, number, sock, peer, local=None):
         self.appliance = appliance
         self.number = number
         self.sock = sock
         self.peer = peer
+        self.local = local  # the address the library connected to
         self.session_id = appliance.session_id_for(number)
         self.open = True
         self.stalled = False
@@ -136,7 +137,7 @@ class Connection:
 
     def describe(self):
         return {
-            "conn": self.number, "peer_port": self.peer[1], "open": self.open,
+            "conn": self.number, "peer_port": self.peer[1], "local": self.local, "open": self.open,
             "stalled": self.stalled, "session_id": self.session_id,
             "closed_by": self.closed_by,
         }
@@ -381,10 +382,15 @@ class FakeAppliance:
         "send_timeout_ms": 5000,
     }
 
-    def __init__(self, host="127.0.0.1", port=0):
-        if not host.startswith("127."):
-            raise ValueError("the fake appliance listens on loopback (127.0.0.0/8) only")
-        self.host = host
+    def __init__(self, host="127.0.0.1", port=0, hosts=None, namespaced=False):
+        """Listens on host, or on each of hosts (all at one port); a loopback
+        address only, unless the test made a network namespace for it
+        (namespaced), where any address of that namespace may be used."""
+        self.hosts = list(hosts) if hosts else [host]
+        for address in self.hosts:
+            if not namespaced and not address.startswith("127."):
+                raise ValueError("the fake appliance listens on loopback (127.0.0.0/8) only")
+        self.host = self.hosts[0]
         self.port = port
         self.settings = dict(self.CORE_SETTINGS)
         self.stopping = False
@@ -405,7 +411,7 @@ class FakeAppliance:
         self.listening = False
         self.listen_wanted = True
         self.reset_new = False
-        self.listener = None
+        self.listeners = []
         self.listen_error = None
         self.wake = Wake()
         self._bind()
@@ -452,18 +458,29 @@ class FakeAppliance:
     # Listening.
 
     def _bind(self):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listeners = []
         try:
-            listener.bind((self.host, self.port))
+            for address in self.hosts:
+                listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                listeners.append(listener)
+                listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                listener.bind((address, self.port))
+                listener.listen(64)
+                listener.setblocking(False)
+                # Port 0 picks a free one for the first address; the others take it too.
+                self.port = listener.getsockname()[1]
         except OSError:
-            listener.close()
+            for listener in listeners:
+                listener.close()
             raise
-        listener.listen(64)
-        listener.setblocking(False)
-        self.port = listener.getsockname()[1]
-        self.listener = listener
+        self.listeners = listeners
         self.listening = True
+
+    def _close_listeners(self):
+        for listener in self.listeners:
+            listener.close()
+        self.listeners = []
+        self.listening = False
 
     def _accept_loop(self):
         while not self.stopping:
@@ -477,44 +494,43 @@ class FakeAppliance:
                         self.listen_wanted = False
                     self.changed.notify_all()
                 elif not self.listen_wanted and self.listening:
-                    self.listener.close()
-                    self.listener = None
-                    self.listening = False
+                    self._close_listeners()
                     self.changed.notify_all()
-                listener = self.listener
+                by_fd = {listener.fileno(): listener for listener in self.listeners}
             poller = select.poll()
             poller.register(self.wake.read_fd, select.POLLIN)
-            if listener:
-                poller.register(listener.fileno(), select.POLLIN)
+            for fd in by_fd:
+                poller.register(fd, select.POLLIN)
             events = poller.poll(200)
             self.wake.drain()
-            if not listener or not any(fd == listener.fileno() for fd, _ in events):
-                continue
-            try:
-                sock, peer = listener.accept()
-            except (BlockingIOError, InterruptedError):
-                continue
-            except OSError as error:
-                log("accept failed: %s" % error)
-                continue
-            if self.reset_new:
-                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                sock.close()
-                self.add_event("refused", None, peer_port=peer[1])
-                continue
-            sock.setblocking(False)
-            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            with self.lock:
-                self.accepted += 1
-                conn = Connection(self, self.accepted, sock, peer)
-                conn.stalled = bool(self.settings["stall_new"])
-                self.connections[conn.number] = conn
-            conn.thread.start()
+            for fd, _ in events:
+                if fd in by_fd and not self.stopping:
+                    self._accept_one(by_fd[fd])
         with self.lock:
-            if self.listener:
-                self.listener.close()
-                self.listener = None
-                self.listening = False
+            self._close_listeners()
+
+    def _accept_one(self, listener):
+        try:
+            sock, peer = listener.accept()
+        except (BlockingIOError, InterruptedError):
+            return
+        except OSError as error:
+            log("accept failed: %s" % error)
+            return
+        if self.reset_new:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.close()
+            self.add_event("refused", None, peer_port=peer[1])
+            return
+        sock.setblocking(False)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        local = sock.getsockname()[0]
+        with self.lock:
+            self.accepted += 1
+            conn = Connection(self, self.accepted, sock, peer, local)
+            conn.stalled = bool(self.settings["stall_new"])
+            self.connections[conn.number] = conn
+        conn.thread.start()
 
     def set_listening(self, wanted, reset_new=False, timeout_s=5.0):
         deadline = time.monotonic() + timeout_s
@@ -534,7 +550,7 @@ class FakeAppliance:
     # Connections.
 
     def connection_opened(self, conn):
-        self.add_event("accepted", conn.number, peer_port=conn.peer[1], session_id=conn.session_id)
+        self.add_event("accepted", conn.number, peer_port=conn.peer[1], session_id=conn.session_id, local=conn.local)
         if conn.stalled:
             return
         for responder in self.responders:

@@ -3,7 +3,7 @@
 the stream protocol and whatever responder modules are loaded, records every
 frame it receives, and does what its control channel tells it (README.md).
 
-    fake_appliance.py [--port N] [--host 127.0.0.1] [--config JSON] [--module NAME]...
+    fake_appliance.py [--port N] [--host 127.0.0.1]... [--namespaced] [--config JSON] [--module NAME]...
 
 Its first line on standard output is {"event": "ready", "port": N, "pid": P}
 (or {"event": "error", "error": text}, and exit status 2); then one answer per
@@ -29,7 +29,10 @@ DEFAULT_MODULES = ["stream_protocol"]
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="fake timing appliance for the tests")
-    parser.add_argument("--host", default="127.0.0.1", help="loopback address to listen on")
+    parser.add_argument("--host", action="append", default=[],
+                        help="loopback address to listen on (again: one more address, same port)")
+    parser.add_argument("--namespaced", action="store_true",
+                        help="runs in a network namespace the test made: any of its addresses may be used")
     parser.add_argument("--port", type=int, default=0, help="port to listen on; 0 picks a free one")
     parser.add_argument("--config", default=None, help="settings as a JSON object, applied before ready")
     parser.add_argument("--module", action="append", default=[], help="another responder module to load")
@@ -37,7 +40,7 @@ def main(argv=None):
 
     out = sys.stdout
     try:
-        appliance = core.FakeAppliance(args.host, args.port)
+        appliance = core.FakeAppliance(port=args.port, hosts=args.host or ["127.0.0.1"], namespaced=args.namespaced)
         for name in DEFAULT_MODULES + args.module:
             __import__(name).install(appliance)
         ctl = control.Control(appliance, out)

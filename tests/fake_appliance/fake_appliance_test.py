@@ -298,8 +298,8 @@ class FakeProcess:
 class Client:
     """A plain client that frames with struct only."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+    def __init__(self, port, address="127.0.0.1"):
+        self.sock = socket.create_connection((address, port), timeout=5)
         self.sock.settimeout(5)
 
     def read_exact(self, n):
@@ -667,6 +667,29 @@ class StartUp(unittest.TestCase):
             self.assertNotIn("12345678", fake.ready["error"])
         finally:
             fake.close()
+
+    def test_several_addresses_at_one_port(self):
+        # 127.0.0.1 and a second loopback address: one appliance each.
+        fake = FakeProcess("--host", "127.0.0.1", "--host", "127.31.41.59")
+        try:
+            self.assertEqual(fake.ready["event"], "ready")
+            port = fake.port
+            for n, address in enumerate(["127.31.41.59", "127.0.0.1"], 1):
+                client = Client(port, address)
+                fields, _, _ = client.read_frame()
+                self.assertEqual(fields[3], 0x25000A)
+                events = fake.ok("wait_events", type="accepted", count=n)["events"]
+                self.assertEqual(events[-1]["local"], address)
+                client.close()
+        finally:
+            fake.close()
+        # Other addresses only in a network namespace the test made.
+        refused = FakeProcess("--host", "10.1.2.3")
+        try:
+            self.assertEqual(refused.ready["event"], "error")
+            self.assertIn("loopback", refused.ready["error"])
+        finally:
+            refused.close()
 
     def test_given_port(self):
         probe = socket.socket()

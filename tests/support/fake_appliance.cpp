@@ -261,6 +261,11 @@ bool FakeAppliance::Start(const Options& options) {
   }
 
   std::vector<std::string> args = {KESTRO_PYTHON, script, "--host", options.host, "--port", std::to_string(options.port)};
+  for (const auto& h : options.more_hosts) {
+    args.push_back("--host");
+    args.push_back(h);
+  }
+  if (options.namespaced) args.push_back("--namespaced");
   for (const auto& m : options.modules) {
     args.push_back("--module");
     args.push_back(m);

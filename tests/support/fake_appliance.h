@@ -124,6 +124,11 @@ class FakeAppliance {
     // The library always connects to port 30709: tests that run side by side
     // give each fake its own loopback address (UniqueLoopbackHost) instead.
     std::string host = "127.0.0.1";
+    // Further addresses to listen on at the same port: one appliance each.
+    std::vector<std::string> more_hosts;
+    // The fake runs in a network namespace the test made (see
+    // netns_pair.h): any address of it may be used, not only loopback.
+    bool namespaced = false;
     uint16_t port = 0;  // 0: a free port, see port()
     std::vector<Account> accounts;
     JsonValue settings;  // further settings (an object), applied before the first connection
