@@ -69,6 +69,7 @@
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
+#include "kestro_sdk_decoder_objects.h"
 
 /* The QBX classes over the records. */
 #ifdef __cplusplus
