@@ -1,0 +1,336 @@
+// The decoder manager's setup data and commands through the public C
+// interface against the fake appliance: the lists of decoders, I/O
+// terminals, loops, transponders and transponder groups reaching their
+// callbacks with the fake's values, their availability, the cleared lists
+// of a reset; the decoder and output commands as the fake decodes them,
+// with the comm's answer and its refusal lines; and a decoder that goes
+// away leaving every event-data handle once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestro_sdk.h"
+#include "support/fake_appliance.h"
+#include "support/library_session.h"
+#include "support/stderr_capture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// What the callbacks saw: per kind, one line per call "<kind> <count>: <the
+// records' fields>".
+struct Seen {
+  std::map<std::string, Lines> lists;
+  std::vector<std::string> statuses;
+  int switched = 0;
+  void Note(const std::string& what, uint32_t kind, uint32_t count, const std::string& fields) {
+    lists[what].push_back(std::to_string(kind) + " " + std::to_string(count) + ":" + fields);
+  }
+  size_t Calls(const std::string& what) { return lists[what].size(); }
+};
+
+void OnSwitched(vkr_handle_t*, uint32_t, void* context) { ++static_cast<Seen*>(context)->switched; }
+void OnDecoders(vkr_handle_t*, uint32_t kind, const qbx_decoder_t* const* r, uint32_t n, void* context) {
+  std::string fields;
+  for (uint32_t i = 0; i < n; ++i)
+    fields += " " + std::to_string(r[i]->id) + "/" + r[i]->name + "/" + std::to_string(r[i]->connectionport) + "/" +
+              std::to_string(r[i]->flags & 7);
+  static_cast<Seen*>(context)->Note("decoder", kind, n, fields);
+}
+void OnTerminals(vkr_handle_t*, uint32_t kind, const qbx_ioterminal_t* const* r, uint32_t n, void* context) {
+  std::string fields;
+  for (uint32_t i = 0; i < n; ++i) fields += " " + std::to_string(r[i]->id) + "/" + r[i]->name + "/" + r[i]->description;
+  static_cast<Seen*>(context)->Note("ioterminal", kind, n, fields);
+}
+void OnLoops(vkr_handle_t*, uint32_t kind, const qbx_loop_t* const* r, uint32_t n, void* context) {
+  std::string fields;
+  for (uint32_t i = 0; i < n; ++i)
+    fields += " " + std::to_string(r[i]->id) + "/" + r[i]->name + "/" + std::to_string(r[i]->latitude0);
+  static_cast<Seen*>(context)->Note("loop", kind, n, fields);
+}
+void OnTransponders(vkr_handle_t*, uint32_t kind, const qbx_transponder_t* const* r, uint32_t n, void* context) {
+  std::string fields;
+  for (uint32_t i = 0; i < n; ++i) fields += " " + std::to_string(r[i]->id) + "/" + r[i]->label;
+  static_cast<Seen*>(context)->Note("transponder", kind, n, fields);
+}
+void OnGroups(vkr_handle_t*, uint32_t kind, const qbx_transpondergroup_t* const* r, uint32_t n, void* context) {
+  std::string fields;
+  for (uint32_t i = 0; i < n; ++i) fields += " " + std::to_string(r[i]->id) + "/" + r[i]->name;
+  static_cast<Seen*>(context)->Note("transpondergroup", kind, n, fields);
+}
+void OnDecoderStatus(vkr_eventdata_t* events, uint32_t kind, const qbx_decoderstatus_t* r, void* context) {
+  static_cast<Seen*>(context)->statuses.push_back(std::to_string(reinterpret_cast<uintptr_t>(events)) + " " +
+                                                  std::to_string(kind) + " " + (r ? std::to_string(r->decoderid) : "-"));
+}
+
+// The setup objects the fake holds: system setup 1 (the one in use) and one
+// of system setup 2, which the client never sees.
+const char kSetup[] = R"({"dm_setup": {
+  "decoder": [{"id": 5, "systemsetupid": 1, "name": "Start", "connectionip": "10.0.0.7", "connectionport": 3097,
+               "flags": 2},
+              {"id": 6, "systemsetupid": 1, "name": "Pit", "connectionip": "10.0.0.8", "connectionport": 3098},
+              {"id": 9, "systemsetupid": 1, "name": "Spare"},
+              {"id": 8, "systemsetupid": 2, "name": "Elsewhere"}],
+  "ioterminal": [{"id": 20, "systemsetupid": 1, "name": "Lights", "description": "Start lights"}],
+  "loop": [{"id": 10, "systemsetupid": 1, "name": "Finish", "latitude0": -12345},
+           {"id": 11, "systemsetupid": 1, "name": "Split"}],
+  "transponder": [{"id": 1001, "systemsetupid": 1}, {"id": 1002, "systemsetupid": 1, "label": "Car 2"}],
+  "transpondergroup": [{"id": 3, "systemsetupid": 1, "name": "Karts"}]
+}})";
+
+class DecoderSetup : public ::testing::Test {
+ protected:
+  void Start(uint16_t user_level) {
+    appliance_ = fake::StartFakeAppliance({"appliance_manager", "decoder_manager"}, user_level);
+    ASSERT_TRUE(appliance_->ok()) << appliance_->error();
+    ASSERT_TRUE(Configure(kSetup));
+    sdk_ = qbx_sdk_alloc("decoder-setup-test", nullptr);
+    client_ = vkr_handle_alloc(sdk_, &seen_);
+    vkr_notify_systemsetup_switched(client_, &OnSwitched);
+    vkr_notify_decoder(client_, &OnDecoders);
+    vkr_notify_ioterminal(client_, &OnTerminals);
+    vkr_notify_loop(client_, &OnLoops);
+    vkr_notify_transponder(client_, &OnTransponders);
+    vkr_notify_transpondergroup(client_, &OnGroups);
+    ASSERT_TRUE(vkr_connect(client_, appliance_->host().c_str(), "race", "control", 1));
+    ASSERT_TRUE(PumpUntil([&] { return seen_.switched > 0; }));
+  }
+  void TearDown() override {
+    if (!sdk_) return;
+    vkr_disconnect(client_);
+    vkr_handle_dealloc(sdk_, client_);
+    qbx_sdk_dealloc(sdk_);
+  }
+  bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return fake::PumpUntil(sdk_, pred, timeout);
+  }
+  bool Command(const std::string& cmd, const std::string& json) {
+    JsonValue args;
+    std::string error;
+    if (!JsonValue::Parse(json, &args, &error)) return false;
+    return appliance_->Command(cmd, args);
+  }
+  bool Configure(const std::string& json) {
+    JsonValue settings;
+    return JsonValue::Parse(json, &settings) && appliance_->Configure(settings);
+  }
+  // Subscribes the five kinds and waits for their all-data lists.
+  void SubscribeAll() {
+    for (uint32_t code : {VKR_OBJECTDATA_DECODER, VKR_OBJECTDATA_IOTERMINAL, VKR_OBJECTDATA_LOOP,
+                          VKR_OBJECTDATA_TRANSPONDER, VKR_OBJECTDATA_TRANSPONDERGROUP})
+      ASSERT_TRUE(vkr_objectdata_subscribe(client_, code));
+    ASSERT_TRUE(PumpUntil([&] {
+      for (uint32_t code : {VKR_OBJECTDATA_DECODER, VKR_OBJECTDATA_IOTERMINAL, VKR_OBJECTDATA_LOOP,
+                            VKR_OBJECTDATA_TRANSPONDER, VKR_OBJECTDATA_TRANSPONDERGROUP})
+        if (!vkr_objectdata_is_available(client_, code)) return false;
+      return true;
+    }));
+  }
+  // The decoded frames of a command id the fake received since `since`.
+  std::vector<fake::ReceivedFrame> Commands(uint32_t id, uint64_t since) {
+    fake::FrameFilter filter = fake::FrameFilter::Id(id);
+    filter.since = since;
+    return appliance_->Frames(filter);
+  }
+  uint64_t LastSeq() {
+    std::vector<fake::ReceivedFrame> all = appliance_->Frames();
+    return all.empty() ? 0 : all.back().seq;
+  }
+
+  std::unique_ptr<fake::FakeAppliance> appliance_;
+  qbx_sdk_t* sdk_ = nullptr;
+  vkr_handle_t* client_ = nullptr;
+  Seen seen_;
+};
+
+TEST_F(DecoderSetup, EachKindsListsReachTheirCallbacksWithTheFakesValues) {
+  Start(10);
+  EXPECT_FALSE(vkr_objectdata_is_available(client_, VKR_OBJECTDATA_LOOP));
+  SubscribeAll();
+  EXPECT_EQ(seen_.lists["decoder"], (Lines{"0 3: 5/Start/3097/2 6/Pit/3098/0 9/Spare/0/0"}));
+  EXPECT_EQ(seen_.lists["ioterminal"], (Lines{"0 1: 20/Lights/Start lights"}));
+  EXPECT_EQ(seen_.lists["loop"], (Lines{"0 2: 10/Finish/-12345 11/Split/0"}));
+  EXPECT_EQ(seen_.lists["transponder"], (Lines{"0 2: 1001/1001 1002/Car 2"}));
+  EXPECT_EQ(seen_.lists["transpondergroup"], (Lines{"0 1: 3/Karts"}));
+  seen_.lists.clear();
+  // The manager's inserted, updated and deleted lists.
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"loop","change":1,"objects":[
+      {"id":12,"systemsetupid":1,"name":"Pit in"}]})"));
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"loop","change":2,"objects":[
+      {"id":10,"systemsetupid":1,"name":"Finish 2","latitude0":7}]})"));
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"transponder","change":3,"objects":[
+      {"id":1001,"systemsetupid":1}]})"));
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":2,"objects":[
+      {"id":6,"systemsetupid":1,"name":"Pit","connectionport":3098,"flags":3}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.Calls("decoder") == 1; }));
+  EXPECT_EQ(seen_.lists["loop"], (Lines{"1 1: 12/Pit in/0", "2 1: 10/Finish 2/7"}));
+  EXPECT_EQ(seen_.lists["transponder"], (Lines{"3 1: 1001/1001"}));
+  EXPECT_EQ(seen_.lists["decoder"], (Lines{"2 1: 6/Pit/3098/3"}));
+  seen_.lists.clear();
+  // The manager goes away: every kind that held data is cleared, once.
+  ASSERT_TRUE(Command("dm_send", R"({"what":"disconnected"})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.Calls("transpondergroup") == 1; }));
+  qbx_sdk_messagequeue_process(sdk_, 1, 50000);
+  for (const char* kind : {"decoder", "ioterminal", "loop", "transponder", "transpondergroup"})
+    EXPECT_EQ(seen_.lists[kind], (Lines{"4 0:"})) << kind;
+  EXPECT_FALSE(vkr_objectdata_is_available(client_, VKR_OBJECTDATA_DECODER));
+}
+
+TEST_F(DecoderSetup, DecoderCommandsReachTheFakeWithTheirExactBodies) {
+  Start(10);
+  SubscribeAll();
+  StderrCapture trace;
+  qbx_sdk_redirect_to_stderr(sdk_, 1);
+  uint64_t since = LastSeq();
+  EXPECT_TRUE(vkr_decoder_connect(client_, 5, 10, 0xFFFFFFFFu));         // online: by id
+  EXPECT_TRUE(vkr_decoder_connect(client_, 6, 11, 20));                  // offline: by its address
+  EXPECT_FALSE(vkr_decoder_connect(client_, 9, 10, 20));                 // no address
+  EXPECT_FALSE(vkr_decoder_connect(client_, 77, 10, 20));                // not held
+  EXPECT_TRUE(vkr_decoder_connect_manual(client_, "127.0.0.1", 3099, 0xFFFFFFFFu, 20));
+  EXPECT_FALSE(vkr_decoder_connect_manual(client_, "10.0.0.7", 3097, 10, 20));  // online there
+  EXPECT_FALSE(vkr_decoder_connect_manual(client_, "no.such.host.invalid", 3097, 10, 20));
+  EXPECT_FALSE(vkr_decoder_connect_manual(client_, nullptr, 3097, 10, 20));
+  EXPECT_TRUE(vkr_decoder_disconnect(client_, 6));
+  EXPECT_FALSE(vkr_decoder_disconnect(client_, 77));
+  EXPECT_TRUE(vkr_decoder_identify(client_, 5));
+  EXPECT_TRUE(vkr_ioterminal_output_set_state(client_, 20, 2, 1));
+  EXPECT_TRUE(vkr_ioterminal_analogoutput_set_dac(client_, 20, 1, 255));
+  EXPECT_FALSE(vkr_ioterminal_analogoutput_set_dac(client_, 20, 1, 300));  // not cut to 44
+  EXPECT_FALSE(vkr_ioterminal_output_set_state(client_, 21, 2, 1));
+  EXPECT_FALSE(vkr_decoder_connect(nullptr, 5, 10, 20));
+  ASSERT_TRUE(PumpUntil([&] { return !Commands(0x30061, since).empty(); }));
+  qbx_sdk_redirect_to_stderr(sdk_, 0);
+
+  std::vector<fake::ReceivedFrame> by_id = Commands(0x30051, since);
+  ASSERT_EQ(by_id.size(), 1u);
+  const JsonValue& c = by_id[0].decoded;
+  EXPECT_EQ(c["size"].AsInt(), 20);
+  EXPECT_FALSE(c.Has("size_error"));
+  EXPECT_EQ(c["systemsetupid"].AsInt(), 1);
+  EXPECT_EQ(c["decoderid"].AsInt(), 5);
+  EXPECT_EQ(c["loopid"].AsUint(), 10u);
+  EXPECT_EQ(c["ioterminalid"].AsUint(), 0xFFFFFFFFu);
+  std::vector<fake::ReceivedFrame> connects = Commands(0x3004E, since);
+  ASSERT_EQ(connects.size(), 2u);
+  EXPECT_EQ(connects[0].decoded["ip_text"].AsString(), "10.0.0.8");
+  EXPECT_EQ(connects[0].decoded["port"].AsInt(), 3098);
+  EXPECT_EQ(connects[0].decoded["loopid"].AsInt(), 11);
+  EXPECT_EQ(connects[0].decoded["systemsetupid"].AsInt(), 1);
+  EXPECT_EQ(connects[1].decoded["ip_text"].AsString(), "127.0.0.1");
+  EXPECT_EQ(connects[1].decoded["port"].AsInt(), 3099);
+  EXPECT_EQ(connects[1].decoded["ioterminalid"].AsInt(), 20);
+  for (const fake::ReceivedFrame& f : connects) EXPECT_EQ(f.decoded["size"].AsInt(), 18);
+  std::vector<fake::ReceivedFrame> off = Commands(0x30050, since);
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].decoded["size"].AsInt(), 12);
+  EXPECT_EQ(off[0].decoded["decoderid"].AsInt(), 6);
+  std::vector<fake::ReceivedFrame> identify = Commands(0x30053, since);
+  ASSERT_EQ(identify.size(), 1u);
+  EXPECT_EQ(identify[0].decoded["size"].AsInt(), 24);
+  EXPECT_EQ(identify[0].decoded["value1"].AsInt(), 42);
+  EXPECT_EQ(identify[0].decoded["value2"].AsInt(), 0);
+  std::vector<fake::ReceivedFrame> state = Commands(0x30060, since), dac = Commands(0x30061, since);
+  ASSERT_EQ(state.size(), 1u);
+  ASSERT_EQ(dac.size(), 1u);
+  EXPECT_EQ(state[0].decoded["size"].AsInt(), 10);
+  EXPECT_EQ(state[0].decoded["output"].AsInt(), 2);
+  EXPECT_EQ(state[0].decoded["state"].AsInt(), 1);
+  EXPECT_EQ(dac[0].decoded["value"].AsInt(), 255);
+  EXPECT_EQ(trace.SdkLines(), (Lines{"[SDK] The decoder address 0.0.0.0 cannot be connected to.\n",
+                                     "[SDK] The decoder is already online (10.0.0.7).\n",
+                                     "[SDK] The decoder address 0.0.0.0 cannot be connected to.\n",
+                                     "[SDK] The DAC value 300 is above 255; nothing is sent.\n",
+                                     "[SDK] The I/O terminal '21' is not found.\n"}));
+}
+
+TEST_F(DecoderSetup, CommandRightsWithTheirLines) {
+  Start(60);
+  SubscribeAll();
+  StderrCapture trace;
+  qbx_sdk_redirect_to_stderr(sdk_, 1);
+  uint64_t since = LastSeq();
+  EXPECT_FALSE(vkr_decoder_connect_manual(client_, "127.0.0.1", 3099, 10, 20));
+  EXPECT_FALSE(vkr_decoder_disconnect(client_, 6));
+  EXPECT_TRUE(vkr_decoder_connect(client_, 5, 10, 20));  // by id: no level
+  EXPECT_TRUE(vkr_decoder_identify(client_, 5));
+  EXPECT_TRUE(vkr_ioterminal_output_set_state(client_, 20, 1, 1));
+  ASSERT_TRUE(PumpUntil([&] { return !Commands(0x30060, since).empty(); }));
+  qbx_sdk_redirect_to_stderr(sdk_, 0);
+  EXPECT_EQ(trace.SdkLines(), (Lines{"[SDK] The user is not allowed to connect a decoder.\n",
+                                     "[SDK] The user is not allowed to disconnect a decoder.\n"}));
+  EXPECT_TRUE(Commands(0x3004E, since).empty());
+  EXPECT_TRUE(Commands(0x30050, since).empty());
+  EXPECT_EQ(Commands(0x30051, since).size(), 1u);
+  EXPECT_TRUE(vkr_objectdata_is_allowed(client_, VKR_OBJECTDATA_LOOP, VKR_OPERATION_UPDATE));
+  EXPECT_FALSE(vkr_objectdata_is_allowed(client_, VKR_OBJECTDATA_LOOP, VKR_OPERATION_DELETE));
+  EXPECT_FALSE(vkr_objectdata_is_allowed(client_, VKR_OBJECTDATA_DECODER, VKR_OPERATION_UPDATE));
+  // Outside states 5 and 6 every command is refused without a line.
+  vkr_disconnect(client_);
+  ASSERT_TRUE(PumpUntil([&] { return vkr_get_connectionstate(client_) == VKR_CONNECTIONSTATE_INITIAL; }));
+  trace.Clear();
+  qbx_sdk_redirect_to_stderr(sdk_, 1);
+  EXPECT_FALSE(vkr_decoder_identify(client_, 5));
+  EXPECT_FALSE(vkr_ioterminal_output_set_state(client_, 20, 1, 1));
+  qbx_sdk_redirect_to_stderr(sdk_, 0);
+  EXPECT_TRUE(trace.SdkLines().empty());
+}
+
+TEST_F(DecoderSetup, OutputsNeedALevelBelow90) {
+  Start(90);
+  SubscribeAll();
+  StderrCapture trace;
+  qbx_sdk_redirect_to_stderr(sdk_, 1);
+  EXPECT_FALSE(vkr_ioterminal_output_set_state(client_, 20, 1, 1));
+  EXPECT_FALSE(vkr_ioterminal_analogoutput_set_dac(client_, 20, 1, 1));
+  EXPECT_TRUE(vkr_decoder_identify(client_, 5));
+  qbx_sdk_redirect_to_stderr(sdk_, 0);
+  EXPECT_EQ(trace.SdkLines(), (Lines{"[SDK] The user is not allowed to change the state of an I/O terminal.\n",
+                                     "[SDK] The user is not allowed to change the state of an I/O terminal.\n"}));
+}
+
+TEST_F(DecoderSetup, ADecoderThatGoesAwayLeavesEveryEventDataHandleOnce) {
+  Start(10);
+  ASSERT_TRUE(Configure(R"({"dm_events": {"decoder_status": [
+      {"id": 1, "systemsetupid": 1, "decoderid": 5}, {"id": 2, "systemsetupid": 1, "decoderid": 6}]}})"));
+  vkr_eventdata_t* live = vkr_eventdata_handle_alloc_live(client_, &seen_);
+  vkr_eventdata_t* resend = vkr_eventdata_handle_alloc_live_with_resend(client_, 1000, &seen_);
+  for (vkr_eventdata_t* events : {live, resend}) {
+    vkr_notify_decoderstatus(events, &OnDecoderStatus);
+    ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_DECODERSTATUS_CURRENT, 0xFFFFFFFFu, 1));
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return vkr_decoderstatus_current_find(live, 5) && vkr_decoderstatus_current_find(resend, 5) &&
+           vkr_decoderstatus_current_find(resend, 6);
+  }));
+  SubscribeAll();
+  seen_.statuses.clear();
+  // Decoder 5 goes offline: each handle drops its status once.
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":2,"objects":[
+      {"id":5,"systemsetupid":1,"connectionip":"10.0.0.7","connectionport":3097,"flags":1}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.statuses.size() >= 2; }));
+  qbx_sdk_messagequeue_process(sdk_, 1, 100000);
+  std::string l = std::to_string(reinterpret_cast<uintptr_t>(live));
+  std::string r = std::to_string(reinterpret_cast<uintptr_t>(resend));
+  EXPECT_EQ(seen_.statuses, (Lines{l + " 3 5", r + " 3 5"}));
+  EXPECT_EQ(vkr_decoderstatus_current_find(live, 5), nullptr);
+  EXPECT_NE(vkr_decoderstatus_current_find(live, 6), nullptr);
+  // An online decoder deleted: the same; an offline one: nothing.
+  seen_.statuses.clear();
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":2,"objects":[
+      {"id":6,"systemsetupid":1,"flags":2}]})"));
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":3,"objects":[
+      {"id":9,"systemsetupid":1}]})"));
+  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":3,"objects":[
+      {"id":6,"systemsetupid":1}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.statuses.size() >= 2; }));
+  qbx_sdk_messagequeue_process(sdk_, 1, 100000);
+  EXPECT_EQ(seen_.statuses, (Lines{l + " 3 6", r + " 3 6"}));
+}
+
+}  // namespace
