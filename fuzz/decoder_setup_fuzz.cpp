@@ -79,6 +79,11 @@ void Check(CDMComm& comm) {
     if (d->GetConnectionIp() == kNoId) continue;
     const CDMDecoder* at = comm.FindDecoderByIp(d->GetConnectionIp());
     if (!at || at->GetConnectionIp() != d->GetConnectionIp()) abort();
+    CObjectVector<CDMDecoder> all;
+    decoders.GetNotifyList(kChangeAllData, all);
+    bool cached = false;
+    for (CDMDecoder* other : all) cached = cached || other == at;
+    if (!cached) abort();
   }
   for (CDMLoop* l = comm.GetLoopContainer().GetHead(); l; l = comm.GetLoopContainer().GetNext())
     if (l->GetTwoWayId() > CDMLoop::kMaxTwoWayId || strnlen(l->GetDescription(), 52) == 52) abort();

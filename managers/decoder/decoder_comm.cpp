@@ -205,15 +205,17 @@ void CDMComm::OnDecoders(uint32_t kind, uint32_t /*request_id*/, CObjectVector<C
 
 void CDMComm::RebuildDecoderIndexes() {
   decoders_by_ip_.clear();
-  for (uint32_t i = 0; i < decoders_.GetCount(); ++i) {
-    const CDMDecoder* decoder = decoders_.GetAt(i);
-    if (decoder->GetConnectionIp() != kNoId) decoders_by_ip_[decoder->GetConnectionIp()] = decoder->GetId();
-  }
+  // A copy of the cached list, so that the application's walk keeps its
+  // cursor.
+  CObjectVector<CDMDecoder> cached;
+  decoders_.GetNotifyList(kChangeAllData, cached);
+  for (CDMDecoder* decoder : cached)
+    if (decoder->GetConnectionIp() != kNoId) decoders_by_ip_[decoder->GetConnectionIp()] = decoder;
 }
 
 CDMDecoder* CDMComm::FindDecoderByIp(uint32_t ip) const {
   auto it = decoders_by_ip_.find(ip);
-  return it == decoders_by_ip_.end() ? nullptr : decoders_.Find(it->second);
+  return it == decoders_by_ip_.end() ? nullptr : it->second;
 }
 
 void CDMComm::UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& list) {

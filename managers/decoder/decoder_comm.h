@@ -27,8 +27,8 @@
 // Ownership: the comm owns its containers, event datas and diagnostic
 // settings; it does not own its observers or its sink (the client), whose
 // Post takes over every message the comm sends. OnMessage takes over the
-// message it is given. The index and the online set hold decoder ids, not
-// objects.
+// message it is given. The online set holds decoder ids, not objects (an
+// all-data list frees the decoders it replaces while their ids stay).
 //
 // Application thread only; no locks. Observers are called synchronously
 // and may call back into the comm.
@@ -186,9 +186,11 @@ class CDMComm : public CEventDataComm<CDMCommObserver, CDMEventData> {
   CTransponderGroupContainer transponder_groups_;
   // The request behind each setup data type.
   std::unique_ptr<CSubscription> setup_subscriptions_[kDataTransponderGroups + 1];
-  // Decoder ids by connection IP (a later decoder in list order wins) and
-  // the ids of the decoders online.
-  std::map<uint32_t, int64_t> decoders_by_ip_;
+  // The cached decoders by connection IP (a later decoder in list order
+  // wins), rebuilt from the cache on every decoder notification, which
+  // comes before any cached decoder is freed, and emptied by every reset;
+  // and the ids of the decoders online.
+  std::map<uint32_t, CDMDecoder*> decoders_by_ip_;
   std::set<int64_t> online_decoders_;
 };
 

@@ -218,7 +218,7 @@ TEST(DMSetup, EditsAreRefusedInTheOrderSystemSetupLevelData) {
     trace.Clear();
     EXPECT_FALSE(e.insert(f.comm, kNoId));
     EXPECT_FALSE(e.remove(f.comm, 1));
-    EXPECT_EQ(trace.Lines(), (Lines{"[SDK] Not subscribed to a system-setup.\n", "[SDK] Not subscribed to a system-setup.\n"}));
+    EXPECT_EQ(trace.Lines(), (Lines(2, "[SDK] Not subscribed to a system-setup.\n")));
     f.comm.SubscribeSystemSetup(1);
     f.Subscribed(1);
     // The level: insert and update below 90, delete below 50.
@@ -381,7 +381,7 @@ TEST(DMSetup, CommandRightsAndRefusals) {
   f.comm.SetUserLevel(95);
   EXPECT_FALSE(f.comm.SetIOTerminalOutputState(20, 1, 1));
   EXPECT_FALSE(f.comm.SetIOTerminalAnalogOutputDac(20, 1, 1));
-  EXPECT_EQ(trace.Lines(), (Lines{"[SDK] Not subscribed to a system-setup.\n", "[SDK] Not subscribed to a system-setup.\n"}));
+  EXPECT_EQ(trace.Lines(), (Lines(2, "[SDK] Not subscribed to a system-setup.\n")));
   f.comm.SubscribeSystemSetup(1);
   f.Subscribed(1);
   f.Give(kSetupKinds[0], "[dict(id=5, systemsetupid=1, connectionip='10.0.0.7', connectionport=3097, flags=3),"
@@ -445,6 +445,31 @@ TEST(DMSetup, CommandRightsAndRefusals) {
   EXPECT_EQ(f.comm.FindDecoderByIp(0x0700000A)->GetId(), 7);
   EXPECT_TRUE(f.comm.ConnectDecoder(0x0700000A, 3097, 10, 20));
   EXPECT_EQ(f.sender.messages.size(), 3u);
+}
+
+TEST(DMSetup, TheDecoderIndexLeavesTheApplicationsWalkAlone) {
+  SetupFixture f;
+  f.Ready();
+  // Two decoders with one id in a list: the index names the cached decoder
+  // at each address.
+  f.Give(kSetupKinds[0], "[dict(id=1, systemsetupid=1, connectionip='10.0.0.1'),"
+                         " dict(id=1, systemsetupid=1, connectionip='10.0.0.2'),"
+                         " dict(id=2, systemsetupid=1, connectionip='10.0.0.3')]");
+  for (uint32_t ip : {0x0100000Au, 0x0200000Au, 0x0300000Au}) {
+    ASSERT_NE(f.comm.FindDecoderByIp(ip), nullptr) << ip;
+    EXPECT_EQ(f.comm.FindDecoderByIp(ip)->GetConnectionIp(), ip);
+  }
+  // A list in the middle of a walk rebuilds the index, not the cursor.
+  CDecoderContainer& decoders = f.comm.GetDecoderContainer();
+  ASSERT_NE(decoders.GetHead(), nullptr);
+  ASSERT_NE(decoders.GetNext(), nullptr);
+  f.List(kSetupKinds[0], 2, "[dict(id=2, systemsetupid=1, connectionip='10.0.0.4')]");
+  CDMDecoder* third = decoders.GetNext();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->GetId(), 2);
+  EXPECT_EQ(decoders.GetNext(), nullptr);
+  EXPECT_EQ(f.comm.FindDecoderByIp(0x0400000Au), third);
+  EXPECT_EQ(f.comm.FindDecoderByIp(0x0300000Au), nullptr);
 }
 
 TEST(DMSetup, DecodersThatGoAwayLeaveEveryEventDataOnce) {

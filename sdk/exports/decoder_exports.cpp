@@ -11,8 +11,8 @@ QBX_API bool QBX_CALL vkr_decoder_connect(vkr_handle_t* handle, int64_t decoder_
   return client && decoder_commands::Connect(*client, decoder_id, loop_id, ioterminal_id);
 }
 
-QBX_API bool QBX_CALL vkr_decoder_connect_manual(vkr_handle_t* handle, const char* host, uint32_t port, uint32_t loop_id,
-                                                 uint32_t ioterminal_id) {
+QBX_API bool QBX_CALL vkr_decoder_connect_manual(vkr_handle_t* handle, const char* host, uint32_t port,
+                                                 uint32_t loop_id, uint32_t ioterminal_id) {
   CVKRClientObserver* client = ClientOf(handle);
   return client && decoder_commands::ConnectManual(*client, host, port, loop_id, ioterminal_id);
 }

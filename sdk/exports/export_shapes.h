@@ -170,13 +170,14 @@ bool ToJson(typename K::Handle* handle, Key id, char* buffer, uint32_t size) {
   auto* object = K::Container(*owner).Find(id);
   return object && ObjectToJson(*object, K::kJsonMask, buffer, size);
 }
-// A JSON text read into the pending copy behind the modify handle.
+// A JSON text of length bytes (no terminator needed) read into the pending
+// copy behind the modify handle.
 template <typename K>
-bool FromJson(typename K::Handle* handle, const void* modify, const char* text) {
+bool FromJson(typename K::Handle* handle, const void* modify, const char* text, uint32_t length) {
   OwnerOf<K>* owner = K::Owner(handle);
   if (!owner || !modify || !text) return false;
   auto* copy = K::GetModify(*owner, modify);
-  return copy && ObjectFromJson(*copy, text, strlen(text));
+  return copy && ObjectFromJson(*copy, text, length);
 }
 
 // ---- callback setters -----------------------------------------------------
