@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 
+#include "fuzz/fuzz_input.h"
 #include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -37,31 +38,16 @@ class Walker : public CDMCommObserver {
   uint64_t sum = 0;
 };
 
-// Written and read back as a list entry: the same bytes.
-template <typename T, typename Key>
-void RoundTrip(T& object) {
-  CRKBuffer b(0);
-  WriteObject(b, object);
-  b.Rewind();
-  uint32_t system_setup_id = 0;
-  Key id = 0;
-  b.ReadUInt32(system_setup_id);
-  ReadContainerKey(b, id);
-  T back(system_setup_id, id);
-  back.SerializeBinary(b, true);
-  if (b.HasFailed() || b.GetRemaining() != 0) abort();
-  CRKBuffer again(0);
-  WriteObject(again, back);
-  if (again.GetLength() != b.GetLength() || memcmp(again.GetData(), b.GetData(), b.GetLength()) != 0) abort();
-}
-
 template <typename C>
 void CheckCache(C& container) {
   using T = typename C::Object;
   uint32_t walked = 0;
   for (T* object = container.GetHead(); object; object = container.GetNext()) {
     ++walked;
-    if (container.Find(object->GetId()) == nullptr) abort();
+    // A list that names a key twice leaves both in the list, the id map
+    // naming the later.
+    if (const T* named = container.Find(object->GetId()))
+      if (named->GetId() != object->GetId()) abort();
     RoundTrip<T, typename C::Key>(*object);
   }
   if (walked != container.GetCount()) abort();
@@ -101,46 +87,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   events->SetTimeRange(kOpenTime, kOpenTime);
   Walker walker;
   walker.Attach(&comm);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
+  ForEachMessage(data, size, [&](uint8_t selector, const uint8_t* body, size_t length) {
     size_t which = (selector & 0x7F) % 24;
-    uint32_t id;
-    if (which < 20) {
-      id = kBases[which / 4] + which % 4;
-    } else if (which == 20) {
-      id = kDmDiagnosticSettings;
-    } else {
+    if (which >= 21) {
       // 21: a reset (bit 7: unsubscribe); 22: leave the system setup (bit 7:
       // the containers too); 23: a system setup subscribed (the body's first
       // byte its id).
+      uint8_t setup = length ? body[0] : 1;
       if (which == 21) comm.Reset((selector & 128) != 0);
       if (which == 22) comm.UnsubscribeSystemSetup((selector & 128) != 0);
       if (which == 23) {
-        comm.SubscribeSystemSetup(length ? data[at] : 1);
-        std::unique_ptr<CMessage> reply(new CMessage(kDmSystemSetupSubscribe, 0, 0, kDecoderManagerVersion));
-        reply->SetSource(kDecoderManager, 0);
-        reply->WriteUInt32(length ? data[at] : 1);
-        reply->Rewind();
-        comm.OnMessage(reply.release());
+        comm.SubscribeSystemSetup(setup);
+        uint8_t reply[4] = {setup, 0, 0, 0};
+        comm.OnMessage(
+            ManagerMessage(kDmSystemSetupSubscribe, kDecoderManager, kDecoderManagerVersion, reply, 4).release());
       }
-      at += length;
       Check(comm);
-      continue;
+      return true;
     }
-    std::unique_ptr<CMessage> m(new CMessage(id, 0, 0, kDecoderManagerVersion));
-    m->SetSource(kDecoderManager, 0);
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
+    uint32_t id = which < 20 ? kBases[which / 4] + static_cast<uint32_t>(which % 4) : uint32_t{kDmDiagnosticSettings};
+    std::unique_ptr<CMessage> m = ManagerMessage(id, kDecoderManager, kDecoderManagerVersion, body, length);
+    if (!m) return false;
     comm.OnMessage(m.release());
     Check(comm);
-  }
+    return true;
+  });
   walker.Detach(&comm);
   return 0;
 }

@@ -80,7 +80,8 @@ class CSetupRecordObject : public Public, public CRKObject {
     database_id_ = database_id;
     begin_ = begin;
     end_ = end;
-    user_data_ = user_data;
+    // Taken over rather than copied: a received list builds every object.
+    user_data_.Swap(user_data);
     CommitExtra();
   }
 

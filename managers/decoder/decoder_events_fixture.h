@@ -25,9 +25,7 @@ inline std::string EventsPython(const std::string& body, const std::string& inpu
 
 // The lines of a snippet's output, each hexadecimal bytes.
 inline std::vector<std::vector<uint8_t>> EventsPythonBodies(const std::string& body) {
-  std::vector<std::vector<uint8_t>> bodies;
-  for (const std::string& line : SplitLines(EventsPython(body))) bodies.push_back(Unhex(line));
-  return bodies;
+  return HexLines(EventsPython(body));
 }
 
 inline std::string IdOf(const void* object, uint32_t id) { return object ? std::to_string(id) : std::string("-"); }

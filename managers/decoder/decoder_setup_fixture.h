@@ -11,7 +11,6 @@
 
 #include "managers/decoder/decoder_comm_fixture.h"
 #include "managers/decoder/setup_containers.h"
-#include "support/python_reference.h"
 
 namespace dm_test {
 
@@ -20,10 +19,9 @@ namespace dm_test {
 inline std::string SetupPython(const std::string& body, const std::string& input = "") {
   return Python("import decoder_setup as ds\n" + body, input);
 }
+// The lines of a snippet's output, each hexadecimal bytes.
 inline std::vector<std::vector<uint8_t>> SetupPythonBodies(const std::string& body) {
-  std::vector<std::vector<uint8_t>> bodies;
-  for (const std::string& line : SplitLines(SetupPython(body))) bodies.push_back(Unhex(line));
-  return bodies;
+  return HexLines(SetupPython(body));
 }
 
 // The list body of the kind with the objects (a Python list of dicts), and

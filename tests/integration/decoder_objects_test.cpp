@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,21 +245,47 @@ std::string CheckJson(const std::string& text, const std::string& kind, const st
   return out;
 }
 
+// Whether the last commit frame of the id carries the object as the fake
+// stored it (every field of ds.make(kind, **stored)).
+std::string CommittedAsStored(fake::FakeAppliance& appliance, uint32_t id, const std::string& kind,
+                              const std::string& stored) {
+  std::vector<fake::ReceivedFrame> frames = appliance.Frames(fake::FrameFilter::Id(id));
+  if (frames.empty()) return "no commit";
+  std::string script = "import sys, json\nsys.path.insert(0, '" + TestSourceDir() +
+                       "/tests/fake_appliance')\nimport decoder_setup as ds\n";
+  script += "o = ds.parse_list('" + kind + "', bytes.fromhex(sys.stdin.read()))\n";
+  script += "want = ds.make('" + kind + "', **" + stored + ")\n";
+  script += "bad = [(k, o[0][k], v) for k, v in want.items() if o[0][k] != v] if len(o) == 1 else o\n";
+  script += "print('ok' if not bad else bad)\n";
+  std::string out;
+  if (!RunPython(script, fake::ToHex(frames.back().body), &out)) return "python failed";
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Every field of each kind set (the tail too), as Python dicts; the
+// settings of the fake are made of them.
+const char* const kStored[] = {
+    "dict(id=20, systemsetupid=1, order=3, flags=5, statusflags=7, xpos=1, ypos=2, latitude=-3, longitude=4, "
+    "syncmethod=2, name='Lights', description='Start lights', databaseid=8, utcbegintime=-1, utcendtime=9, "
+    "userdata={'u': 'v'})",
+    "dict(id=10, systemsetupid=1, twowayid=7, order=1, flags=9, statusflags=3, xpos=5, ypos=6, latitude0=-12345, "
+    "latitude1=2, longitude0=3, longitude1=-4, syncmethod=0, name='Finish', description='The line', databaseid=77)",
+    "dict(id=1002, systemsetupid=1, shortid=12, groupid=3, flags=65536, lastactivitydate=19000, label='Car 2', "
+    "userdata={'driver': 'Ann', 'car': '2'})",
+    "dict(id=3, systemsetupid=1, flags=1, name='Karts', description='All karts', reserved76=5)",
+};
+
 TEST_F(DecoderObjects, JsonTextsOfEveryKind) {
   Start(10);
-  ASSERT_TRUE(Configure(R"({"dm_setup": {
-    "decoder": [{"id": -5, "systemsetupid": 1, "loopid": 10, "ioterminalid": 20, "connectionip": "10.0.0.7",
-                 "connectionport": 3097, "flags": 2, "name": "Start"}],
-    "ioterminal": [{"id": 20, "systemsetupid": 1, "order": 3, "flags": 5, "statusflags": 7, "xpos": 1, "ypos": 2,
-                    "latitude": -3, "longitude": 4, "syncmethod": 2, "name": "Lights", "description": "Start lights",
-                    "userdata": {"u": "v"}}],
-    "loop": [{"id": 10, "systemsetupid": 1, "twowayid": 7, "order": 1, "flags": 9, "statusflags": 3, "xpos": 5,
-              "ypos": 6, "latitude0": -12345, "latitude1": 2, "longitude0": 3, "longitude1": -4, "syncmethod": 0,
-              "name": "Finish", "description": "The line", "databaseid": 77}],
-    "transponder": [{"id": 1002, "systemsetupid": 1, "shortid": 12, "groupid": 3, "flags": 65536,
-                     "lastactivitydate": 19000, "label": "Car 2"}],
-    "transpondergroup": [{"id": 3, "systemsetupid": 1, "flags": 1, "name": "Karts", "description": "All karts"}]},
-    "dm_apply_commits": true})"));
+  std::string settings;
+  ASSERT_TRUE(RunPython("import sys, json\nkinds = ('ioterminal', 'loop', 'transponder', 'transpondergroup')\n"
+                        "print(json.dumps({'dm_apply_commits': True, 'dm_setup': {k: [eval(line)] for k, line in\n"
+                        "      zip(kinds, sys.stdin.read().splitlines())} | {'decoder': [dict(id=-5, systemsetupid=1,\n"
+                        "      loopid=10, ioterminalid=20, connectionip='10.0.0.7', connectionport=3097, flags=2)]}}))",
+                        std::string(kStored[0]) + "\n" + kStored[1] + "\n" + kStored[2] + "\n" + kStored[3] + "\n",
+                        &settings));
+  ASSERT_TRUE(Configure(settings));
   SubscribeAll();
   char text[1024];
   struct Case {
@@ -266,26 +293,64 @@ TEST_F(DecoderObjects, JsonTextsOfEveryKind) {
     bool (*to_json)(vkr_handle_t*, uint32_t, char*, uint32_t);
     uint32_t id;
     const char* keys;
-    const char* values;
+    // The copy of the object made, scrambled where its JSON text will put it
+    // back, read from the text; the base id of its kind.
+    std::function<bool(vkr_handle_t*, const char*)> copy_and_read;
+    uint32_t base;
   } cases[] = {
       {"ioterminal", vkr_ioterminal_to_json, 20,
        "id systemsetupid order flags xpos ypos latitude longitude name description syncmethod",
-       "dict(id=20, systemsetupid=1, order=3, flags=5, xpos=1, ypos=2, latitude=-3, longitude=4, syncmethod=2, "
-       "name='Lights', description='Start lights')"},
+       [](vkr_handle_t* h, const char* t) {
+         qbx_ioterminal_t* c = vkr_ioterminal_update(h, 20);
+         if (!c) return false;
+         strcpy(c->description, "Scrambled");
+         c->flags = 0;
+         return vkr_ioterminal_from_json(h, c, t, static_cast<uint32_t>(strlen(t)));
+       },
+       0x30022},
       {"loop", vkr_loop_to_json, 10,
        "id systemsetupid twowayid order flags xpos ypos latitude0 latitude1 longitude0 longitude1 name description "
        "syncmethod",
-       "dict(id=10, systemsetupid=1, twowayid=7, order=1, flags=9, xpos=5, ypos=6, latitude0=-12345, latitude1=2, "
-       "longitude0=3, longitude1=-4, syncmethod=0, name='Finish', description='The line')"},
+       [](vkr_handle_t* h, const char* t) {
+         qbx_loop_t* c = vkr_loop_update(h, 10);
+         if (!c) return false;
+         strcpy(c->name, "Changed");
+         c->latitude1 = 99;
+         return vkr_loop_from_json(h, c, t, static_cast<uint32_t>(strlen(t)));
+       },
+       0x30026},
       {"transponder", vkr_transponder_to_json, 1002, "id systemsetupid shortid label groupid",
-       "dict(id=1002, systemsetupid=1, shortid=12, groupid=3, label='Car 2')"},
+       [](vkr_handle_t* h, const char* t) {
+         qbx_transponder_t* c = vkr_transponder_update(h, 1002);
+         if (!c) return false;
+         strcpy(c->label, "Other");
+         c->groupid = 0;
+         return vkr_transponder_from_json(h, c, t, static_cast<uint32_t>(strlen(t)));
+       },
+       0x30042},
       {"transpondergroup", vkr_transpondergroup_to_json, 3, "id systemsetupid flags name description",
-       "dict(id=3, systemsetupid=1, flags=1, name='Karts', description='All karts')"},
+       [](vkr_handle_t* h, const char* t) {
+         qbx_transpondergroup_t* c = vkr_transpondergroup_update(h, 3);
+         if (!c) return false;
+         strcpy(c->name, "Other");
+         c->flags = 0;
+         return vkr_transpondergroup_from_json(h, c, t, static_cast<uint32_t>(strlen(t)));
+       },
+       0x3003E},
   };
-  for (const Case& c : cases) {
+  for (size_t i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
     ASSERT_TRUE(c.to_json(client_, c.id, text, sizeof(text))) << c.kind;
-    EXPECT_EQ(CheckJson(text, c.kind, c.keys, c.values), "ok") << c.kind << ": " << text;
+    EXPECT_EQ(CheckJson(text, c.kind, c.keys, kStored[i]), "ok") << c.kind << ": " << text;
+    EXPECT_TRUE(c.copy_and_read(client_, text)) << c.kind;
   }
+  // The copies, read back from the texts, reach the fake as it stored the
+  // objects.
+  vkr_changes_commit(client_);
+  ASSERT_TRUE(PumpUntil([&] { return appliance_->Frames(fake::FrameFilter::Id(0x30044)).size() == 1; }));
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(CommittedAsStored(*appliance_, cases[i].base + 2, cases[i].kind, kStored[i]), "ok") << cases[i].kind;
+
   ASSERT_TRUE(vkr_decoder_connect_to_json(client_, -5, text, sizeof(text)));
   EXPECT_EQ(CheckJson(text, "decoder", "id systemsetupid loopid ioterminalid connectionip connectionport",
                       "dict(id=-5, systemsetupid=1, loopid=10, ioterminalid=20, connectionip='10.0.0.7', "
@@ -302,33 +367,20 @@ TEST_F(DecoderObjects, JsonTextsOfEveryKind) {
   EXPECT_STREQ(text, "");
   EXPECT_FALSE(vkr_decoder_connect_to_json(client_, 77, text, sizeof(text)));
 
-  // A loop's text read into a copy of it and committed reaches the fake as
-  // it was stored; "{}" changes nothing; a bad text leaves the copy alone.
-  ASSERT_TRUE(vkr_loop_to_json(client_, 10, text, sizeof(text)));
+  // "{}" changes nothing; a bad text leaves the copy alone; only the given
+  // length is read.
   qbx_loop_t* copy = vkr_loop_update(client_, 10);
   ASSERT_NE(copy, nullptr);
-  strcpy(copy->name, "Changed");
-  copy->latitude1 = 99;
   qbx_loop_t before;
-  ASSERT_TRUE(vkr_loop_from_json(client_, copy, text, static_cast<uint32_t>(strlen(text))));
   memcpy(&before, copy, sizeof(before));
   EXPECT_TRUE(vkr_loop_from_json(client_, copy, "{}", 2));
   EXPECT_FALSE(vkr_loop_from_json(client_, copy, R"({"name": "Bad")", 14));
   EXPECT_FALSE(vkr_loop_from_json(client_, copy, nullptr, 0));
   EXPECT_FALSE(vkr_loop_from_json(client_, nullptr, "{}", 2));
-  EXPECT_EQ(memcmp(&before, copy, sizeof(before)), 0);
-  // Only the given length is read: a longer buffer's tail is not.
   const char tail[] = R"({"xpos": "5"}garbage)";
   EXPECT_TRUE(vkr_loop_from_json(client_, copy, tail, 13));
   EXPECT_EQ(memcmp(&before, copy, sizeof(before)), 0);
-  vkr_changes_commit(client_);
-  ASSERT_TRUE(PumpUntil([&] { return appliance_->Frames(fake::FrameFilter::Id(0x30028)).size() == 1; }));
-  EXPECT_EQ(Decoded(*appliance_, 0x30028,
-                    "('id', 'twowayid', 'order', 'flags', 'statusflags', 'xpos', 'ypos', 'latitude0', 'latitude1', "
-                    "'longitude0', 'longitude1', 'syncmethod', 'name', 'description', 'databaseid')"),
-            R"([{"databaseid": 77, "description": "The line", "flags": 9, "id": 10, "latitude0": -12345, )"
-            R"("latitude1": 2, "longitude0": 3, "longitude1": -4, "name": "Finish", "order": 1, "statusflags": 3, )"
-            R"("syncmethod": 0, "twowayid": 7, "xpos": 5, "ypos": 6}])");
+  vkr_changes_rollback(client_);
 }
 
 TEST_F(DecoderObjects, ConnectFromJsonReportsTheCommsAnswer) {

@@ -28,19 +28,39 @@ TEST_F(DecoderSetup, EachKindsListsReachTheirCallbacksWithTheFakesValues) {
   EXPECT_EQ(seen_.lists["transponder"], (Lines{"0 2: 1001/1001 1002/Car 2"}));
   EXPECT_EQ(seen_.lists["transpondergroup"], (Lines{"0 1: 3/Karts"}));
   seen_.lists.clear();
-  // The manager's inserted, updated and deleted lists.
-  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"loop","change":1,"objects":[
-      {"id":12,"systemsetupid":1,"name":"Pit in"}]})"));
-  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"loop","change":2,"objects":[
-      {"id":10,"systemsetupid":1,"name":"Finish 2","latitude0":7}]})"));
-  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"transponder","change":3,"objects":[
-      {"id":1001,"systemsetupid":1}]})"));
-  ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":2,"objects":[
-      {"id":6,"systemsetupid":1,"name":"Pit","connectionport":3098,"flags":3}]})"));
-  ASSERT_TRUE(PumpUntil([&] { return seen_.Calls("decoder") == 1; }));
-  EXPECT_EQ(seen_.lists["loop"], (Lines{"1 1: 12/Pit in/0", "2 1: 10/Finish 2/7"}));
-  EXPECT_EQ(seen_.lists["transponder"], (Lines{"3 1: 1001/1001"}));
-  EXPECT_EQ(seen_.lists["decoder"], (Lines{"2 1: 6/Pit/3098/3"}));
+  // Each kind's inserted, updated and deleted lists from the manager (a
+  // deleted object is seen for the last time as the list carries it).
+  struct Change {
+    const char* kind;
+    const char* inserted;
+    const char* updated;
+    const char* deleted;
+    Lines lines;
+  } changes[] = {
+      {"decoder", R"({"id":7,"systemsetupid":1,"name":"New","connectionport":4000})",
+       R"({"id":6,"systemsetupid":1,"name":"Pit","connectionport":3098,"flags":3})", R"({"id":9,"systemsetupid":1})",
+       {"1 1: 7/New/4000/0", "2 1: 6/Pit/3098/3", "3 1: 9//0/0"}},
+      {"ioterminal", R"({"id":21,"systemsetupid":1,"name":"Horn","description":"Pit horn"})",
+       R"({"id":20,"systemsetupid":1,"name":"Lights","description":"Red lights"})", R"({"id":21,"systemsetupid":1})",
+       {"1 1: 21/Horn/Pit horn", "2 1: 20/Lights/Red lights", "3 1: 21//"}},
+      {"loop", R"({"id":12,"systemsetupid":1,"name":"Pit in"})",
+       R"({"id":10,"systemsetupid":1,"name":"Finish 2","latitude0":7})", R"({"id":11,"systemsetupid":1})",
+       {"1 1: 12/Pit in/0", "2 1: 10/Finish 2/7", "3 1: 11//0"}},
+      {"transponder", R"({"id":1003,"systemsetupid":1})", R"({"id":1002,"systemsetupid":1,"label":"Car 2b"})",
+       R"({"id":1001,"systemsetupid":1})", {"1 1: 1003/1003", "2 1: 1002/Car 2b", "3 1: 1001/1001"}},
+      {"transpondergroup", R"({"id":4,"systemsetupid":1,"name":"Cars"})",
+       R"({"id":3,"systemsetupid":1,"name":"Karts 2"})", R"({"id":4,"systemsetupid":1})",
+       {"1 1: 4/Cars", "2 1: 3/Karts 2", "3 1: 4/"}},
+  };
+  for (const Change& c : changes) {
+    int change = 1;
+    for (const char* object : {c.inserted, c.updated, c.deleted})
+      ASSERT_TRUE(Command("dm_setup_send", std::string(R"({"what":"list","kind":")") + c.kind +
+                                               R"(","change":)" + std::to_string(change++) + R"(,"objects":[)" +
+                                               object + "]}"));
+    ASSERT_TRUE(PumpUntil([&] { return seen_.Calls(c.kind) == 3; })) << c.kind;
+    EXPECT_EQ(seen_.lists[c.kind], c.lines) << c.kind;
+  }
   seen_.lists.clear();
   // The manager goes away: every kind that held data is cleared, once.
   ASSERT_TRUE(Command("dm_send", R"({"what":"disconnected"})"));
