@@ -104,6 +104,18 @@ CParameters& CParameters::operator=(const CParameters& other) {
 
 CParameters::~CParameters() { Clear(); }
 
+void CParameters::Swap(CParameters& other) {
+  if (this == &other) return;
+  name_.swap(other.name_);
+  std::swap(field_mask_, other.field_mask_);
+  text_.swap(other.text_);
+  binary_.swap(other.binary_);
+  text_cursor_ = KeyCursor();
+  binary_cursor_ = KeyCursor();
+  other.text_cursor_ = KeyCursor();
+  other.binary_cursor_ = KeyCursor();
+}
+
 void CParameters::Clear(const char* name, uint64_t field_mask) {
   binary_.clear();
   text_.clear();

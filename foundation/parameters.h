@@ -119,6 +119,10 @@ class CParameters {
   std::string GetFirstBinaryKey();
   std::string GetNextBinaryKey();
 
+  // Exchanges everything (name, field mask, text and binary values) with
+  // the other set without copying a value; both key iterations start again.
+  void Swap(CParameters& other);
+
   // Number of text values plus number of binary values.
   uint32_t Count() const { return static_cast<uint32_t>(text_.size() + binary_.size()); }
   // Same total count, and every text value present in the other set with the

@@ -416,3 +416,26 @@ TEST(Parameters, BinaryReaderStopsAtTheEndOfTheBody) {
 }
 
 }  // namespace
+
+TEST(Parameters, SwapExchangesEverythingWithoutCopying) {
+  CParameters a("first", 0x3);
+  a.SetString("x", "1");
+  a.SetBinary("b", new CParameters::Bytes{1, 2});
+  const CParameters::Bytes* bytes = a.GetBinaryValues().at("b").get();
+  CParameters b;
+  b.SetString("y", "2");
+  EXPECT_EQ(b.GetFirstKey(), "y");
+  b.Swap(a);
+  EXPECT_EQ(b.GetName(), "first");
+  EXPECT_EQ(b.GetFieldMask(), 0x3u);
+  EXPECT_EQ(b.GetValue("x"), "1");
+  EXPECT_FALSE(b.HasKey("y"));
+  EXPECT_EQ(b.GetBinaryValues().at("b").get(), bytes);  // the same bytes, not a copy
+  EXPECT_EQ(a.GetName(), "");
+  EXPECT_EQ(a.GetFieldMask(), CParameters::kAllFields);
+  EXPECT_EQ(a.GetValue("y"), "2");
+  EXPECT_EQ(a.Count(), 1u);
+  EXPECT_EQ(b.GetFirstKey(), "x");  // the iteration starts again
+  b.Swap(b);
+  EXPECT_EQ(b.Count(), 2u);
+}

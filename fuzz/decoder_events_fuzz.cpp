@@ -81,22 +81,6 @@ class Walker : public CDMEventDataObserver {
   uint64_t sum = 0;
 };
 
-// Written and read back as a list entry: the same bytes.
-template <typename T>
-void RoundTrip(T& object) {
-  CRKBuffer b(0);
-  WriteObject(b, object);
-  b.Rewind();
-  uint32_t system_setup_id = 0, id = 0;
-  b.ReadUInt32(system_setup_id).ReadUInt32(id);
-  T back(system_setup_id, id);
-  back.SerializeBinary(b, true);
-  if (b.HasFailed() || b.GetRemaining() != 0) abort();
-  CRKBuffer again(0);
-  WriteObject(again, back);
-  if (again.GetLength() != b.GetLength() || memcmp(again.GetData(), b.GetData(), b.GetLength()) != 0) abort();
-}
-
 // The cache of a keyed container: walked, counted, round-tripped; what the
 // id map names carries its key. Returns the cached objects.
 template <typename C>

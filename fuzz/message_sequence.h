@@ -5,13 +5,20 @@
 // switch, a subscription) between messages. NewFuzzMessage builds a message
 // as the manager sends it, with an exact-size copy of the body so that the
 // sanitizer sees any read past it.
+//
+// RoundTrip is the check every received object must pass: written and read
+// back as a list entry, the same bytes, or the target aborts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "foundation/buffer.h"
+#include "foundation/rk_object.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 
 struct CFuzzEntry {
@@ -45,4 +52,23 @@ inline CMessage* NewFuzzMessage(uint32_t id, uint16_t service, uint32_t version,
   if (!body) return nullptr;
   if (entry.length) memcpy(body, entry.body, entry.length);
   return m.release();
+}
+
+// The two leading ids are read as a container reads them (the key a u32 or
+// an i64).
+template <typename T, typename Key = uint32_t>
+void RoundTrip(T& object) {
+  CRKBuffer b(0);
+  WriteObject(b, object);
+  b.Rewind();
+  uint32_t system_setup_id = 0;
+  Key id = 0;
+  b.ReadUInt32(system_setup_id);
+  ReadContainerKey(b, id);
+  T back(system_setup_id, id);
+  back.SerializeBinary(b, true);
+  if (b.HasFailed() || b.GetRemaining() != 0) abort();
+  CRKBuffer again(0);
+  WriteObject(again, back);
+  if (again.GetLength() != b.GetLength() || memcmp(again.GetData(), b.GetData(), b.GetLength()) != 0) abort();
 }

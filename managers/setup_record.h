@@ -80,7 +80,8 @@ class CSetupRecordObject : public Public, public CRKObject {
     database_id_ = database_id;
     begin_ = begin;
     end_ = end;
-    user_data_ = user_data;
+    // Taken over rather than copied: a received list builds every object.
+    user_data_.Swap(user_data);
     CommitExtra();
   }
 
@@ -161,8 +162,15 @@ class CSetupRecordObject : public Public, public CRKObject {
 template <typename ModifyPublic, typename Object>
 class CModifySetupRecord : public ModifyPublic, public Object {
  public:
-  // An empty copy with the ids given.
-  CModifySetupRecord(uint32_t system_setup_id, uint32_t id) : ModifyPublic(nullptr), Object(system_setup_id, id) {
+  // An empty copy with the ids given (all ones by default).
+  explicit CModifySetupRecord(uint32_t system_setup_id = 0xFFFFFFFFu, uint32_t id = 0xFFFFFFFFu)
+      : ModifyPublic(nullptr), Object(system_setup_id, id) {
+    this->SetModifyHandle(&this->m_record);
+  }
+  // A copy of the object (record and tail), as the pending lists make it.
+  explicit CModifySetupRecord(const Object& source)
+      : ModifyPublic(nullptr), Object(source.GetRecord()->systemsetupid, source.GetRecord()->id) {
+    this->CopyFrom(source);
     this->SetModifyHandle(&this->m_record);
   }
 

@@ -17,6 +17,7 @@
 #include "managers/comm_fixture.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "support/python_reference.h"
 #include "support/recording_sender.h"
 
 namespace dm_test {
@@ -31,6 +32,13 @@ using am_test::Unhex;
 // imported as dm (and wire, json, struct); returns its standard output.
 inline std::string Python(const std::string& body, const std::string& input = "") {
   return am_test::Python("import decoder_manager as dm\n" + body, input);
+}
+
+// The lines of a snippet's output, each hexadecimal bytes.
+inline std::vector<std::vector<uint8_t>> HexLines(const std::string& output) {
+  std::vector<std::vector<uint8_t>> bodies;
+  for (const std::string& line : SplitLines(output)) bodies.push_back(Unhex(line));
+  return bodies;
 }
 
 // One passing of a list, written field by field as the manager does.

@@ -268,9 +268,9 @@ TEST(DMComm, RoutesEventDataByIdAndLogsTheRest) {
   // Ids are never given twice.
   EXPECT_EQ(f.comm.AllocEventData(1)->GetEventDataId(), 1u);
 
-  // The comm's own not-implemented ids: commands it sends, ids past the
-  // event-data ranges, and the setup lists until their containers come.
-  for (uint32_t id : {0x30068u, 0x3004Eu, 0x30060u, 0x30004u, 0x3006Au, 0x30012u, 0x30029u, 0x30045u}) {
+  // The comm's own not-implemented ids: commands it sends and ids past the
+  // event-data ranges.
+  for (uint32_t id : {0x30068u, 0x3004Eu, 0x30050u, 0x30051u, 0x30053u, 0x30060u, 0x30061u, 0x30004u, 0x3006Au}) {
     trace.Clear();
     f.Deliver(id, U32(0));
     char line[80];
@@ -324,9 +324,10 @@ TEST(DMComm, RightsAndDataTypes) {
     EXPECT_FALSE(f.comm.IsAllowed(0, 0));
     EXPECT_FALSE(f.comm.IsAllowed(6, 0));
   }
-  // The setup data types are refused until their containers come.
+  // Types beyond the five setup kinds are refused; nothing pending, nothing
+  // committed.
   f.Ready();
-  for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) EXPECT_FALSE(f.comm.RequestData(true, type, 0)) << type;
+  for (uint32_t type : {0u, 6u}) EXPECT_FALSE(f.comm.RequestData(true, type, 0)) << type;
   EXPECT_TRUE(f.sender.messages.empty());
   EXPECT_TRUE(f.comm.CommitAll(0));
   f.comm.RollbackAll();

@@ -26,9 +26,7 @@ inline std::string EventsPython(const std::string& body, const std::string& inpu
 
 // The lines of a snippet's output, each hexadecimal bytes.
 inline std::vector<std::vector<uint8_t>> EventsPythonBodies(const std::string& body) {
-  std::vector<std::vector<uint8_t>> bodies;
-  for (const std::string& line : SplitLines(EventsPython(body))) bodies.push_back(Unhex(line));
-  return bodies;
+  return HexLines(EventsPython(body));
 }
 
 // An object read as a container reads a list entry: the two ids first.

@@ -263,15 +263,8 @@ bool SingleToJson(typename K::Handle* handle, char* buffer, uint32_t size) {
   auto* object = Single<K>(handle);
   return object && ObjectToJson(*object, K::kJsonMask, buffer, size);
 }
-// A JSON text read into the pending copy behind the modify handle.
-template <typename K>
-bool FromJson(typename K::Handle* handle, const void* modify, const char* text) {
-  OwnerOf<K>* owner = K::Owner(handle);
-  if (!owner || !modify || !text) return false;
-  auto* copy = K::GetModify(*owner, modify);
-  return copy && ObjectFromJson(*copy, text, strlen(text));
-}
-// The same with the text's length in bytes (no terminator needed).
+// A JSON text of length bytes (no terminator needed) read into the pending
+// copy behind the modify handle.
 template <typename K>
 bool FromJson(typename K::Handle* handle, const void* modify, const char* text, uint32_t length) {
   OwnerOf<K>* owner = K::Owner(handle);

@@ -177,3 +177,25 @@ void CVKRClientObserver::BeaconObserver::OnBeaconDownloadConfigs(uint32_t kind, 
                                                                 CObjectVector<CBMBeaconDownloadConfig>& list) {
   NotifyRecordList(owner_->beacondownloadconfig, owner_->Handle(), kind, list, owner_->GetContext());
 }
+
+void CVKRClientObserver::DecoderObserver::OnDecoders(uint32_t kind, uint32_t, CObjectVector<CDMDecoder>& list) {
+  NotifyRecordList(owner_->decoder, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::DecoderObserver::OnIOTerminals(uint32_t kind, uint32_t, CObjectVector<CDMIOTerminal>& list) {
+  NotifyRecordList(owner_->ioterminal, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::DecoderObserver::OnLoops(uint32_t kind, uint32_t, CObjectVector<CDMLoop>& list) {
+  NotifyRecordList(owner_->loop, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::DecoderObserver::OnTransponders(uint32_t kind, uint32_t,
+                                                         CObjectVector<CDMTransponder>& list) {
+  NotifyRecordList(owner_->transponder, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::DecoderObserver::OnTransponderGroups(uint32_t kind, uint32_t,
+                                                              CObjectVector<CDMTransponderGroup>& list) {
+  NotifyRecordList(owner_->transpondergroup, owner_->Handle(), kind, list, owner_->GetContext());
+}

@@ -112,6 +112,11 @@ class CVKRClientObserver : public CVKRClient {
     ~DecoderObserver() override = default;
     void OnConnected() override;
     void OnSystemSetupSubscribed(uint32_t system_setup_id) override;
+    void OnDecoders(uint32_t kind, uint32_t request_id, CObjectVector<CDMDecoder>& list) override;
+    void OnIOTerminals(uint32_t kind, uint32_t request_id, CObjectVector<CDMIOTerminal>& list) override;
+    void OnLoops(uint32_t kind, uint32_t request_id, CObjectVector<CDMLoop>& list) override;
+    void OnTransponders(uint32_t kind, uint32_t request_id, CObjectVector<CDMTransponder>& list) override;
+    void OnTransponderGroups(uint32_t kind, uint32_t request_id, CObjectVector<CDMTransponderGroup>& list) override;
 
    private:
     CVKRClientObserver* owner_;

@@ -76,6 +76,7 @@
 #include "kestro_sdk_eventdata.h"
 #include "kestro_sdk_appliance_objects.h"
 #include "kestro_sdk_beacon_objects.h"
+#include "kestro_sdk_decoder_objects.h"
 
 /* The QBX classes over the records. */
 #ifdef __cplusplus

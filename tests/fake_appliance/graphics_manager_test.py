@@ -9,6 +9,7 @@ Run: python3 -m unittest discover -s tests/fake_appliance -p '*_test.py'
 
 import random
 import struct
+import threading
 import unittest
 import zlib
 
@@ -85,8 +86,14 @@ class Responder(ManagerCase):
         self.send(0x2A0004, struct.pack("<IBHH", 3, 1, 10, 10), request_id=3)
         fields, _, data = self.image(0x2A0004)
         self.assertEqual((fields[12] & 1, data), (1, random.Random(5).randbytes(3 << 20)))
-        self.fake.ok("gm_send", what="image", image={"size": 6 << 20, "requestid": 4}, request_id=4)
+        # More than the sockets buffer: the frame is read while it is sent.
+        answers = []
+        sender = threading.Thread(target=lambda: answers.append(
+            self.fake.call("gm_send", what="image", image={"size": 6 << 20, "requestid": 4}, request_id=4)))
+        sender.start()
         fields, image, data = self.image(0x2A0004)
+        sender.join(60)
+        self.assertTrue(answers and answers[0]["ok"], answers)
         self.assertEqual((fields[5], fields[12] & 1, len(data)), (4, 0, 6 << 20))
         event = self.fake.ok("wait_events", type="gm_image", match={"request_id": 4})["events"][0]
         self.assertEqual((event["length"], event["crc32"]), (6 << 20, zlib.crc32(data)))
