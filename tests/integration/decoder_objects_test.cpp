@@ -418,11 +418,8 @@ TEST_F(DecoderObjects, ConnectFromJsonReportsTheCommsAnswer) {
 namespace {
 
 // Texts with accented letters of the ANSI code page (1252 here) travel as
-// UTF-8 in the JSON text and come back as the code page's bytes. Disabled
-// until ObjectToJson and ObjectFromJson (sdk/handles/object_json.cpp)
-// convert the code page: today they write the bytes raw and the reader,
-// which checks UTF-8, refuses its own text.
-TEST_F(DecoderObjects, DISABLED_AccentedLettersRoundTrip) {
+// UTF-8 in the JSON text and come back as the code page's bytes.
+TEST_F(DecoderObjects, AccentedLettersRoundTrip) {
   Start(10);
   ASSERT_TRUE(Configure(R"({"dm_setup": {"transpondergroup": [{"id": 3, "systemsetupid": 1, "name": "Caf\u00e9",
                                                                   "description": "\u00c9t\u00e9 \u00fc"}]}})"));
