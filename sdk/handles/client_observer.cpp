@@ -8,6 +8,7 @@
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "managers/timing/timing_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
 
@@ -35,6 +36,7 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  timing_part_.Attach(ti_comm_);
 }
 
 CVKRClientObserver::~CVKRClientObserver() {
@@ -43,6 +45,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   event_datas_.RemoveAll();
   appliance_observer_.Detach(am_comm_);
   decoder_observer_.Detach(dm_comm_);
+  timing_part_.Detach(ti_comm_);
 }
 
 bool CVKRClientObserver::CommitAll() {
@@ -109,6 +112,7 @@ void CVKRClientObserver::ApplianceObserver::OnConnected() {
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   // The other managers follow the appliance manager's system setup.
   owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
+  owner_->ti_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_setup_id) {

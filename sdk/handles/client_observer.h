@@ -20,6 +20,7 @@
 #include "foundation/object_vector.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
+#include "sdk/handles/client_timing.h"
 #include "sdk/handles/vkr_client.h"
 
 class CVKREventDataObserver;
@@ -53,6 +54,9 @@ class CVKRClientObserver : public CVKRClient {
   // its own notifications writes the programming-error line and aborts.
   bool DeallocEventData(const void* handle);
   uint32_t GetEventDataCount() const { return event_datas_.GetCount(); }
+
+  // The timing manager's part: its members and list callbacks.
+  CVKRTimingPart& Timing() { return timing_part_; }
 
   // Callback fields (vkr_notify_*).
   vkr_notify_systemsetup_switched_t systemsetup_switched = nullptr;
@@ -103,6 +107,7 @@ class CVKRClientObserver : public CVKRClient {
 
   ApplianceObserver appliance_observer_{this};
   DecoderObserver decoder_observer_{this};
+  CVKRTimingPart timing_part_{this};
   // The handle's event-data handles in creation order; the client frees
   // those the application left before freeing the client.
   CObjectVector<CVKREventDataObserver> event_datas_;

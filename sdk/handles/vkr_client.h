@@ -25,6 +25,7 @@
 
 class CAMComm;
 class CDMComm;
+class CTIComm;
 class CKestroClientSDK;
 class CPFUStreamLayer;
 
@@ -73,6 +74,7 @@ class CVKRClient : public CApplianceClient {
 
   CAMComm* GetApplianceComm() const { return am_comm_; }
   CDMComm* GetDecoderComm() const { return dm_comm_; }
+  CTIComm* GetTimingComm() const { return ti_comm_; }
   // The comm of a manager service; null for a service without one.
   CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
@@ -97,6 +99,7 @@ class CVKRClient : public CApplianceClient {
   // The comms of the table, typed for the handle objects.
   CAMComm* am_comm_ = nullptr;
   CDMComm* dm_comm_ = nullptr;
+  CTIComm* ti_comm_ = nullptr;
 
  private:
   // One manager of the appliance: its service, the one version word the

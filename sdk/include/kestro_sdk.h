@@ -67,6 +67,7 @@
 #include "kestro_sdk_conversions.h"
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_decoder.h"
+#include "kestro_sdk_timing.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
 
@@ -74,6 +75,7 @@
 #ifdef __cplusplus
 #include "kestro_sdk_appliance_classes.h"
 #include "kestro_sdk_decoder_classes.h"
+#include "kestro_sdk_timing_classes.h"
 #endif
 
 #endif /* KESTRO_SDK_H */
