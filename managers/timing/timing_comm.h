@@ -82,6 +82,7 @@ class CTIComm : public CSystemSetupFollowing<CTICommObserver> {
   // minute, a log item while the manager is not connected and once when it
   // is again.
   void CheckConnection(int64_t now);
+  const CConnectionWatchdog& GetWatchdog() const { return watchdog_; }
   // Every container with data hands it to the observer (kind 0, request id
   // 0), as for a new observer.
   void ReplayToObserver(CTICommObserver* observer) { ReplayTo(observer); }
