@@ -102,6 +102,13 @@ CParameters& CParameters::operator=(const CParameters& other) {
   return *this;
 }
 
+void CParameters::Swap(CParameters& other) {
+  name_.swap(other.name_);
+  std::swap(field_mask_, other.field_mask_);
+  text_.swap(other.text_);
+  binary_.swap(other.binary_);
+}
+
 CParameters::~CParameters() { Clear(); }
 
 void CParameters::Clear(const char* name, uint64_t field_mask) {

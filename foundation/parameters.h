@@ -37,6 +37,9 @@ class CParameters {
   explicit CParameters(const char* name = "", uint64_t field_mask = kAllFields);
   CParameters(const CParameters& other);
   CParameters& operator=(const CParameters& other);
+  // Exchanges the names, field masks and values of the two sets, without
+  // copying a value.
+  void Swap(CParameters& other);
   virtual ~CParameters();
 
   // Frees every binary value, empties both maps, sets name and field mask.

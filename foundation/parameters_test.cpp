@@ -416,3 +416,20 @@ TEST(Parameters, BinaryReaderStopsAtTheEndOfTheBody) {
 }
 
 }  // namespace
+
+TEST(Parameters, SwapExchangesEverythingWithoutCopies) {
+  CParameters a("first", 0x3), b("second", 0x5);
+  a.SetString("k", "v");
+  a.SetBinary("bin", new CParameters::Bytes{1, 2});
+  const CParameters::Bytes* bytes = a.GetBinary("bin", false);
+  b.SetString("other", "w");
+  a.Swap(b);
+  EXPECT_EQ(a.GetName(), "second");
+  EXPECT_EQ(a.GetFieldMask(), 0x5u);
+  EXPECT_EQ(a.GetValue("other"), "w");
+  EXPECT_FALSE(a.HasKey("k"));
+  EXPECT_EQ(b.GetName(), "first");
+  EXPECT_EQ(b.GetFieldMask(), 0x3u);
+  EXPECT_EQ(b.GetValue("k"), "v");
+  EXPECT_EQ(b.GetBinary("bin", false), bytes);  // the same vector, moved
+}

@@ -154,7 +154,7 @@ class CSetupRecordObject : public setup_record_detail::TailBase<Public, Tail>::T
     if constexpr (kFullTail) {
       this->begin_ = begin;
       this->end_ = end;
-      this->user_data_ = user_data;
+      this->user_data_.Swap(user_data);
     }
     CommitExtra();
   }
