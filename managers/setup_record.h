@@ -30,8 +30,8 @@
 // Record must have the key member and systemsetupid (u32). The kind derives
 // from it, sets its record defaults in its constructor and gives its JSON
 // form. CModifySetupRecord<ModifyPublic, Object> is its editable copy: its
-// modify handle points at the record of its own Object part; it edits the
-// user data.
+// modify handle points at the record of its own Object part; with the full
+// tail it edits the user data.
 //
 // An object belongs to its container (cached or pending); application thread
 // only.
