@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_protocol.h"
@@ -33,17 +34,10 @@ void Check(CAMComm& comm) {
     CAMSystemSetup* found = comm.FindSystemSetup(s->GetId());
     if (found && found->GetId() != s->GetId()) abort();
     // Written and read back: the same record, extras and thumbnail.
-    CRKBuffer b(0);
-    b.SetVersion(kApplianceManagerVersion);
-    WriteObject(b, *s);
-    b.Rewind();
-    uint32_t system_setup_id = 0, key = 0;
-    b.ReadUInt32(system_setup_id).ReadUInt32(key);
-    CAMSystemSetup back(system_setup_id, key);
-    back.SerializeBinary(b, true);
-    if (b.HasFailed() || b.GetRemaining() != 0 || memcmp(back.GetRecord(), r, sizeof(*r)) != 0 ||
-        back.GetThumbnailDataLength() != s->GetThumbnailDataLength() ||
-        !back.GetUserDataParameters().Equals(s->GetUserDataParameters()))
+    std::unique_ptr<CAMSystemSetup> back = ReadBack(*s, kApplianceManagerVersion);
+    if (memcmp(back->GetRecord(), r, sizeof(*r)) != 0 ||
+        back->GetThumbnailDataLength() != s->GetThumbnailDataLength() ||
+        !back->GetUserDataParameters().Equals(s->GetUserDataParameters()))
       abort();
   }
   if (walked != comm.GetSystemSetupCount()) abort();
@@ -67,29 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CAMComm comm(&sender, nullptr, "fuzz", 16);
   comm.SetMessageHeader(kApplianceManager, 0);
   CAMEventData* events = comm.AllocEventData(1);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
+  ForEachFuzzMessage(data, size, [&](uint8_t selector, const uint8_t* body, size_t length) {
     uint32_t id = kIds[selector & 7];
     // Bit 3: the legacy layout of a system setup.
     uint32_t version = (selector & 8) ? kSystemSetupLegacyVersion : kApplianceManagerVersion;
-    std::unique_ptr<CMessage> m(new CMessage(id, 0, 0, version));
-    m->SetSource(kApplianceManager, 0);
-    m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
+    std::unique_ptr<CMessage> m = FuzzMessage(id, kApplianceManager, version, events->GetEventDataId(), body, length);
+    if (!m) return false;
     comm.OnMessage(m.release());
     Check(comm);
     for (CAMLog* log = events->GetLogContainer().GetHead(); log; log = events->GetLogContainer().GetNext())
       if (!Terminated(log->GetLabel(), 50) || !Terminated(log->GetMessage(), 255)) abort();
     if (CAMSystemSetupPicture* p = comm.GetSystemSetupPicture())
       if (p->GetDataLength() > size) abort();
-  }
+    return true;
+  });
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -83,17 +84,12 @@ class Walker : public CDMEventDataObserver {
 // Written and read back as a list entry: the same bytes.
 template <typename T>
 void RoundTrip(T& object) {
-  CRKBuffer b(0);
-  WriteObject(b, object);
-  b.Rewind();
-  uint32_t system_setup_id = 0, id = 0;
-  b.ReadUInt32(system_setup_id).ReadUInt32(id);
-  T back(system_setup_id, id);
-  back.SerializeBinary(b, true);
-  if (b.HasFailed() || b.GetRemaining() != 0) abort();
-  CRKBuffer again(0);
-  WriteObject(again, back);
-  if (again.GetLength() != b.GetLength() || memcmp(again.GetData(), b.GetData(), b.GetLength()) != 0) abort();
+  std::unique_ptr<T> back = ReadBack(object);
+  CRKBuffer first(0), again(0);
+  WriteObject(first, object);
+  WriteObject(again, *back);
+  if (again.GetLength() != first.GetLength() || memcmp(again.GetData(), first.GetData(), first.GetLength()) != 0)
+    abort();
 }
 
 // The cache of a keyed container: walked, counted, round-tripped; what the
@@ -177,12 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   events->SetTimeRange(kOpenTime, kOpenTime);
   Walker walker;
   walker.Attach(events);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
+  ForEachFuzzMessage(data, size, [&](uint8_t selector, const uint8_t* body, size_t length) {
     size_t which = selector & 63;
     if (which >= kIdCount) {
       // Bit 6: keep the id map; bit 7: caching on (or the unsubscribe flag
@@ -193,22 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else if (which < 62)
         events->Reset(high);
       else
-        events->RemoveDecoder(length ? static_cast<int8_t>(data[at]) : 0);
-      at += length;
+        events->RemoveDecoder(length ? static_cast<int8_t>(body[0]) : 0);
       Check(*events);
-      continue;
+      return true;
     }
-    std::unique_ptr<CMessage> m(new CMessage(kIds[which], 0, 0, kDecoderManagerVersion));
-    m->SetSource(kDecoderManager, 0);
-    m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
+    std::unique_ptr<CMessage> m =
+        FuzzMessage(kIds[which], kDecoderManager, kDecoderManagerVersion, events->GetEventDataId(), body, length);
+    if (!m) return false;
     comm.OnMessage(m.release());
     Check(*events);
-  }
+    return true;
+  });
   walker.Detach(events);
   return 0;
 }

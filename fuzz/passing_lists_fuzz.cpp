@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
@@ -41,16 +42,9 @@ void Check(CPassingContainer& passings) {
     // the id map names must be alive and carry its key.
     if (const CDMPassing* named = passings.Find(p->GetId()))
       if (named->GetId() != p->GetId()) abort();
-    CRKBuffer b(0);
-    WriteObject(b, *p);
-    b.Rewind();
-    uint32_t system_setup_id = 0, id = 0;
-    b.ReadUInt32(system_setup_id).ReadUInt32(id);
-    CDMPassing back(system_setup_id, id);
-    back.SerializeBinary(b, true);
-    if (b.HasFailed() || b.GetRemaining() != 0) abort();
-    if (memcmp(back.GetRecord(), p->GetRecord(), sizeof(qbx_passing_t)) != 0) abort();
-    if (back.GetAlgorithm() != p->GetAlgorithm()) abort();
+    std::unique_ptr<CDMPassing> back = ReadBack(*p);
+    if (memcmp(back->GetRecord(), p->GetRecord(), sizeof(qbx_passing_t)) != 0) abort();
+    if (back->GetAlgorithm() != p->GetAlgorithm()) abort();
   }
   if (walked != passings.GetCount()) abort();
   for (const auto& entry : passings.GetLatest())
@@ -74,12 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Walker walker;
   walker.Attach(events);
   CPassingContainer& passings = events->GetPassingContainer();
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
+  ForEachFuzzMessage(data, size, [&](uint8_t selector, const uint8_t* body, size_t length) {
     uint32_t kind = selector & 7;
     if (kind >= 6) {
       // Bit 3: on; bit 4: keep the id map.
@@ -88,21 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         events->SetRequestOptions(CDMEventData::kDataPassings, (selector & 16) ? 1 : 0, on ? 0xFFFFFFFFu : 0, 0);
       else
         events->Reset(on);
-      at += length;
       Check(passings);
-      continue;
+      return true;
     }
-    std::unique_ptr<CMessage> m(new CMessage(kIds[kind], 0, 0, kDecoderManagerVersion));
-    m->SetSource(kDecoderManager, 0);
-    m->SetContainerId(events->GetEventDataId());
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
+    std::unique_ptr<CMessage> m =
+        FuzzMessage(kIds[kind], kDecoderManager, kDecoderManagerVersion, events->GetEventDataId(), body, length);
+    if (!m) return false;
     comm.OnMessage(m.release());
     Check(passings);
-  }
+    return true;
+  });
   walker.Detach(events);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/message_run.h"
 #include "fuzz/null_sender.h"
 #include "managers/timing/timing_comm.h"
 #include "managers/timing/timing_protocol.h"
@@ -73,16 +74,9 @@ void Check(C& container) {
     // while the id map names the later one (or, after a delete, none).
     T* found = container.Find(object->GetId());
     if (found && found->GetId() != object->GetId()) abort();
-    CRKBuffer b(0);
-    WriteObject(b, *object);
-    b.Rewind();
-    uint32_t system_setup_id = 0, key = 0;
-    b.ReadUInt32(system_setup_id).ReadUInt32(key);
-    T back(system_setup_id, key);
-    back.SerializeBinary(b, true);
-    if (b.HasFailed() || b.GetRemaining() != 0 ||
-        memcmp(back.GetRecord(), object->GetRecord(), sizeof(*object->GetRecord())) != 0 ||
-        back.GetDatabaseId() != object->GetDatabaseId() || !SameSets(back, *object))
+    std::unique_ptr<T> back = ReadBack(*object);
+    if (memcmp(back->GetRecord(), object->GetRecord(), sizeof(*object->GetRecord())) != 0 ||
+        back->GetDatabaseId() != object->GetDatabaseId() || !SameSets(*back, *object))
       abort();
   }
   if (walked != container.GetCount()) abort();
@@ -96,20 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NullSender sender;
   CTIComm comm(&sender, nullptr, "fuzz", 16);
   comm.SetMessageHeader(kTimingManager, 0);
-  size_t at = 0;
-  while (size - at >= 3) {
-    uint8_t selector = data[at];
-    size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-    at += 3;
-    if (length > size - at) length = size - at;
+  ForEachFuzzMessage(data, size, [&](uint8_t selector, const uint8_t* body, size_t length) {
     uint32_t id = kBases[selector & 7] + ((selector >> 3) & 3);
-    std::unique_ptr<CMessage> m(new CMessage(id, 0, 0, kTimingManagerVersion));
-    m->SetSource(kTimingManager, 0);
-    // Exact-size body: the sanitizer sees any read past it.
-    uint8_t* body = m->Allocate(static_cast<uint32_t>(length), true);
-    if (!body) return 0;
-    if (length) memcpy(body, data + at, length);
-    at += length;
+    std::unique_ptr<CMessage> m = FuzzMessage(id, kTimingManager, kTimingManagerVersion, 0, body, length);
+    if (!m) return false;
     comm.OnMessage(m.release());
     Check(comm.GetEventContainer());
     Check(comm.GetRunGroupContainer());
@@ -118,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(comm.GetCompetitorGroupContainer());
     Check(comm.GetCompetitorContainer());
     Check(comm.GetTimingConfigurationContainer());
-  }
+    return true;
+  });
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "foundation/log_item.h"
 #include "managers/timing/timing_comm_fixture.h"
+#include "support/python_reference.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -41,14 +42,8 @@ std::map<uint32_t, std::string> OneOfEachKind() {
       "    kind = tm.KINDS[name]\n"
       "    print(kind.base, kind.list_body([kind.make(systemsetupid=1)]).hex())\n");
   std::map<uint32_t, std::string> lists;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(at, end - at);
+  for (const std::string& line : SplitLines(out))
     lists[static_cast<uint32_t>(std::stoul(line.substr(0, line.find(' '))))] = line.substr(line.find(' ') + 1);
-    at = end + 1;
-  }
   EXPECT_EQ(lists.size(), 7u);
   return lists;
 }

@@ -226,21 +226,13 @@ class CTIEvent : public CTIObject<CTIEventKind> {
  public:
   using CTIObject::CTIObject;
 };
-class CTIModifyEvent : public CTIModify<QBX::CModifyEvent, CTIEvent> {
- public:
-  using CTIModify::CTIModify;
-  using CTIModify::operator=;
-};
+using CTIModifyEvent = CTIModify<QBX::CModifyEvent, CTIEvent>;
 
 class CTIRunGroup : public CTIObject<CTIRunGroupKind> {
  public:
   using CTIObject::CTIObject;
 };
-class CTIModifyRunGroup : public CTIModify<QBX::CModifyRunGroup, CTIRunGroup> {
- public:
-  using CTIModify::CTIModify;
-  using CTIModify::operator=;
-};
+using CTIModifyRunGroup = CTIModify<QBX::CModifyRunGroup, CTIRunGroup>;
 
 class CTIRunRange : public CTIObject<CTIRunRangeKind> {
  public:
@@ -266,28 +258,16 @@ class CTIRun : public CTIObject<CTIRunKind> {
  public:
   using CTIObject::CTIObject;
 };
-class CTIModifyRun : public CTIModify<QBX::CModifyRun, CTIRun> {
- public:
-  using CTIModify::CTIModify;
-  using CTIModify::operator=;
-};
+using CTIModifyRun = CTIModify<QBX::CModifyRun, CTIRun>;
 
 class CTICompetitorGroup : public CTIObject<CTICompetitorGroupKind> {
  public:
   using CTIObject::CTIObject;
 };
-class CTIModifyCompetitorGroup : public CTIModify<QBX::CModifyCompetitorGroup, CTICompetitorGroup> {
- public:
-  using CTIModify::CTIModify;
-  using CTIModify::operator=;
-};
+using CTIModifyCompetitorGroup = CTIModify<QBX::CModifyCompetitorGroup, CTICompetitorGroup>;
 
 class CTICompetitor : public CTIObject<CTICompetitorKind> {
  public:
   using CTIObject::CTIObject;
 };
-class CTIModifyCompetitor : public CTIModify<QBX::CModifyCompetitor, CTICompetitor> {
- public:
-  using CTIModify::CTIModify;
-  using CTIModify::operator=;
-};
+using CTIModifyCompetitor = CTIModify<QBX::CModifyCompetitor, CTICompetitor>;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "managers/timing/timing_comm_fixture.h"
+#include "support/python_reference.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -21,18 +22,6 @@ using ti_test::Python;
 using ti_test::TimingFixture;
 using ti_test::Unhex;
 using Lines = std::vector<std::string>;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 template <typename Row>
 class TimingKinds : public ::testing::Test {};

@@ -2,18 +2,13 @@
 
 #include "managers/timing/timing_comm.h"
 #include "sdk/handles/client_observer.h"
+#include "sdk/handles/record_pointers.h"
 #include "sdk/handles/vkr_client.h"
 
 namespace {
 
-template <typename T>
-auto RecordOf(T* object) -> decltype(object->GetRecord()) {
-  return object ? object->GetRecord() : nullptr;
-}
-template <typename T>
-auto HandleOf(T* copy) -> decltype(copy->GetModifyHandle()) {
-  return copy ? copy->GetModifyHandle() : nullptr;
-}
+using record_pointers::ModifyHandleOf;
+using record_pointers::RecordOf;
 
 // The user-data edits of the copy that find (modify handle) gives; the
 // arguments are checked first, so that a refused call writes no line.
@@ -73,10 +68,10 @@ const qbx_event_t* CVKRTimingPart::GetEventNext() { return RecordOf(Comm().GetEv
 const qbx_event_t* CVKRTimingPart::FindEvent(uint32_t id) { return RecordOf(Comm().FindEvent(id)); }
 uint32_t CVKRTimingPart::GetEventCount() { return Comm().GetEventCount(); }
 qbx_event_t* CVKRTimingPart::InsertEvent(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().InsertEvent(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().InsertEvent(id)) : nullptr;
 }
 qbx_event_t* CVKRTimingPart::UpdateEvent(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().UpdateEvent(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().UpdateEvent(id)) : nullptr;
 }
 bool CVKRTimingPart::DeleteEvent(uint32_t id) { return Streaming() && Comm().DeleteEvent(id); }
 bool CVKRTimingPart::AddEventUserData(const void* modify, const char* key, const char* value) {
@@ -96,10 +91,10 @@ const qbx_rungroup_t* CVKRTimingPart::GetRunGroupNext() { return RecordOf(Comm()
 const qbx_rungroup_t* CVKRTimingPart::FindRunGroup(uint32_t id) { return RecordOf(Comm().FindRunGroup(id)); }
 uint32_t CVKRTimingPart::GetRunGroupCount() { return Comm().GetRunGroupCount(); }
 qbx_rungroup_t* CVKRTimingPart::InsertRunGroup(const qbx_event_t* event, uint32_t id) {
-  return event && Streaming() ? HandleOf(Comm().InsertRunGroup(event->id, id)) : nullptr;
+  return event && Streaming() ? ModifyHandleOf(Comm().InsertRunGroup(event->id, id)) : nullptr;
 }
 qbx_rungroup_t* CVKRTimingPart::UpdateRunGroup(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().UpdateRunGroup(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().UpdateRunGroup(id)) : nullptr;
 }
 bool CVKRTimingPart::DeleteRunGroup(uint32_t id) { return Streaming() && Comm().DeleteRunGroup(id); }
 bool CVKRTimingPart::AddRunGroupUserData(const void* modify, const char* key, const char* value) {
@@ -119,10 +114,10 @@ const qbx_runrange_t* CVKRTimingPart::GetRunRangeNext() { return RecordOf(Comm()
 const qbx_runrange_t* CVKRTimingPart::FindRunRange(uint32_t id) { return RecordOf(Comm().FindRunRange(id)); }
 uint32_t CVKRTimingPart::GetRunRangeCount() { return Comm().GetRunRangeCount(); }
 qbx_runrange_t* CVKRTimingPart::InsertRunRange(const qbx_run_t* run) {
-  return run && Streaming() ? HandleOf(Comm().InsertRunRange(run->id, kNoId)) : nullptr;
+  return run && Streaming() ? ModifyHandleOf(Comm().InsertRunRange(run->id, kNoId)) : nullptr;
 }
 qbx_runrange_t* CVKRTimingPart::UpdateRunRange(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().UpdateRunRange(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().UpdateRunRange(id)) : nullptr;
 }
 bool CVKRTimingPart::DeleteRunRange(uint32_t id) { return Streaming() && Comm().DeleteRunRange(id); }
 
@@ -133,9 +128,9 @@ const qbx_run_t* CVKRTimingPart::GetRunNext() { return RecordOf(Comm().GetRunNex
 const qbx_run_t* CVKRTimingPart::FindRun(uint32_t id) { return RecordOf(Comm().FindRun(id)); }
 uint32_t CVKRTimingPart::GetRunCount() { return Comm().GetRunCount(); }
 qbx_run_t* CVKRTimingPart::InsertRun(const qbx_rungroup_t* run_group, uint32_t id) {
-  return run_group && Streaming() ? HandleOf(Comm().InsertRun(run_group->id, id)) : nullptr;
+  return run_group && Streaming() ? ModifyHandleOf(Comm().InsertRun(run_group->id, id)) : nullptr;
 }
-qbx_run_t* CVKRTimingPart::UpdateRun(uint32_t id) { return Streaming() ? HandleOf(Comm().UpdateRun(id)) : nullptr; }
+qbx_run_t* CVKRTimingPart::UpdateRun(uint32_t id) { return Streaming() ? ModifyHandleOf(Comm().UpdateRun(id)) : nullptr; }
 bool CVKRTimingPart::DeleteRun(uint32_t id) { return Streaming() && Comm().DeleteRun(id); }
 bool CVKRTimingPart::AddRunUserData(const void* modify, const char* key, const char* value) {
   return AddUserData(modify, key, value, [this](const void* h) { return Comm().GetModifyRun(h); });
@@ -162,10 +157,10 @@ const qbx_competitorgroup_t* CVKRTimingPart::FindCompetitorGroup(uint32_t id) {
 }
 uint32_t CVKRTimingPart::GetCompetitorGroupCount() { return Comm().GetCompetitorGroupCount(); }
 qbx_competitorgroup_t* CVKRTimingPart::InsertCompetitorGroup(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().InsertCompetitorGroup(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().InsertCompetitorGroup(id)) : nullptr;
 }
 qbx_competitorgroup_t* CVKRTimingPart::UpdateCompetitorGroup(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().UpdateCompetitorGroup(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().UpdateCompetitorGroup(id)) : nullptr;
 }
 bool CVKRTimingPart::DeleteCompetitorGroup(uint32_t id) { return Streaming() && Comm().DeleteCompetitorGroup(id); }
 bool CVKRTimingPart::AddCompetitorGroupUserData(const void* modify, const char* key, const char* value) {
@@ -185,10 +180,10 @@ const qbx_competitor_t* CVKRTimingPart::GetCompetitorNext() { return RecordOf(Co
 const qbx_competitor_t* CVKRTimingPart::FindCompetitor(uint32_t id) { return RecordOf(Comm().FindCompetitor(id)); }
 uint32_t CVKRTimingPart::GetCompetitorCount() { return Comm().GetCompetitorCount(); }
 qbx_competitor_t* CVKRTimingPart::InsertCompetitor(const qbx_competitorgroup_t* competitor_group, uint32_t id) {
-  return competitor_group && Streaming() ? HandleOf(Comm().InsertCompetitor(competitor_group->id, id)) : nullptr;
+  return competitor_group && Streaming() ? ModifyHandleOf(Comm().InsertCompetitor(competitor_group->id, id)) : nullptr;
 }
 qbx_competitor_t* CVKRTimingPart::UpdateCompetitor(uint32_t id) {
-  return Streaming() ? HandleOf(Comm().UpdateCompetitor(id)) : nullptr;
+  return Streaming() ? ModifyHandleOf(Comm().UpdateCompetitor(id)) : nullptr;
 }
 bool CVKRTimingPart::DeleteCompetitor(uint32_t id) { return Streaming() && Comm().DeleteCompetitor(id); }
 bool CVKRTimingPart::AddCompetitorUserData(const void* modify, const char* key, const char* value) {
