@@ -7,7 +7,9 @@
 // sanitizer sees any read past it.
 //
 // RoundTrip is the check every received object must pass: written and read
-// back as a list entry, the same bytes, or the target aborts.
+// back as a list entry, the same bytes, or the target aborts. ReadBack gives
+// the object read back (u32 system-setup id, u32 key, body), for targets
+// that compare more than the bytes.
 #pragma once
 
 #include <cstddef>
@@ -71,4 +73,18 @@ void RoundTrip(T& object) {
   CRKBuffer again(0);
   WriteObject(again, back);
   if (again.GetLength() != b.GetLength() || memcmp(again.GetData(), b.GetData(), b.GetLength()) != 0) abort();
+}
+
+template <typename T>
+std::unique_ptr<T> ReadBack(T& object, uint32_t version = 0) {
+  CRKBuffer b(0);
+  if (version) b.SetVersion(version);
+  WriteObject(b, object);
+  b.Rewind();
+  uint32_t system_setup_id = 0, key = 0;
+  b.ReadUInt32(system_setup_id).ReadUInt32(key);
+  std::unique_ptr<T> back(new T(system_setup_id, key));
+  back->SerializeBinary(b, true);
+  if (b.HasFailed() || b.GetRemaining() != 0) abort();
+  return back;
 }

@@ -20,11 +20,18 @@
 // tail is written as one group under one mask bit (WriteTail) and never read
 // from JSON.
 //
-// Record must have the members id and systemsetupid (u32). The kind derives
+// Two variants, as template arguments with the defaults above:
+//   Tail  kFull (above) or kDatabaseIdOnly: a kind whose tail is the
+//         database id alone (a run range: its window is part of its record,
+//         and it has no user data, so its public class has no GetUserData);
+//   Key   the record's u32 member that holds the entry's key (id by default;
+//         a timing configuration is keyed by its track solution).
+//
+// Record must have the key member and systemsetupid (u32). The kind derives
 // from it, sets its record defaults in its constructor and gives its JSON
 // form. CModifySetupRecord<ModifyPublic, Object> is its editable copy: its
-// modify handle points at the record of its own Object part; it edits the
-// user data.
+// modify handle points at the record of its own Object part; with the full
+// tail it edits the user data.
 //
 // An object belongs to its container (cached or pending); application thread
 // only.
@@ -38,52 +45,18 @@
 #include "foundation/parameters.h"
 #include "foundation/rk_object.h"
 
-template <typename Public, typename Record>
-class CSetupRecordObject : public Public, public CRKObject {
+enum class CSetupTail { kFull, kDatabaseIdOnly };
+
+namespace setup_record_detail {
+
+constexpr int64_t kOpen = INT64_MAX;
+
+// The validity window and the user data of the full tail, with the public
+// class's GetUserData over them.
+template <typename Public>
+class CWindowAndUserData : public Public {
  public:
-  using RecordType = Record;
-  static constexpr uint32_t kRecordSize = sizeof(Record);
-  static constexpr int64_t kOpen = INT64_MAX;
-
-  CSetupRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
-      : Public(nullptr), CRKObject(type_name) {
-    this->m_record.id = id;
-    this->m_record.systemsetupid = system_setup_id;
-  }
-  CSetupRecordObject(const CSetupRecordObject&) = delete;
-  CSetupRecordObject& operator=(const CSetupRecordObject&) = delete;
-
-  void SerializeBinary(CRKBuffer& buffer, bool read) override {
-    if (!read) {
-      buffer.WriteUInt32(this->m_record.systemsetupid).WriteUInt32(this->m_record.id);
-      buffer.WriteBytes(&this->m_record, sizeof(Record));
-      buffer.WriteUInt32(database_id_).WriteInt64(begin_).WriteInt64(end_);
-      user_data_.WriteBinary(buffer);
-      WriteExtra(buffer);
-      return;
-    }
-    // Read apart first, so that a body that runs short changes nothing.
-    Record record;
-    buffer.ReadBytes(&record, sizeof(Record));
-    uint32_t database_id = 0;
-    int64_t begin = kOpen;
-    int64_t end = kOpen;
-    buffer.ReadUInt32(database_id).ReadInt64(begin).ReadInt64(end);
-    if (buffer.HasFailed()) return;
-    CParameters user_data;
-    user_data.SerializeBinary(buffer, true);
-    if (buffer.HasFailed() || !ReadExtra(buffer)) return;
-    record.id = this->m_record.id;
-    record.systemsetupid = this->m_record.systemsetupid;
-    AfterRead(record);
-    this->m_record = record;
-    database_id_ = database_id;
-    begin_ = begin;
-    end_ = end;
-    // Taken over rather than copied: a received list builds every object.
-    user_data_.Swap(user_data);
-    CommitExtra();
-  }
+  using Public::Public;
 
   // The value of the key as text in the caller's buffer, cut to size minus
   // one characters and terminated; false (the buffer untouched) for a NULL
@@ -103,19 +76,94 @@ class CSetupRecordObject : public Public, public CRKObject {
     return (begin_ == kOpen || begin_ <= time) && (end_ == kOpen || time <= end_);
   }
 
-  uint32_t GetDatabaseId() const { return database_id_; }
   int64_t GetUtcBeginTime() const { return begin_; }
   int64_t GetUtcEndTime() const { return end_; }
   const CParameters& GetUserDataSet() const { return user_data_; }
-  // The record and the tail as the library itself edits them (containers,
-  // tests).
-  Record& MutableRecord() { return this->m_record; }
-  void SetDatabaseId(uint32_t id) { database_id_ = id; }
   void SetValidity(int64_t begin, int64_t end) {
     begin_ = begin;
     end_ = end;
   }
   CParameters& MutableUserData() { return user_data_; }
+
+ protected:
+  int64_t begin_ = kOpen;
+  int64_t end_ = kOpen;
+  CParameters user_data_;
+};
+
+template <typename Public, CSetupTail Tail>
+struct TailBase {
+  using Type = CWindowAndUserData<Public>;
+};
+template <typename Public>
+struct TailBase<Public, CSetupTail::kDatabaseIdOnly> {
+  using Type = Public;
+};
+
+}  // namespace setup_record_detail
+
+template <typename Public, typename Record, CSetupTail Tail = CSetupTail::kFull,
+          uint32_t Record::*Key = &Record::id>
+class CSetupRecordObject : public setup_record_detail::TailBase<Public, Tail>::Type, public CRKObject {
+  using Base = typename setup_record_detail::TailBase<Public, Tail>::Type;
+  static constexpr bool kFullTail = Tail == CSetupTail::kFull;
+
+ public:
+  using RecordType = Record;
+  static constexpr CSetupTail kTail = Tail;
+  static constexpr uint32_t kRecordSize = sizeof(Record);
+  static constexpr int64_t kOpen = setup_record_detail::kOpen;
+
+  CSetupRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
+      : Base(nullptr), CRKObject(type_name) {
+    this->m_record.*Key = id;
+    this->m_record.systemsetupid = system_setup_id;
+  }
+  CSetupRecordObject(const CSetupRecordObject&) = delete;
+  CSetupRecordObject& operator=(const CSetupRecordObject&) = delete;
+
+  void SerializeBinary(CRKBuffer& buffer, bool read) override {
+    if (!read) {
+      buffer.WriteUInt32(this->m_record.systemsetupid).WriteUInt32(this->m_record.*Key);
+      buffer.WriteBytes(&this->m_record, sizeof(Record));
+      buffer.WriteUInt32(database_id_);
+      if constexpr (kFullTail) {
+        buffer.WriteInt64(this->begin_).WriteInt64(this->end_);
+        this->user_data_.WriteBinary(buffer);
+      }
+      WriteExtra(buffer);
+      return;
+    }
+    // Read apart first, so that a body that runs short changes nothing.
+    Record record;
+    buffer.ReadBytes(&record, sizeof(Record));
+    uint32_t database_id = 0;
+    buffer.ReadUInt32(database_id);
+    [[maybe_unused]] int64_t begin = kOpen;
+    [[maybe_unused]] int64_t end = kOpen;
+    if constexpr (kFullTail) buffer.ReadInt64(begin).ReadInt64(end);
+    if (buffer.HasFailed()) return;
+    [[maybe_unused]] CParameters user_data;
+    if constexpr (kFullTail) user_data.SerializeBinary(buffer, true);
+    if (buffer.HasFailed() || !ReadExtra(buffer)) return;
+    record.*Key = this->m_record.*Key;
+    record.systemsetupid = this->m_record.systemsetupid;
+    AfterRead(record);
+    this->m_record = record;
+    database_id_ = database_id;
+    if constexpr (kFullTail) {
+      this->begin_ = begin;
+      this->end_ = end;
+      this->user_data_.Swap(user_data);
+    }
+    CommitExtra();
+  }
+
+  uint32_t GetDatabaseId() const { return database_id_; }
+  // The record and the tail as the library itself edits them (containers,
+  // tests).
+  Record& MutableRecord() { return this->m_record; }
+  void SetDatabaseId(uint32_t id) { database_id_ = id; }
 
   // The record and the tail of the other object; nothing when it is this
   // one.
@@ -123,22 +171,26 @@ class CSetupRecordObject : public Public, public CRKObject {
     if (&source == this) return;
     this->m_record = source.m_record;
     database_id_ = source.database_id_;
-    begin_ = source.begin_;
-    end_ = source.end_;
-    user_data_ = source.user_data_;
+    if constexpr (kFullTail) {
+      this->begin_ = source.begin_;
+      this->end_ = source.end_;
+      this->user_data_ = source.user_data_;
+    }
     CopyExtraFrom(source);
   }
 
  protected:
-  // The four tail keys under the kind's one mask bit: "databaseid",
-  // "utcbegintime", "utcendtime" and "userdata" (the user data's binary form
-  // as a binary value). No reader takes them.
+  // The tail keys under the kind's one mask bit: "databaseid", and with the
+  // full tail "utcbegintime", "utcendtime" and "userdata" (the user data's
+  // binary form as a binary value). No reader takes them.
   void WriteTail(CParameters& parameters, uint64_t bit) const {
     if (!(parameters.GetFieldMask() & bit)) return;
     parameters.SetUInt("databaseid", database_id_);
-    parameters.SetInt64("utcbegintime", begin_);
-    parameters.SetInt64("utcendtime", end_);
-    parameters.SetParameters("userdata", user_data_);
+    if constexpr (kFullTail) {
+      parameters.SetInt64("utcbegintime", this->begin_);
+      parameters.SetInt64("utcendtime", this->end_);
+      parameters.SetParameters("userdata", this->user_data_);
+    }
   }
 
   // A received record before it replaces the object's: the kind forces its
@@ -154,31 +206,56 @@ class CSetupRecordObject : public Public, public CRKObject {
 
  private:
   uint32_t database_id_ = 0;
-  int64_t begin_ = kOpen;
-  int64_t end_ = kOpen;
-  CParameters user_data_;
 };
 
-template <typename ModifyPublic, typename Object>
-class CModifySetupRecord : public ModifyPublic, public Object {
+namespace setup_record_detail {
+
+// The user-data edits of a copy whose object has user data (Self: the copy).
+template <typename ModifyPublic, typename Self>
+class CUserDataEdits : public ModifyPublic {
  public:
-  // An empty copy with the ids given (all ones by default).
-  explicit CModifySetupRecord(uint32_t system_setup_id = 0xFFFFFFFFu, uint32_t id = 0xFFFFFFFFu)
-      : ModifyPublic(nullptr), Object(system_setup_id, id) {
-    this->SetModifyHandle(&this->m_record);
-  }
-  // A copy of the object (record and tail), as the pending lists make it.
-  explicit CModifySetupRecord(const Object& source)
-      : ModifyPublic(nullptr), Object(source.GetRecord()->systemsetupid, source.GetRecord()->id) {
-    this->CopyFrom(source);
-    this->SetModifyHandle(&this->m_record);
-  }
+  using ModifyPublic::ModifyPublic;
 
   // Stores the value as text under the key (replacing an earlier one); a
   // null key or value is ignored.
   void AddUserData(const char* key, const char* value) override {
-    if (key && value) this->MutableUserData().SetString(key, value);
+    if (key && value) static_cast<Self*>(this)->MutableUserData().SetString(key, value);
   }
   // False when the key had no text value.
-  bool RemoveUserData(const char* key) override { return key && this->MutableUserData().RemoveKey(key); }
+  bool RemoveUserData(const char* key) override {
+    return key && static_cast<Self*>(this)->MutableUserData().RemoveKey(key);
+  }
+};
+
+template <typename ModifyPublic, typename Self, CSetupTail Tail>
+struct EditsBase {
+  using Type = CUserDataEdits<ModifyPublic, Self>;
+};
+template <typename ModifyPublic, typename Self>
+struct EditsBase<ModifyPublic, Self, CSetupTail::kDatabaseIdOnly> {
+  using Type = ModifyPublic;
+};
+
+}  // namespace setup_record_detail
+
+template <typename ModifyPublic, typename Object>
+class CModifySetupRecord
+    : public setup_record_detail::EditsBase<ModifyPublic, CModifySetupRecord<ModifyPublic, Object>, Object::kTail>::Type,
+      public Object {
+  using Edits =
+      typename setup_record_detail::EditsBase<ModifyPublic, CModifySetupRecord<ModifyPublic, Object>, Object::kTail>::Type;
+
+ public:
+  // An empty copy with the ids given (all ones by default).
+  explicit CModifySetupRecord(uint32_t system_setup_id = 0xFFFFFFFFu, uint32_t id = 0xFFFFFFFFu)
+      : Edits(nullptr), Object(system_setup_id, id) {
+    this->SetModifyHandle(&this->m_record);
+  }
+  // A copy of the object (record and tail), as the pending lists make it.
+  explicit CModifySetupRecord(const Object& source) : CModifySetupRecord() { this->CopyFrom(source); }
+  // A copy of the object, under the given empty ids first.
+  CModifySetupRecord(uint32_t system_setup_id, uint32_t id, const Object& source)
+      : CModifySetupRecord(system_setup_id, id) {
+    this->CopyFrom(source);
+  }
 };

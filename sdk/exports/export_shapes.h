@@ -29,20 +29,15 @@
 #include <utility>
 
 #include "sdk/handles/object_json.h"
+#include "sdk/handles/record_pointers.h"
 #include "sdk/include/kestro_sdk.h"
 
 namespace exports {
 
-// The public record of an implementation object, or NULL.
-template <typename T>
-auto RecordOf(T* object) -> decltype(object->GetRecord()) {
-  return object ? object->GetRecord() : nullptr;
-}
-// The modify handle of an editable copy, or NULL.
-template <typename T>
-auto ModifyHandleOf(T* copy) -> decltype(copy->GetModifyHandle()) {
-  return copy ? copy->GetModifyHandle() : nullptr;
-}
+// The public record of an implementation object, and the modify handle of
+// an editable copy, or NULL.
+using record_pointers::ModifyHandleOf;
+using record_pointers::RecordOf;
 
 template <typename K>
 using OwnerOf = std::remove_pointer_t<decltype(K::Owner(std::declval<typename K::Handle*>()))>;

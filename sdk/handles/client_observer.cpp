@@ -10,6 +10,7 @@
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/graphics/graphics_comm.h"
+#include "managers/timing/timing_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
 #include "sdk/handles/live_handles.h"
@@ -40,6 +41,7 @@ CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : C
   decoder_observer_.Attach(dm_comm_);
   beacon_observer_.Attach(bm_comm_);
   graphics_observer_.Attach(gm_comm_);
+  timing_part_.Attach(ti_comm_);
   RegisterLiveHandle(Handle(), CHandleKind::kClient);
 }
 
@@ -52,6 +54,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   decoder_observer_.Detach(dm_comm_);
   beacon_observer_.Detach(bm_comm_);
   graphics_observer_.Detach(gm_comm_);
+  timing_part_.Detach(ti_comm_);
 }
 
 bool CVKRClientObserver::CommitAll() {
@@ -119,6 +122,7 @@ void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t sys
   // The other managers follow the appliance manager's system setup.
   owner_->bm_comm_->SubscribeSystemSetup(system_setup_id);
   owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
+  owner_->ti_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_setup_id) {

@@ -22,6 +22,7 @@
 #include "managers/beacon/beacon_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/graphics/graphics_comm_observer.h"
+#include "sdk/handles/client_timing.h"
 #include "sdk/handles/vkr_client.h"
 #include "sdk/include/kestro_sdk_graphics.h"
 
@@ -68,6 +69,8 @@ class CVKRClientObserver : public CVKRClient {
   bool RequestChartImage(uint32_t request_id, uint8_t type, uint16_t width, uint16_t height);
   bool RequestChartImageEx(uint32_t value1, uint32_t value2, uint32_t value3, int64_t time, uint16_t width,
                            uint16_t height);
+  // The timing manager's part: its members and list callbacks.
+  CVKRTimingPart& Timing() { return timing_part_; }
 
   // Callback fields (vkr_notify_*).
   vkr_notify_systemsetup_switched_t systemsetup_switched = nullptr;
@@ -150,6 +153,7 @@ class CVKRClientObserver : public CVKRClient {
   DecoderObserver decoder_observer_{this};
   BeaconObserver beacon_observer_{this};
   GraphicsObserver graphics_observer_{this};
+  CVKRTimingPart timing_part_{this};
   // The handle's event-data handles in creation order; the client frees
   // those the application left before freeing the client.
   CObjectVector<CVKREventDataObserver> event_datas_;

@@ -12,6 +12,7 @@
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/graphics/graphics_comm.h"
+#include "managers/timing/timing_comm.h"
 #include "managers/timing/timing_protocol.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/kestro_client_sdk.h"
@@ -40,7 +41,7 @@ CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(
   bm_comm_ = AddComm<CBMComm>(kBeaconManager, kBeaconManagerVersion, kCommObserverPlaces);
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
   gm_comm_ = AddComm<CGMComm>(kGraphicsManager, kGraphicsManagerVersion, kCommObserverPlaces);
-  AddManager(kTimingManager, kTimingManagerVersion);
+  ti_comm_ = AddComm<CTIComm>(kTimingManager, kTimingManagerVersion, kCommObserverPlaces);
   AddManager(kTrackManager, kTrackManagerVersion);
   for (CommRow& row : comms_)
     if (row.comm) row.comm->SetMessageHeader(row.service, 0);

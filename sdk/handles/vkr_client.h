@@ -27,6 +27,7 @@ class CAMComm;
 class CBMComm;
 class CDMComm;
 class CGMComm;
+class CTIComm;
 class CKestroClientSDK;
 class CPFUStreamLayer;
 
@@ -77,6 +78,7 @@ class CVKRClient : public CApplianceClient {
   CBMComm* GetBeaconComm() const { return bm_comm_; }
   CDMComm* GetDecoderComm() const { return dm_comm_; }
   CGMComm* GetGraphicsComm() const { return gm_comm_; }
+  CTIComm* GetTimingComm() const { return ti_comm_; }
   // The comm of a manager service; null for a service without one.
   CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
@@ -103,6 +105,7 @@ class CVKRClient : public CApplianceClient {
   CBMComm* bm_comm_ = nullptr;
   CDMComm* dm_comm_ = nullptr;
   CGMComm* gm_comm_ = nullptr;
+  CTIComm* ti_comm_ = nullptr;
 
  private:
   // One manager of the appliance: its service, the one version word the

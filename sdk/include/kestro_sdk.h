@@ -72,6 +72,7 @@
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_graphics.h"
+#include "kestro_sdk_timing.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
 #include "kestro_sdk_appliance_objects.h"
@@ -84,6 +85,7 @@
 #include "kestro_sdk_decoder_classes.h"
 #include "kestro_sdk_graphics_classes.h"
 #include "kestro_sdk_beacon_classes.h"
+#include "kestro_sdk_timing_classes.h"
 #endif
 
 #endif /* KESTRO_SDK_H */

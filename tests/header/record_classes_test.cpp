@@ -344,4 +344,68 @@ TEST(RecordClasses, ModifyHandleReachesTheImplementationRecord) {
   EXPECT_EQ(copy.GetRecord()->userflags, 0x00AB0000u);
 }
 
+// The timing classes on the cases their definitions single out.
+TEST(RecordClasses, TimingClassesTheirDefaultsTextBoundsAndFlagBits) {
+  EXPECT_TRUE(AllZero(*QBX::CEvent().GetRecord()));
+  EXPECT_TRUE(AllZero(*QBX::CRunRange().GetRecord()));
+  EXPECT_TRUE(AllZero(*QBX::CCompetitor().GetRecord()));
+  QBX::CTimingConfiguration fresh;
+  EXPECT_EQ(fresh.GetRecord()->flags, 3u);
+  EXPECT_EQ(fresh.GetSessionTimeout(), 300);
+  EXPECT_EQ(fresh.GetSessionHoldOff(), 120);
+  EXPECT_EQ(fresh.GetSystemSetupId(), 0u);
+  EXPECT_EQ(fresh.GetTrackSolutionId(), 0u);
+  EXPECT_EQ(QBX::CModifyEvent().GetRecord(), nullptr);
+  EXPECT_EQ(QBX::CModifyRunRange().GetRecord(), nullptr);
+  QBX::CModifyEvent().SetName("nothing to write to");
+
+  qbx_event_t event;
+  memset(&event, 0x5A, sizeof(event));
+  QBX::CModifyEvent edit(&event);
+  EXPECT_EQ(edit.GetRecord(), &event);
+  edit.SetName(std::string(40, 'n').c_str());
+  EXPECT_EQ(std::string(event.name), std::string(31, 'n'));
+  edit.SetName("abc");
+  EXPECT_STREQ(event.name, "abc");
+  EXPECT_TRUE(AllZero(*reinterpret_cast<char(*)[28]>(event.name + 4)));
+  EXPECT_EQ(event.description[0], 0x5A);  // no setter reaches it
+
+  qbx_competitor_t competitor;
+  memset(&competitor, 0, sizeof(competitor));
+  QBX::CModifyCompetitor(&competitor).SetNumber("0123456789");
+  EXPECT_STREQ(competitor.number, "0123456");
+  QBX::SetCompetitorRegistration(&competitor, std::string(50, 'r').c_str());
+  EXPECT_EQ(std::string(competitor.registration), std::string(31, 'r'));
+  QBX::SetCompetitorRegistration(nullptr, "x");
+  qbx_competitorgroup_t group;
+  QBX::CModifyCompetitorGroup(&group).SetDescription(std::string(60, 'd').c_str());
+  EXPECT_EQ(std::string(group.description), std::string(47, 'd'));
+
+  qbx_timingconfiguration_t configuration;
+  memset(&configuration, 0, sizeof(configuration));
+  configuration.flags = 0xF8;
+  QBX::CModifyTimingConfiguration(&configuration).SetFlags(0x0D);
+  EXPECT_EQ(configuration.flags, 0xFDu);
+  EXPECT_EQ(QBX::CTimingConfiguration(&configuration).GetFlags(), 5u);
+
+  qbx_runrange_t range;
+  memset(&range, 0, sizeof(range));
+  range.utcendtime = INT64_MAX;
+  EXPECT_TRUE(QBX::CRunRange(&range).IsOpen());
+  range.utcendtime = INT64_MAX - 1;
+  EXPECT_FALSE(QBX::CRunRange(&range).IsOpen());
+
+  qbx_run_t run;
+  memset(&run, 0, sizeof(run));
+  run.flags = 2;
+  EXPECT_FALSE(QBX::CRun(&run).IsFlagBit0Set());
+  EXPECT_TRUE(QBX::CRun(&run).IsFlagBit1Set());
+  // A copy of an unterminated record ends its texts inside their fields.
+  memset(&run, 'x', sizeof(run));
+  QBX::CRun copy(&run);
+  EXPECT_EQ(strlen(copy.GetName()), 31u);
+  EXPECT_EQ(strlen(copy.GetShortName()), 15u);
+  EXPECT_EQ(strlen(copy.GetDescription()), 63u);
+}
+
 }  // namespace

@@ -357,6 +357,64 @@ std::string Describe(const QBX::CBeaconData& d) {
   return v.str();
 }
 
+std::string Describe(const QBX::CEvent& e) {
+  Values v;
+  v.Int("utcbegindate", e.GetUtcBeginDate()).Int("utcenddate", e.GetUtcEndDate()).UInt("id", e.GetId());
+  v.UInt("systemsetupid", e.GetSystemSetupId()).Text("name", e.GetName()).Text("shortname", e.GetShortName());
+  v.Text("description", e.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CRunGroup& g) {
+  Values v;
+  v.UInt("id", g.GetId()).UInt("systemsetupid", g.GetSystemSetupId()).UInt("eventid", g.GetEventId());
+  v.UInt("competitorgroupid", g.GetCompetitorGroupId()).Text("name", g.GetName()).Text("shortname", g.GetShortName());
+  v.Text("description", g.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CRunRange& r) {
+  Values v;
+  v.Int("utcbegintime", r.GetUtcBeginTime()).Int("utcendtime", r.GetUtcEndTime()).UInt("id", r.GetId());
+  v.UInt("systemsetupid", r.GetSystemSetupId()).UInt("runid", r.GetRunId()).Bool("isopen", r.IsOpen());
+  return v.str();
+}
+
+std::string Describe(const QBX::CRun& r) {
+  Values v;
+  v.Int("utctime", r.GetUtcTime()).UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId());
+  v.UInt("rungroupid", r.GetRunGroupId()).UInt("competitorgroupid", r.GetCompetitorGroupId());
+  v.UInt("tracksolutionid", r.GetTrackSolutionId()).UInt("type", r.GetType());
+  v.Bool("flagbit0", r.IsFlagBit0Set()).Bool("flagbit1", r.IsFlagBit1Set()).Text("name", r.GetName());
+  v.Text("shortname", r.GetShortName()).Text("description", r.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CCompetitorGroup& g) {
+  Values v;
+  v.UInt("id", g.GetId()).UInt("systemsetupid", g.GetSystemSetupId()).Text("name", g.GetName());
+  v.Text("description", g.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CCompetitor& c) {
+  EXPECT_EQ(c.GetLastName(), c.GetSurname());
+  Values v;
+  v.UInt("id", c.GetId()).UInt("systemsetupid", c.GetSystemSetupId());
+  v.UInt("competitorgroupid", c.GetCompetitorGroupId()).UInt("transponderid", c.GetTransponderId());
+  v.Text("number", c.GetNumber()).Text("firstname", c.GetFirstName()).Text("lastname", c.GetLastName());
+  v.Text("classname", c.GetClassName());
+  return v.str();
+}
+
+std::string Describe(const QBX::CTimingConfiguration& t) {
+  Values v;
+  v.UInt("systemsetupid", t.GetSystemSetupId()).UInt("tracksolutionid", t.GetTrackSolutionId());
+  v.UInt("sessiontimeout", t.GetSessionTimeout()).UInt("sessionholdoff", t.GetSessionHoldOff());
+  v.UInt("flags", t.GetFlags());
+  return v.str();
+}
+
 // Random values with the edges of their range mixed in often.
 template <typename T>
 T RandomValue(Rng& g) {
@@ -484,6 +542,14 @@ std::vector<Kind> Kinds() {
       MakeKind<QBX::CBeaconDownloadTrigger, qbx_beacondownloadtrigger_t>("beacondownloadtrigger"),
       MakeKind<QBX::CBeaconLog, qbx_beaconlog_t>("beaconlog"),
       MakeKind<QBX::CBeaconData, qbx_beacondata_t>("beacondata"),
+      MakeKind<QBX::CEvent, qbx_event_t>("event"),
+      MakeKind<QBX::CRunGroup, qbx_rungroup_t>("rungroup"),
+      MakeKind<QBX::CRunRange, qbx_runrange_t>("runrange",
+                                               [](qbx_runrange_t& r, Rng& g) { r.utcendtime = RandomTime(g); }),
+      MakeKind<QBX::CRun, qbx_run_t>("run"),
+      MakeKind<QBX::CCompetitorGroup, qbx_competitorgroup_t>("competitorgroup"),
+      MakeKind<QBX::CCompetitor, qbx_competitor_t>("competitor"),
+      MakeKind<QBX::CTimingConfiguration, qbx_timingconfiguration_t>("timingconfiguration"),
   };
 }
 
@@ -665,6 +731,32 @@ std::vector<Setter> Setters() {
       Number("beacondownloadconfig", "offset", &CModifyBeaconDownloadConfig::SetOffset),
       Number("beacondownloadconfig", "duration", &CModifyBeaconDownloadConfig::SetDuration),
       Number("beacondownloadconfig", "input", &CModifyBeaconDownloadConfig::SetInput),
+      Number("event", "utcbegindate", &CModifyEvent::SetUtcBeginDate),
+      Number("event", "utcenddate", &CModifyEvent::SetUtcEndDate),
+      Text("event", "name", &CModifyEvent::SetName),
+      Text("event", "shortname", &CModifyEvent::SetShortName),
+      Number("rungroup", "eventid", &CModifyRunGroup::SetEventId),
+      Text("rungroup", "name", &CModifyRunGroup::SetName),
+      Text("rungroup", "shortname", &CModifyRunGroup::SetShortName),
+      Number("runrange", "utcbegintime", &CModifyRunRange::SetUtcBeginTime),
+      Number("runrange", "utcendtime", &CModifyRunRange::SetUtcEndTime),
+      Number("run", "utctime", &CModifyRun::SetUtcTime),
+      Number("run", "rungroupid", &CModifyRun::SetRunGroupId),
+      Number("run", "tracksolutionid", &CModifyRun::SetTrackSolutionId),
+      Number("run", "type", &CModifyRun::SetType),
+      Text("run", "name", &CModifyRun::SetName),
+      Text("run", "shortname", &CModifyRun::SetShortName),
+      Text("competitorgroup", "name", &CModifyCompetitorGroup::SetName),
+      Text("competitorgroup", "description", &CModifyCompetitorGroup::SetDescription),
+      Number("competitor", "competitorgroupid", &CModifyCompetitor::SetCompetitorGroupId),
+      Number("competitor", "transponderid", &CModifyCompetitor::SetTransponderId),
+      Text("competitor", "number", &CModifyCompetitor::SetNumber),
+      Text("competitor", "firstname", &CModifyCompetitor::SetFirstName),
+      Text("competitor", "lastname", &CModifyCompetitor::SetLastName),
+      Text("competitor", "classname", &CModifyCompetitor::SetClassName),
+      Number("timingconfiguration", "sessiontimeout", &CModifyTimingConfiguration::SetSessionTimeout),
+      Number("timingconfiguration", "sessionholdoff", &CModifyTimingConfiguration::SetSessionHoldOff),
+      Number("timingconfiguration", "flags", &CModifyTimingConfiguration::SetFlags),
   };
   s.push_back({"passing", "strength", sizeof(qbx_passing_t), [](uint8_t* bytes, Rng& g) {
                  double x = RandomStrength(g);
@@ -710,6 +802,11 @@ std::vector<Setter> Setters() {
   s.push_back({"systemsetup", "inuse", sizeof(qbx_systemsetup_t), [](uint8_t* bytes, Rng&) {
                  CModifySystemSetup(reinterpret_cast<qbx_systemsetup_t*>(bytes)).SetInUse();
                  return std::string();
+               }});
+  s.push_back({"competitor", "registration", sizeof(qbx_competitor_t), [](uint8_t* bytes, Rng& g) {
+                 std::string text = RandomText(g, 80);
+                 SetCompetitorRegistration(reinterpret_cast<qbx_competitor_t*>(bytes), text.c_str());
+                 return TextArg(text);
                }});
   s.push_back({"systemsetup", "replayertimes", sizeof(qbx_systemsetup_t), [](uint8_t* bytes, Rng& g) {
                  uint32_t begin = RandomValue<uint32_t>(g), end = RandomValue<uint32_t>(g);
