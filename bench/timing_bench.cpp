@@ -14,6 +14,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/ratio.h"
+#include "bench/setup_list_floor.h"
 #include "managers/timing/timing_containers.h"
 
 namespace {
@@ -101,22 +102,7 @@ BENCHMARK(BM_CompetitorListReceive);
 
 void BM_CompetitorListBufferReads(benchmark::State& state) {
   std::unique_ptr<CMessage> m = CompetitorList();
-  qbx_competitor_t record;
-  std::string key, value;
-  for (auto _ : state) {
-    m->Rewind();
-    uint32_t count = 0, u = 0, n = 0;
-    int64_t t = 0;
-    m->ReadUInt32(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      m->ReadUInt32(u).ReadUInt32(u).ReadBytes(&record, sizeof(record));
-      m->ReadUInt32(u).ReadInt64(t).ReadInt64(t).ReadUInt32(n);
-      for (uint32_t k = 0; k < n; ++k) m->ReadString(key).ReadString(value);
-      m->ReadUInt32(u);
-      benchmark::DoNotOptimize(&record);
-    }
-    benchmark::DoNotOptimize(value);
-  }
+  for (auto _ : state) ReadSetupListBare<qbx_competitor_t>(*m);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCompetitors);
 }
 BENCHMARK(BM_CompetitorListBufferReads);
