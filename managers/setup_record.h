@@ -165,6 +165,10 @@ class CModifySetupRecord : public ModifyPublic, public Object {
   CModifySetupRecord(uint32_t system_setup_id, uint32_t id) : ModifyPublic(nullptr), Object(system_setup_id, id) {
     this->SetModifyHandle(&this->m_record);
   }
+  // The two a pending list makes (foundation/modify_vector.h): an empty copy
+  // with both ids all ones, and a copy of an object of the kind.
+  CModifySetupRecord() : CModifySetupRecord(0xFFFFFFFFu, 0xFFFFFFFFu) {}
+  explicit CModifySetupRecord(const Object& source) : CModifySetupRecord() { this->CopyFrom(source); }
 
   // Stores the value as text under the key (replacing an earlier one); a
   // null key or value is ignored.
