@@ -178,6 +178,14 @@ bool FromJson(typename K::Handle* handle, const void* modify, const char* text) 
   auto* copy = K::GetModify(*owner, modify);
   return copy && ObjectFromJson(*copy, text, strlen(text));
 }
+// The same for exactly length bytes of text (no terminator needed).
+template <typename K>
+bool FromJson(typename K::Handle* handle, const void* modify, const char* text, uint32_t length) {
+  OwnerOf<K>* owner = K::Owner(handle);
+  if (!owner || !modify || !text) return false;
+  auto* copy = K::GetModify(*owner, modify);
+  return copy && ObjectFromJson(*copy, text, length);
+}
 
 // ---- callback setters -----------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "managers/track/track_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
 
@@ -35,6 +36,7 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  track_observer_.Attach(tm_comm_);
 }
 
 CVKRClientObserver::~CVKRClientObserver() {
@@ -43,6 +45,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   event_datas_.RemoveAll();
   appliance_observer_.Detach(am_comm_);
   decoder_observer_.Detach(dm_comm_);
+  track_observer_.Detach(tm_comm_);
 }
 
 bool CVKRClientObserver::CommitAll() {
@@ -109,6 +112,7 @@ void CVKRClientObserver::ApplianceObserver::OnConnected() {
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   // The other managers follow the appliance manager's system setup.
   owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
+  owner_->tm_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_setup_id) {
@@ -136,4 +140,43 @@ void CVKRClientObserver::DecoderObserver::OnConnected() {
 void CVKRClientObserver::DecoderObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   if (owner_->systemsetup_switched)
     owner_->systemsetup_switched(owner_->Handle(), system_setup_id, owner_->GetContext());
+}
+
+// ---- track manager ----------------------------------------------------------
+
+void CVKRClientObserver::TrackObserver::OnConnected() {
+  if (owner_->GetCurrentSystemSetup() != kNoSystemSetup)
+    owner_->tm_comm_->SubscribeSystemSetup(owner_->GetCurrentSystemSetup());
+}
+
+void CVKRClientObserver::TrackObserver::OnSectors(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list) {
+  NotifyRecordList(owner_->sector, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
+  NotifyRecordList(owner_->segment, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSegmentDiagSettings(uint32_t kind, uint32_t,
+                                                              CObjectVector<CTMSegmentDiagSettings>& list) {
+  NotifyRecordList(owner_->segmentdiagsettings, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSequences(uint32_t kind, uint32_t, CObjectVector<CTMSequence>& list) {
+  NotifyRecordList(owner_->sequence, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSequenceSegments(uint32_t kind, uint32_t,
+                                                           CObjectVector<CTMSequenceSegment>& list) {
+  NotifyRecordList(owner_->sequencesegment, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnTrackSolutions(uint32_t kind, uint32_t,
+                                                         CObjectVector<CTMTrackSolution>& list) {
+  NotifyRecordList(owner_->tracksolution, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnTrackSolutionGroups(uint32_t kind, uint32_t,
+                                                              CObjectVector<CTMTrackSolutionGroup>& list) {
+  NotifyRecordList(owner_->tracksolutiongroup, owner_->Handle(), kind, list, owner_->GetContext());
 }

@@ -20,6 +20,7 @@
 #include "foundation/object_vector.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
+#include "managers/track/track_comm_observer.h"
 #include "sdk/handles/vkr_client.h"
 
 class CVKREventDataObserver;
@@ -101,8 +102,28 @@ class CVKRClientObserver : public CVKRClient {
     CVKRClientObserver* owner_;
   };
 
+  // The track manager's observer part: the seven list callbacks.
+  class TrackObserver : public CTMCommObserver {
+   public:
+    explicit TrackObserver(CVKRClientObserver* owner) : owner_(owner) {}
+    ~TrackObserver() override = default;
+    void OnConnected() override;
+    void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override;
+    void OnSegments(uint32_t kind, uint32_t request_id, CObjectVector<CTMSegment>& list) override;
+    void OnSegmentDiagSettings(uint32_t kind, uint32_t request_id,
+                               CObjectVector<CTMSegmentDiagSettings>& list) override;
+    void OnSequences(uint32_t kind, uint32_t request_id, CObjectVector<CTMSequence>& list) override;
+    void OnSequenceSegments(uint32_t kind, uint32_t request_id, CObjectVector<CTMSequenceSegment>& list) override;
+    void OnTrackSolutions(uint32_t kind, uint32_t request_id, CObjectVector<CTMTrackSolution>& list) override;
+    void OnTrackSolutionGroups(uint32_t kind, uint32_t request_id, CObjectVector<CTMTrackSolutionGroup>& list) override;
+
+   private:
+    CVKRClientObserver* owner_;
+  };
+
   ApplianceObserver appliance_observer_{this};
   DecoderObserver decoder_observer_{this};
+  TrackObserver track_observer_{this};
   // The handle's event-data handles in creation order; the client frees
   // those the application left before freeing the client.
   CObjectVector<CVKREventDataObserver> event_datas_;

@@ -12,6 +12,7 @@
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/graphics/graphics_protocol.h"
 #include "managers/timing/timing_protocol.h"
+#include "managers/track/track_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/kestro_client_sdk.h"
 #include "transport/stream_client.h"
@@ -40,7 +41,7 @@ CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
   AddManager(kGraphicsManager, kGraphicsManagerVersion);
   AddManager(kTimingManager, kTimingManagerVersion);
-  AddManager(kTrackManager, kTrackManagerVersion);
+  tm_comm_ = AddComm<CTMComm>(kTrackManager, kTrackManagerVersion, kCommObserverPlaces);
   for (CommRow& row : comms_)
     if (row.comm) row.comm->SetMessageHeader(row.service, 0);
 }

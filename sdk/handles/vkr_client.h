@@ -27,6 +27,7 @@ class CAMComm;
 class CDMComm;
 class CKestroClientSDK;
 class CPFUStreamLayer;
+class CTMComm;
 
 class CVKRClient : public CApplianceClient {
  public:
@@ -73,6 +74,7 @@ class CVKRClient : public CApplianceClient {
 
   CAMComm* GetApplianceComm() const { return am_comm_; }
   CDMComm* GetDecoderComm() const { return dm_comm_; }
+  CTMComm* GetTrackComm() const { return tm_comm_; }
   // The comm of a manager service; null for a service without one.
   CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
@@ -97,6 +99,7 @@ class CVKRClient : public CApplianceClient {
   // The comms of the table, typed for the handle objects.
   CAMComm* am_comm_ = nullptr;
   CDMComm* dm_comm_ = nullptr;
+  CTMComm* tm_comm_ = nullptr;
 
  private:
   // One manager of the appliance: its service, the one version word the

@@ -6,6 +6,7 @@
 
 #include "foundation/rk_time.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/track/track_comm.h"
 #include "sdk/kestro_client_sdk.h"
 #include "support/trace_capture.h"
 
@@ -97,10 +98,24 @@ TEST_F(VKRClient, MessagesAreRoutedByServiceAndVersion) {
   CMessage* unknown = new CMessage(0x630001, 0, 0, 0x01000042);
   unknown->SetSource(99, 0);
   client_.OnApplianceMessage(unknown);  // dropped silently
-  CMessage* track = new CMessage(0x130001, 0, 0, 0x01000008);
-  track->SetSource(kServiceTrackManager, 0);
-  client_.OnApplianceMessage(track);  // no comm for it here: dropped
+  CMessage* timing = new CMessage(0x140001, 0, 0, 0x01000002);
+  timing->SetSource(kServiceTimingManager, 0);
+  client_.OnApplianceMessage(timing);  // no comm for it here: dropped
   EXPECT_TRUE(trace.Lines().empty());
+  // The track manager's announcement reaches its comm with its version only.
+  CMessage* track = new CMessage(0x130001, 0, 0, 0x01000007);
+  track->SetSource(kServiceTrackManager, 0x30);
+  track->WriteString("track-manager").WriteUInt32(1);
+  track->Rewind();
+  client_.OnApplianceMessage(track);
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"[SDK] Received message 00130001 with wrong version [01000007 != 01000008]\n"});
+  EXPECT_FALSE(client_.GetTrackComm()->IsConnected());
+  track = new CMessage(0x130001, 0, 0, 0x01000008);
+  track->SetSource(kServiceTrackManager, 0x30);
+  track->WriteString("track-manager").WriteUInt32(1);
+  track->Rewind();
+  client_.OnApplianceMessage(track);
+  EXPECT_EQ(client_.GetTrackComm()->GetManagerAddress(), 0x30u);
   // Messages from the comms to anything but a manager are deleted.
   client_.Post(new CMessage(0x250001, 37, 0, 0));
   client_.Post(new CMessage(1, 0, 0, 0));

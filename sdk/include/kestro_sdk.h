@@ -69,11 +69,13 @@
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
+#include "kestro_sdk_track_objects.h"
 
 /* The QBX classes over the records. */
 #ifdef __cplusplus
 #include "kestro_sdk_appliance_classes.h"
 #include "kestro_sdk_decoder_classes.h"
+#include "kestro_sdk_track_classes.h"
 #endif
 
 #endif /* KESTRO_SDK_H */
