@@ -37,6 +37,22 @@ inline std::vector<uint8_t> FakeList(const std::string& kind, const std::string&
   return Unhex(Python("print(tm.list_body('" + kind + "', json.loads(sys.stdin.read()), " + lie + ").hex())", objects));
 }
 
+// A list body of new objects of a kind with the ids (system setup 1), each
+// shaped by the function, in the library's own binary form (which the
+// record tests check against the fake's).
+template <typename T>
+std::vector<uint8_t> ListOf(const std::vector<uint32_t>& ids,
+                            const std::function<void(typename T::RecordType&)>& shape = nullptr) {
+  CRKBuffer b(0);
+  b.WriteUInt32(static_cast<uint32_t>(ids.size()));
+  for (uint32_t id : ids) {
+    T object(1, id);
+    if (shape) shape(object.MutableRecord());
+    WriteObject(b, object);
+  }
+  return comm_test::Bytes(b);
+}
+
 // The ids of a list, as text: "[1 2 3]".
 template <typename T>
 std::string Ids(const CObjectVector<T>& list) {
@@ -73,9 +89,10 @@ class Observer : public comm_test::RecordingFollowerOf<CTMCommObserver> {
     Note("groups", kind, request_id, list);
   }
 
-  // Runs once, inside the next call of the named list.
-  void ActOnce(const std::string& what, Action action) {
+  // Runs once, inside the next call of the named list with that change.
+  void ActOnce(const std::string& what, uint32_t kind, Action action) {
     act_on_ = what;
+    act_kind_ = kind;
     action_ = std::move(action);
   }
 
@@ -87,7 +104,7 @@ class Observer : public comm_test::RecordingFollowerOf<CTMCommObserver> {
     for (T* object : list) sum += object->GetRecord()->systemsetupid;
     (void)sum;
     events.push_back(what + " " + std::to_string(kind) + " #" + std::to_string(request_id) + " " + Ids(list));
-    if (action_ && what == act_on_) {
+    if (action_ && what == act_on_ && kind == act_kind_) {
       Action action = std::move(action_);
       action_ = nullptr;
       action(kind);
@@ -95,6 +112,7 @@ class Observer : public comm_test::RecordingFollowerOf<CTMCommObserver> {
   }
 
   std::string act_on_;
+  uint32_t act_kind_ = 0;
   Action action_;
 };
 
