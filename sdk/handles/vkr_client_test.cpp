@@ -121,4 +121,45 @@ TEST_F(VKRClient, MessagesAreRoutedByServiceAndVersion) {
   client_.Post(new CMessage(1, 0, 0, 0));
 }
 
+// The comms' messages as the client would send them.
+class RecordingClient : public CVKRClient {
+ public:
+  using CVKRClient::CVKRClient;
+  void Post(CMessage* message) override {
+    ids.push_back(message->GetId());
+    delete message;
+  }
+  std::vector<uint32_t> ids;
+};
+
+CMessage* FromManager(uint32_t id, uint16_t service, uint32_t version) {
+  CMessage* m = new CMessage(id, 0, 0, version);
+  m->SetSource(service, 0x30);
+  return m;
+}
+
+TEST(VKRClientCommit, TheTrackManagersCommitsFollowTheOtherManagers) {
+  CKestroClientSDK sdk("t", nullptr);
+  RecordingClient client(&sdk, nullptr);
+  uint8_t login[1360] = {};
+  login[4] = 10;
+  client.OnLoginInfo(login);
+  CMessage* announce = FromManager(0x130001, kServiceTrackManager, 0x01000008);
+  announce->WriteString("track-manager").WriteUInt32(1);
+  announce->Rewind();
+  client.OnApplianceMessage(announce);
+  client.GetTrackComm()->SubscribeSystemSetup(1);
+  CMessage* reply = FromManager(0x130004, kServiceTrackManager, 0x01000008);
+  reply->WriteUInt32(1);
+  reply->Rewind();
+  client.OnApplianceMessage(reply);
+  ASSERT_NE(client.GetTrackComm()->Insert<CTMSectorKind>(4, kNoId), nullptr);
+  ASSERT_NE(client.GetApplianceComm()->InsertSystemSetup(kNoId), nullptr);
+  client.ids.clear();
+  EXPECT_TRUE(client.CommitAll());
+  ASSERT_EQ(client.ids.size(), 2u);
+  EXPECT_EQ(client.ids[0] >> 16, kServiceApplianceManager);
+  EXPECT_EQ(client.ids[1], 0x130013u);
+}
+
 }  // namespace

@@ -47,11 +47,16 @@ class CTrackRecord {
 };
 
 /* What every editable track class holds: the modify handle, the record of
- * a pending copy that the setters write into (NULL: they do nothing). */
+ * a pending copy that the setters write into (NULL: they do nothing), and
+ * the user-data edits of the library's pending copy. */
 template <typename Record>
 class CTrackModify {
  public:
   virtual ~CTrackModify() {}
+  /* Sets a user-data key to a text value in the library's pending copy. */
+  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Removes a user-data key; false when it was absent. */
+  virtual bool RemoveUserData(const char* /*key*/) { return false; }
   Record* GetModifyHandle() const { return m_handle; }
 
  protected:
@@ -85,11 +90,6 @@ class CSector : public detail::CTrackRecord<qbx_sector_t> {
 class CModifySector : public detail::CTrackModify<qbx_sector_t> {
  public:
   explicit CModifySector(qbx_sector_t* handle = nullptr) : CTrackModify(handle) {}
-  /* Sets a user-data key to a text value in the library's pending copy. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* Removes a user-data key; false when it was absent. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
-
   void SetTrackSolutionId(uint32_t id) {
     if (m_handle) m_handle->tracksolutionid = id;
   }
@@ -136,10 +136,6 @@ class CSegment : public detail::CTrackRecord<qbx_segment_t> {
 class CModifySegment : public detail::CTrackModify<qbx_segment_t> {
  public:
   explicit CModifySegment(qbx_segment_t* handle = nullptr) : CTrackModify(handle) {}
-  /* As CModifySector::AddUserData. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* As CModifySector::RemoveUserData. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
   /* A new, zeroed bitmask over the rectangle (width rounded up to a
    * multiple of 8). */
   virtual void BitmaskCreate(uint16_t /*x*/, uint16_t /*y*/, uint16_t /*width*/, uint16_t /*height*/) {}
@@ -175,10 +171,6 @@ class CSegmentDiagSettings : public detail::CTrackRecord<qbx_segmentdiagsettings
 class CModifySegmentDiagSettings : public detail::CTrackModify<qbx_segmentdiagsettings_t> {
  public:
   explicit CModifySegmentDiagSettings(qbx_segmentdiagsettings_t* handle = nullptr) : CTrackModify(handle) {}
-  /* As CModifySector::AddUserData. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* As CModifySector::RemoveUserData. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   void SetMinimumDuration(int64_t duration) {
     if (m_handle) m_handle->minimumduration = duration;
@@ -212,10 +204,6 @@ class CSequence : public detail::CTrackRecord<qbx_sequence_t> {
 class CModifySequence : public detail::CTrackModify<qbx_sequence_t> {
  public:
   explicit CModifySequence(qbx_sequence_t* handle = nullptr) : CTrackModify(handle) {}
-  /* As CModifySector::AddUserData. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* As CModifySector::RemoveUserData. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   void SetTrackSolutionId(uint32_t id) {
     if (m_handle) m_handle->tracksolutionid = id;
@@ -246,10 +234,6 @@ class CSequenceSegment : public detail::CTrackRecord<qbx_sequencesegment_t> {
 class CModifySequenceSegment : public detail::CTrackModify<qbx_sequencesegment_t> {
  public:
   explicit CModifySequenceSegment(qbx_sequencesegment_t* handle = nullptr) : CTrackModify(handle) {}
-  /* As CModifySector::AddUserData. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* As CModifySector::RemoveUserData. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   void SetTrackSolutionId(uint32_t id) {
     if (m_handle) m_handle->tracksolutionid = id;
@@ -293,10 +277,6 @@ class CTrackSolution : public detail::CTrackRecord<qbx_tracksolution_t> {
 class CModifyTrackSolution : public detail::CTrackModify<qbx_tracksolution_t> {
  public:
   explicit CModifyTrackSolution(qbx_tracksolution_t* handle = nullptr) : CTrackModify(handle) {}
-  /* As CModifySector::AddUserData. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* As CModifySector::RemoveUserData. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   void SetLength(int64_t length) {
     if (m_handle) m_handle->length = length;
@@ -331,10 +311,6 @@ class CTrackSolutionGroup : public detail::CTrackRecord<qbx_tracksolutiongroup_t
 class CModifyTrackSolutionGroup : public detail::CTrackModify<qbx_tracksolutiongroup_t> {
  public:
   explicit CModifyTrackSolutionGroup(qbx_tracksolutiongroup_t* handle = nullptr) : CTrackModify(handle) {}
-  /* As CModifySector::AddUserData. */
-  virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* As CModifySector::RemoveUserData. */
-  virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   void SetName(const char* text) {
     if (m_handle) detail::CopyText(m_handle->name, sizeof(m_handle->name), text);
