@@ -5,7 +5,9 @@
  *
  * Subscribe a kind with vkr_objectdata_subscribe (VKR_OBJECTDATA_SECTOR and
  * its kin); its lists arrive through the kind's callback (vkr_notify_sector
- * and its kin, kestro_sdk_client.h) and are kept.
+ * and its kin, kestro_sdk_client.h) and are kept. A callback may unsubscribe
+ * its own kind: the kind is cleared at once (a cleared list follows inside
+ * the call) and the records of the list in hand must not be read after it.
  *
  * Walks and finds read what is cached, whatever the connection state: one
  * cursor per kind and handle, shared by every caller; NULL past the end.
