@@ -24,10 +24,10 @@ using KindOf = typename std::decay_t<C>::KindRow;
 CTMComm::CTMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places)
     : CSystemSetupFollowing(sink, log_writer, client_name, observer_places, kTrackManager, kTrackManagerVersion,
                             kNoId),
-      // The comm hears first of the kinds it keeps lookups over.
-      containers_(CReportTarget<CTMCommObserver>(&places_), CReportTarget<CTMCommObserver>(&places_),
+      // The comm hears first of the kinds it keeps lookups and indexes over.
+      containers_(CReportTarget<CTMCommObserver>(&places_, this), CReportTarget<CTMCommObserver>(&places_, this),
                   CReportTarget<CTMCommObserver>(&places_), CReportTarget<CTMCommObserver>(&places_, this),
-                  CReportTarget<CTMCommObserver>(&places_), CReportTarget<CTMCommObserver>(&places_, this),
+                  CReportTarget<CTMCommObserver>(&places_, this), CReportTarget<CTMCommObserver>(&places_, this),
                   CReportTarget<CTMCommObserver>(&places_)) {
   ForEachContainer([this](auto& c) { slots_.Add(c); });
   ResetState(false);
@@ -43,6 +43,7 @@ void CTMComm::ResetState(bool unsubscribe) {
   slots_.Reset(unsubscribe);
   last_sequence_ = nullptr;
   last_track_solution_ = nullptr;
+  ClearIndexes();
 }
 
 void CTMComm::OnMessage(CMessage* message) {
@@ -134,8 +135,3 @@ CTMTrackSolution* CTMComm::FindTrackSolution(uint32_t id) {
   return last_track_solution_;
 }
 
-void CTMComm::OnSequences(uint32_t, uint32_t, CObjectVector<CTMSequence>&) { last_sequence_ = nullptr; }
-
-void CTMComm::OnTrackSolutions(uint32_t, uint32_t, CObjectVector<CTMTrackSolution>&) {
-  last_track_solution_ = nullptr;
-}

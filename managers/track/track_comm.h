@@ -15,6 +15,14 @@
 // GetHead<CTMSectorKind>() and so on (head, next, count, find, data
 // available, insert, update, delete, get-modify).
 //
+// Over the cached objects the comm keeps three indexes (track_sectors.cpp):
+// the sequence segments and the sectors of each track solution, sorted, and
+// the sequence segments of one track solution by entry loop. With them it
+// computes every sector's path (the sequence segments on its stretch) and
+// length whenever a sector, segment, sequence or sequence segment of its
+// track solution changes, and reports the recomputed sectors as updated
+// before the change that caused them. It also answers the point hit test.
+//
 // Ownership: the comm owns its containers; it does not own its observers or
 // its sink (the client), whose Post takes over every message the comm
 // sends. OnMessage takes over the message it is given.
@@ -24,8 +32,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "managers/edit_rights.h"
 #include "managers/system_setup_following.h"
@@ -134,13 +146,82 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
   CTMTrackSolution* GetFlaggedTrackSolution() const {
     return Container<CTMTrackSolutionKind>().GetFlaggedTrackSolution();
   }
+  // The first cached segment, in cache order, whose bitmask rectangle holds
+  // the point (both ends included) and whose bit there is set, and which a
+  // sequence segment of the track solution uses: that sequence segment.
+  // None without the data of segments and sequence segments.
+  CTMSequenceSegment* FindSequenceSegmentAtPoint(uint32_t track_solution_id, uint16_t x, uint16_t y) const;
+
+  // ---- indexes and sectors ----
+
+  // The sorted index lists of a track solution copied into the caller's
+  // list; false when empty.
+  bool GetTrackSolutionSectors(uint32_t track_solution_id, CObjectVector<CTMSector>& out) const;
+  bool GetTrackSolutionSequenceSegments(uint32_t track_solution_id, CObjectVector<CTMSequenceSegment>& out) const;
+  void RebuildIndexes();
+  // Paths and lengths of the sectors of one track solution, reported to
+  // the observers as updated (none without sectors or without the data of
+  // the five kinds the computation reads).
+  void ComputeTrackSolutionSectors(uint32_t track_solution_id);
+  void RecomputeAllSectors();
+  // The sort orders: sequence segments by the weight of their sequence,
+  // then their order (those of an unknown sequence first); sectors by
+  // order. Both are strict weak orders over the signed values; a sort with
+  // them is stable, so that ties keep the cache order.
+  bool CompareSequenceSegments(CTMSequenceSegment* a, CTMSequenceSegment* b);
+  static bool CompareSectors(const CTMSector* a, const CTMSector* b);
 
   // ---- what the comm does before the observers hear of a change ----
 
+  void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override;
+  void OnSegments(uint32_t kind, uint32_t request_id, CObjectVector<CTMSegment>& list) override;
   void OnSequences(uint32_t kind, uint32_t request_id, CObjectVector<CTMSequence>& list) override;
+  void OnSequenceSegments(uint32_t kind, uint32_t request_id, CObjectVector<CTMSequenceSegment>& list) override;
   void OnTrackSolutions(uint32_t kind, uint32_t request_id, CObjectVector<CTMTrackSolution>& list) override;
 
  private:
+  using SequenceSegments = std::vector<CTMSequenceSegment*>;
+  using IdSet = std::unordered_set<uint32_t>;
+  // A sector's path as it is collected: the ids in order, and the same as a
+  // set for the membership tests.
+  struct Path {
+    std::vector<uint32_t> ids;
+    IdSet members;
+    void Append(const std::vector<uint32_t>& chain) {
+      for (uint32_t id : chain) {
+        ids.push_back(id);
+        members.insert(id);
+      }
+    }
+  };
+
+  // The sort key of a sequence segment: whether its sequence is known, and
+  // the sequence's weight above the segment's order, read as signed.
+  struct SequenceSegmentKey {
+    bool known;
+    int64_t key;
+  };
+  SequenceSegmentKey KeyOf(const CTMSequenceSegment& s);
+  // Sorts one index list by the keys, each computed once.
+  void SortSequenceSegments(SequenceSegments& list);
+
+  void ClearIndexes();
+  void BuildEntryLoopIndex(uint32_t track_solution_id);
+  const SequenceSegments* EntryLoopList(uint32_t loop_id) const;
+  CTMSequenceSegment* FollowChain(uint32_t entry, uint32_t exit, CTMSequenceSegment* first, Path& path);
+  void CollectSectorSegments(uint32_t track_solution_id, uint32_t entry, uint32_t exit, Path& path);
+  int64_t PathLength(const Path& path) const;
+  // The five kinds the computation reads all have their data.
+  bool SectorDataAvailable() const;
+  // Counts the resets of the kinds the computation reads: a change of it
+  // during a call out means that what the comm was working on is gone.
+  uint64_t Generation() const;
+  // The index work after a change of a kind that lives in track solutions:
+  // all data recomputes everything; any other change rebuilds the indexes
+  // and recomputes the track solutions the ids name, ascending, until a
+  // callback has reset a kind.
+  void Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_ids);
+
   template <typename K>
   typename K::Modify* InsertCopy(uint32_t id) {
     if (!MayEdit(K::kRights, kOperationInsert, user_level_, current_id_)) return nullptr;
@@ -173,4 +254,11 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
       containers_;
   CTMSequence* last_sequence_ = nullptr;
   CTMTrackSolution* last_track_solution_ = nullptr;
+  // Track solution id -> its sequence segments, sorted; -> its sectors,
+  // sorted; entry loop id -> the sequence segments of the index owner that
+  // enter there, in their sorted order. The lists point into the caches.
+  std::map<uint32_t, SequenceSegments> sequence_segment_index_;
+  std::map<uint32_t, std::vector<CTMSector*>> sector_index_;
+  std::map<uint32_t, SequenceSegments> entry_loop_index_;
+  uint32_t entry_loop_index_owner_ = kNoId;
 };
