@@ -2,8 +2,10 @@
 // announcement, disconnect, address change, system-setup reply) and the
 // four lists of each of its seven kinds, with resets, lost connections,
 // subscriptions and withdrawals between them, as a run of entries
-// (fuzz/message_sequence.h); and JSON text read into an editable segment
-// followed by bit sets and tests, and bitmasks made from the entry's bytes.
+// (fuzz/message_sequence.h); the sectors computed from what arrived, point
+// hit tests, and callbacks that unsubscribe a kind from inside; and JSON
+// text read into an editable segment followed by bit sets and tests, and
+// bitmasks made from the entry's bytes.
 // After each entry the comm must be consistent: every cached object writes
 // and reads back unchanged, the flagged track solution is a cached one, and
 // every observer call gets a walkable list whose records end their texts.
@@ -21,9 +23,15 @@
 
 namespace {
 
-// Touches every record of every list, so a freed one shows.
+// Touches every record of every list, so a freed one shows; once armed,
+// unsubscribes a kind from inside the next call (after which the list in
+// hand may be gone, so nothing touches it again).
 class Walker : public CTMCommObserver {
  public:
+  void Arm(CTMComm* comm, uint32_t type) {
+    comm_ = comm;
+    type_ = type;
+  }
   template <typename T>
   void Walk(CObjectVector<T>& list) {
     for (T* object : list) {
@@ -32,11 +40,18 @@ class Walker : public CTMCommObserver {
       char value[8];
       if (object->GetUserData("k", value, sizeof(value))) sum += strlen(value);
     }
+    if (CTMComm* comm = comm_) {
+      comm_ = nullptr;
+      comm->RequestData(false, type_, 0);
+    }
   }
-  void OnSectors(uint32_t, uint32_t, CObjectVector<CTMSector>& l) override { Walk(l); }
-  void OnSegments(uint32_t, uint32_t, CObjectVector<CTMSegment>& l) override {
+  void OnSectors(uint32_t, uint32_t, CObjectVector<CTMSector>& l) override {
+    for (CTMSector* s : l) sum += s->GetComputedLength() + s->GetPath().size();
     Walk(l);
+  }
+  void OnSegments(uint32_t, uint32_t, CObjectVector<CTMSegment>& l) override {
     for (CTMSegment* s : l) sum += s->BitmaskBitIsSet(static_cast<uint16_t>(sum), 0);
+    Walk(l);
   }
   void OnSegmentDiagSettings(uint32_t, uint32_t, CObjectVector<CTMSegmentDiagSettings>& l) override { Walk(l); }
   void OnSequences(uint32_t, uint32_t, CObjectVector<CTMSequence>& l) override { Walk(l); }
@@ -44,6 +59,10 @@ class Walker : public CTMCommObserver {
   void OnTrackSolutions(uint32_t, uint32_t, CObjectVector<CTMTrackSolution>& l) override { Walk(l); }
   void OnTrackSolutionGroups(uint32_t, uint32_t, CObjectVector<CTMTrackSolutionGroup>& l) override { Walk(l); }
   uint64_t sum = 0;
+
+ private:
+  CTMComm* comm_ = nullptr;
+  uint32_t type_ = 0;
 };
 
 // Every cached object of the kind writes and reads back to the same record
@@ -107,10 +126,12 @@ enum Action : uint32_t {
   kConnectionLost,
   kSegmentJson,
   kEditAndCommit,
+  kHitTest,
+  kUnsubscribeInside,
   kActionCount
 };
 
-void Act(CTMComm& comm, uint32_t action, const CFuzzEntry& entry) {
+void Act(CTMComm& comm, Walker& walker, uint32_t action, const CFuzzEntry& entry) {
   uint32_t value = entry.length ? entry.body[0] : 0;
   switch (action) {
     case kSubscribe:
@@ -142,6 +163,15 @@ void Act(CTMComm& comm, uint32_t action, const CFuzzEntry& entry) {
         comm.RollbackAll();
       break;
     }
+    case kHitTest: {
+      uint16_t x = entry.length >= 3 ? static_cast<uint16_t>(entry.body[1] | entry.body[2] << 8) : 0;
+      uint16_t y = entry.length >= 5 ? static_cast<uint16_t>(entry.body[3] | entry.body[4] << 8) : 0;
+      if (CTMSequenceSegment* s = comm.FindSequenceSegmentAtPoint(value, x, y)) walker.sum += s->GetId();
+      break;
+    }
+    case kUnsubscribeInside:
+      walker.Arm(&comm, value % 8);
+      break;
   }
 }
 
@@ -162,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (failed) return;
     uint32_t which = entry.selector % (kMessages + kActionCount);
     if (which >= kMessages) {
-      Act(comm, which - kMessages, entry);
+      Act(comm, walker, which - kMessages, entry);
     } else {
       uint32_t id = which < std::size(kOwn) ? kOwn[which]
                                              : kBases[(which - std::size(kOwn)) / 4] + (which - std::size(kOwn)) % 4;

@@ -172,3 +172,28 @@ QBX_API bool QBX_CALL vkr_tracksolutiongroup_from_json(vkr_handle_t* handle, qbx
   return FromJson<TrackSolutionGroupKind>(handle, modify, text, length);
 }
 
+QBX_API void QBX_CALL vkr_segment_bitmask_create(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x, uint16_t y,
+                                                 uint16_t width, uint16_t height) {
+  CVKRClientObserver* client = ClientOf(handle);
+  if (client && modify) client->GetTrackPart().BitmaskCreate(modify, x, y, width, height);
+}
+QBX_API bool QBX_CALL vkr_segment_bitmask_set_bit(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x, uint16_t y) {
+  CVKRClientObserver* client = ClientOf(handle);
+  return client && modify && client->GetTrackPart().BitmaskSetBit(modify, x, y);
+}
+QBX_API bool QBX_CALL vkr_segment_bitmask_bit_is_set(vkr_handle_t* handle, uint32_t id, uint16_t x, uint16_t y) {
+  CVKRClientObserver* client = ClientOf(handle);
+  return client && client->GetTrackPart().BitmaskBitIsSet(id, x, y);
+}
+QBX_API const qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_get_at_point(vkr_handle_t* handle,
+                                                                              const qbx_tracksolution_t* tracksolution,
+                                                                              uint16_t x, uint16_t y) {
+  CVKRClientObserver* client = ClientOf(handle);
+  return client ? RecordOf(client->GetTrackPart().FindSequenceSegmentAtPoint(tracksolution, x, y)) : nullptr;
+}
+QBX_API bool QBX_CALL vkr_sequencesegment_set_state_at_point(vkr_handle_t* handle,
+                                                            const qbx_tracksolution_t* tracksolution, uint16_t x,
+                                                            uint16_t y, uint8_t state) {
+  CVKRClientObserver* client = ClientOf(handle);
+  return client && client->GetTrackPart().SetSequenceSegmentStateAtPoint(tracksolution, x, y, state);
+}

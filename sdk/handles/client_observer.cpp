@@ -50,13 +50,13 @@ CVKRClientObserver::~CVKRClientObserver() {
 
 bool CVKRClientObserver::CommitAll() {
   CVKRClient::CommitAll();
-  cached_segment_edit_ = nullptr;
+  track_observer_.ForgetSegmentEdit();
   return true;
 }
 
 void CVKRClientObserver::RollbackAll() {
   CVKRClient::RollbackAll();
-  cached_segment_edit_ = nullptr;
+  track_observer_.ForgetSegmentEdit();
 }
 
 bool CVKRClientObserver::IsTimeSynced() { return am_comm_->HasTimezones() && CVKRClient::IsTimeSynced(); }
@@ -154,6 +154,9 @@ void CVKRClientObserver::TrackObserver::OnSectors(uint32_t kind, uint32_t, CObje
 }
 
 void CVKRClientObserver::TrackObserver::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
+  // Whatever changed, the caches may name a segment or copy that is gone.
+  segment_ = nullptr;
+  segment_edit_ = nullptr;
   NotifyRecordList(owner_->segment, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
@@ -179,4 +182,50 @@ void CVKRClientObserver::TrackObserver::OnTrackSolutions(uint32_t kind, uint32_t
 void CVKRClientObserver::TrackObserver::OnTrackSolutionGroups(uint32_t kind, uint32_t,
                                                               CObjectVector<CTMTrackSolutionGroup>& list) {
   NotifyRecordList(owner_->tracksolutiongroup, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+CTMModifySegment* CVKRClientObserver::TrackObserver::FindSegmentEdit(const void* modify) {
+  // The copy is matched by its handle: a new copy at a freed one's address
+  // is found through the container again.
+  if (segment_edit_ && segment_edit_->GetModifyHandle() == modify) return segment_edit_;
+  segment_edit_ = owner_->tm_comm_->GetModify<CTMSegmentKind>(modify);
+  return segment_edit_;
+}
+
+bool CVKRClientObserver::TrackObserver::BitmaskCreate(const void* modify, uint16_t x, uint16_t y, uint16_t width,
+                                                      uint16_t height) {
+  segment_edit_ = owner_->tm_comm_->GetModify<CTMSegmentKind>(modify);
+  if (!segment_edit_) return false;
+  segment_edit_->BitmaskCreate(x, y, width, height);
+  return true;
+}
+
+bool CVKRClientObserver::TrackObserver::BitmaskSetBit(const void* modify, uint16_t x, uint16_t y) {
+  CTMModifySegment* copy = FindSegmentEdit(modify);
+  return copy && copy->BitmaskSetBit(x, y);
+}
+
+bool CVKRClientObserver::TrackObserver::BitmaskBitIsSet(uint32_t segment_id, uint16_t x, uint16_t y) {
+  if (!segment_ || segment_->GetId() != segment_id) segment_ = owner_->tm_comm_->Find<CTMSegmentKind>(segment_id);
+  if (!segment_) {
+    LogSdk("[SDK] The segment ID '%u' is not found.\n", segment_id);
+    return false;
+  }
+  return segment_->BitmaskBitIsSet(x, y);
+}
+
+CTMSequenceSegment* CVKRClientObserver::TrackObserver::FindSequenceSegmentAtPoint(
+    const qbx_tracksolution_t* track_solution, uint16_t x, uint16_t y) {
+  if (!track_solution || !owner_->IsStreaming()) return nullptr;
+  return owner_->tm_comm_->FindSequenceSegmentAtPoint(track_solution->id, x, y);
+}
+
+bool CVKRClientObserver::TrackObserver::SetSequenceSegmentStateAtPoint(const qbx_tracksolution_t* track_solution,
+                                                                       uint16_t x, uint16_t y, uint8_t state) {
+  CTMSequenceSegment* found = FindSequenceSegmentAtPoint(track_solution, x, y);
+  if (!found) return false;
+  CTMModifySequenceSegment* copy = owner_->tm_comm_->Update<CTMSequenceSegmentKind>(found->GetId());
+  if (!copy) return false;
+  copy->SetStatus(state);
+  return true;
 }

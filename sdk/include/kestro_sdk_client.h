@@ -111,7 +111,10 @@ typedef void(QBX_CALL* vkr_notify_sequence_t)(vkr_handle_t* handle, uint32_t kin
 typedef void(QBX_CALL* vkr_notify_sequencesegment_t)(vkr_handle_t* handle, uint32_t kind,
                                                       const qbx_sequencesegment_t* const* records, uint32_t count,
                                                       void* context);
-/* A list of sectors (track manager). */
+/* A list of sectors (track manager). When a sector, segment, sequence or
+ * sequence segment of a track solution changes, the library computes that
+ * track solution's sectors again and reports them as updated, before the
+ * change that caused it. */
 typedef void(QBX_CALL* vkr_notify_sector_t)(vkr_handle_t* handle, uint32_t kind, const qbx_sector_t* const* records,
                                              uint32_t count, void* context);
 

@@ -285,4 +285,42 @@ QBX_API bool QBX_CALL vkr_tracksolutiongroup_to_json(vkr_handle_t* handle, uint3
 QBX_API bool QBX_CALL vkr_tracksolutiongroup_from_json(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify, const char* text,
                                                        uint32_t length);
 
+/* ---- segment bitmasks and points ----
+ *
+ * A segment's bitmask tells which points of its rectangle (bitmaskx,
+ * bitmasky, bitmaskwidth, bitmaskheight of its record) belong to it: one bit
+ * per point, rows of bitmaskwidth / 8 bytes, the leftmost point of a byte its
+ * highest bit. The bitmask functions need no connection state; the edits
+ * find the pending copy by its modify handle (with the system setup and the
+ * update right), and the library remembers the segment and the copy each
+ * found last until the next segment notification, commit or rollback. The
+ * point functions need the streaming states and the data of segments and
+ * sequence segments: the segments are tried in their cached order, and the
+ * first whose rectangle (both edges included) holds the point, whose bit
+ * there is set and which a sequence segment of the track solution uses
+ * gives that sequence segment. */
+
+/* Gives the pending segment copy a new, zeroed bitmask over the rectangle
+ * (width rounded up to a multiple of 8; rows height + 1); nothing happens
+ * when the copy is not found. */
+QBX_API void QBX_CALL vkr_segment_bitmask_create(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x, uint16_t y,
+                                                 uint16_t width, uint16_t height);
+/* Sets the bit of the point (x, y) of the rectangle in the pending copy's
+ * bitmask; false without a bitmask, outside it, or when the copy is not found. */
+QBX_API bool QBX_CALL vkr_segment_bitmask_set_bit(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x,
+                                                  uint16_t y);
+/* Whether the bit of the point (x, y) of a cached segment's rectangle is set;
+ * false without a bitmask, outside it or past its bytes, or for an unknown id. */
+QBX_API bool QBX_CALL vkr_segment_bitmask_bit_is_set(vkr_handle_t* handle, uint32_t id, uint16_t x, uint16_t y);
+/* The sequence segment of the track solution (a cached record) at the point
+ * (x, y); NULL when none, for a NULL record, or outside the streaming states. */
+QBX_API const qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_get_at_point(vkr_handle_t* handle,
+                                                                              const qbx_tracksolution_t* tracksolution,
+                                                                              uint16_t x, uint16_t y);
+/* Sets the status of the sequence segment at the point in a new pending copy,
+ * sent with vkr_changes_commit; false when there is none or the edit is refused. */
+QBX_API bool QBX_CALL vkr_sequencesegment_set_state_at_point(vkr_handle_t* handle,
+                                                            const qbx_tracksolution_t* tracksolution, uint16_t x,
+                                                            uint16_t y, uint8_t state);
+
 #endif /* KESTRO_SDK_TRACK_OBJECTS_H */

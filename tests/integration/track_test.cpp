@@ -29,8 +29,10 @@ const char* kObjects = R"({
   "tracksolution": [{"id": 4, "groupid": 2, "flags": 1, "name": "Short"}, {"id": 9, "flags": 2},
                     {"id": 5, "systemsetupid": 2}],
   "sequence": [{"id": 1, "tracksolutionid": 4, "weight": 10}],
-  "sequencesegment": [{"id": 1, "tracksolutionid": 4, "sequenceid": 1, "segmentid": 7, "status": 2},
-                      {"id": 2, "tracksolutionid": 4, "sequenceid": 1, "segmentid": 8}],
+  "sequencesegment": [{"id": 1, "tracksolutionid": 4, "sequenceid": 1, "segmentid": 7, "status": 2,
+                       "entryloopid": 1, "exitloopid": 2},
+                      {"id": 2, "tracksolutionid": 4, "sequenceid": 1, "segmentid": 8, "entryloopid": 2,
+                       "exitloopid": 3}],
   "sector": [{"id": 3, "tracksolutionid": 4, "entryloopid": 1, "exitloopid": 2, "userdata": {"colour": "red"}}],
   "segment": [{"id": 7, "loopid1": 1, "loopid2": 2, "length": 12000, "bitmaskwidth": 8, "bitmaskheight": 1,
                "bitmask": "8000"}, {"id": 8, "systemsetupid": 1}],
@@ -57,6 +59,8 @@ const KindCode kKinds[] = {
 struct Seen {
   std::vector<std::string> lists;
   std::vector<uint32_t> states;
+  // Runs after each list is noted, inside the callback.
+  std::function<void(const std::string&)> on_list;
   size_t Count(const std::string& prefix) const {
     size_t n = 0;
     for (const std::string& l : lists) n += l.rfind(prefix, 0) == 0;
@@ -76,7 +80,9 @@ template <typename Record>
 void OnList(vkr_handle_t*, uint32_t kind, const Record* const* records, uint32_t count, void* context) {
   std::string line = std::string(NameOf(static_cast<const Record*>(nullptr))) + " " + std::to_string(kind) + " [";
   for (uint32_t i = 0; i < count; ++i) line += (i ? " " : "") + std::to_string(records[i]->id);
-  static_cast<Seen*>(context)->lists.push_back(line + "]");
+  Seen* seen = static_cast<Seen*>(context);
+  seen->lists.push_back(line + "]");
+  if (seen->on_list) seen->on_list(seen->lists.back());
 }
 void OnState(vkr_handle_t*, uint32_t state, void* context) { static_cast<Seen*>(context)->states.push_back(state); }
 
@@ -407,6 +413,90 @@ TEST_F(Track, ALostConnectionKeepsTheDataAndAWrongVersionIsDropped) {
   EXPECT_TRUE(seen_.lists.empty());
   EXPECT_EQ(vkr_sector_count(client_), 2u);
   EXPECT_NE(vkr_segment_find(client_, 7), nullptr);
+}
+
+TEST_F(Track, RecomputedSectorsComeFirstAndACallbackMayUnsubscribeInside) {
+  Start(10);
+  // Sector 3 runs from loop 1 to 2 over sequence segment 1 (segment 7).
+  ASSERT_TRUE(PumpUntil([&] { return seen_.Count("sector 2 [3]") > 0; }));
+  seen_.lists.clear();
+  ASSERT_TRUE(Send(R"({"what": "list", "kind": "segment", "change": 2, "objects": [{"id": 7, "length": 500}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.Count("segment 2") > 0; }));
+  EXPECT_EQ(seen_.lists, (std::vector<std::string>{"sector 2 [3]", "segment 2 [7]"}));
+  // The application unsubscribes segments inside the recomputed sectors'
+  // callback: the segments are cleared at once and the update that caused
+  // it is not handed on (its objects are gone).
+  seen_.lists.clear();
+  seen_.on_list = [&](const std::string& line) {
+    if (line.rfind("sector 2", 0) == 0) {
+      seen_.on_list = nullptr;
+      vkr_objectdata_unsubscribe(client_, VKR_OBJECTDATA_SEGMENT);
+    }
+  };
+  ASSERT_TRUE(Send(R"({"what": "list", "kind": "segment", "change": 2, "objects": [{"id": 7, "length": 600}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.Count("segment 4") > 0; }));
+  EXPECT_EQ(seen_.lists, (std::vector<std::string>{"sector 2 [3]", "segment 4 []"}));
+  EXPECT_EQ(vkr_segment_get_count(client_), 0u);
+  EXPECT_EQ(Decoded(0x13001A)["on"].AsUint(), 0u);
+}
+
+TEST_F(Track, ThePointFunctionsAndTheirCommit) {
+  Start(10);
+  const qbx_tracksolution_t* ts = vkr_tracksolution_find(client_, 4);
+  ASSERT_NE(ts, nullptr);
+  // Segment 7's bitmask of 8 x 1 points holds (0, 0) only.
+  const qbx_sequencesegment_t* at = vkr_sequencesegment_get_at_point(client_, ts, 0, 0);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->id, 1u);
+  EXPECT_EQ(vkr_sequencesegment_get_at_point(client_, ts, 1, 0), nullptr);
+  EXPECT_EQ(vkr_sequencesegment_get_at_point(client_, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(vkr_sequencesegment_get_at_point(client_, vkr_tracksolution_find(client_, 9), 0, 0), nullptr);
+  EXPECT_FALSE(vkr_sequencesegment_set_state_at_point(client_, ts, 5, 5, 1));
+  ASSERT_TRUE(vkr_sequencesegment_set_state_at_point(client_, ts, 0, 0, 77));
+  vkr_changes_commit(client_);
+  JsonValue update = Decoded(0x130010);
+  ASSERT_EQ(update["objects"].size(), 1u);
+  EXPECT_EQ(update["objects"][0]["key"].AsUint(), 1u);
+  EXPECT_EQ(update["objects"][0]["status"].AsUint(), 77u);
+  EXPECT_EQ(update["objects"][0]["segmentid"].AsUint(), 7u);
+  ASSERT_TRUE(PumpUntil([&] { return vkr_sequencesegment_find(client_, 1)->status == 77; }));
+  // Outside the streaming states the point functions answer nothing.
+  vkr_disconnect(client_);
+  ASSERT_TRUE(PumpUntil([&] { return !seen_.states.empty() && seen_.states.back() == 0; }));
+  EXPECT_EQ(vkr_sequencesegment_get_at_point(client_, ts, 0, 0), nullptr);
+}
+
+TEST_F(Track, TheBitmaskFunctionsAfterARollbackAndASegmentNotification) {
+  Start(10);
+  qbx_segment_t* copy = vkr_segment_insert(client_, kNone);
+  ASSERT_NE(copy, nullptr);
+  vkr_segment_bitmask_create(client_, copy, 3, 4, 12, 2);
+  EXPECT_EQ(copy->bitmaskwidth, 16);
+  EXPECT_EQ(copy->bitmaskheight, 2);
+  EXPECT_TRUE(vkr_segment_bitmask_set_bit(client_, copy, 9, 1));
+  EXPECT_FALSE(vkr_segment_bitmask_set_bit(client_, copy, 16, 0));
+  EXPECT_FALSE(vkr_segment_bitmask_set_bit(client_, nullptr, 0, 0));
+  EXPECT_TRUE(vkr_segment_bitmask_bit_is_set(client_, 7, 0, 0));
+  EXPECT_FALSE(vkr_segment_bitmask_bit_is_set(client_, 7, 1, 0));
+  EXPECT_FALSE(vkr_segment_bitmask_bit_is_set(client_, 99, 0, 0));
+  // After a rollback the copy is gone: its handle finds nothing.
+  vkr_changes_rollback(client_);
+  EXPECT_FALSE(vkr_segment_bitmask_set_bit(client_, copy, 9, 1));
+  // After a segment notification the segment is looked up again.
+  seen_.lists.clear();
+  ASSERT_TRUE(Send(R"({"what": "list", "kind": "segment", "change": 2,
+                       "objects": [{"id": 7, "bitmaskwidth": 8, "bitmaskheight": 1, "bitmask": "4000"}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return seen_.Count("segment 2 [7]") == 1; }));
+  EXPECT_FALSE(vkr_segment_bitmask_bit_is_set(client_, 7, 0, 0));
+  EXPECT_TRUE(vkr_segment_bitmask_bit_is_set(client_, 7, 1, 0));
+  // A new copy's bitmask goes out with its commit.
+  copy = vkr_segment_insert(client_, 41);
+  ASSERT_NE(copy, nullptr);
+  vkr_segment_bitmask_create(client_, copy, 0, 0, 8, 1);
+  EXPECT_TRUE(vkr_segment_bitmask_set_bit(client_, copy, 7, 0));
+  vkr_changes_commit(client_);
+  JsonValue inserted = Decoded(0x13001B);
+  EXPECT_EQ(inserted["objects"][0]["bitmask"].AsString(), "0100");
 }
 
 }  // namespace
