@@ -117,9 +117,9 @@ KESTRO_RATIO("BM_SegmentUpdatedReceive", "BM_SegmentBufferReads");
 //
 // The recompute after one sequence-segment update: a ring of N sequence
 // segments (loop i to loop i + 1) in one track solution and one sequence,
-// N / 10 sectors of ten sequence segments each, and with 4,000 also one
-// sector that is a whole lap; beside the floor of a bare pass over the same
-// objects plus one sort of their keys. The ratio must not grow with N.
+// N / 10 sectors of ten sequence segments each (with 4,000 the last of them
+// a whole lap); beside the floor of a bare pass over the same objects plus
+// one sort of their keys. The ratio must not grow with N.
 
 namespace {
 
@@ -181,12 +181,14 @@ void Ring(TrackComm& t, uint32_t n, bool lap) {
     r.exitloopid = (i + 1) % n;
   }));
   t.Deliver(ListMessage<CTMSegment>(kTmSegments, n, [](uint32_t i, qbx_segment_t& r) { r.length = 100 + i; }));
-  uint32_t sectors = n / 10 + (lap ? 1 : 0);
-  t.Deliver(ListMessage<CTMSector>(kTmSectors, sectors, [n](uint32_t i, qbx_sector_t& r) {
+  // With lap, the last sector runs from loop 0 round to loop 0.
+  const uint32_t sectors = n / 10;
+  t.Deliver(ListMessage<CTMSector>(kTmSectors, sectors, [n, lap, sectors](uint32_t i, qbx_sector_t& r) {
+    bool whole = lap && i == sectors - 1;
     r.tracksolutionid = 1;
     r.order = i;
-    r.entryloopid = i < n / 10 ? 10 * i : 0;
-    r.exitloopid = i < n / 10 ? (10 * i + 10) % n : 0;
+    r.entryloopid = whole ? 0 : 10 * i;
+    r.exitloopid = whole ? 0 : (10 * i + 10) % n;
   }));
 }
 

@@ -61,15 +61,8 @@ class PathObserver : public tm_test::Observer {
   std::vector<std::string> paths;
 };
 
-struct SectorFixture : comm_test::CommFixtureOf<tm_test::TrackProtocol, PathObserver> {
-  SectorFixture() {
-    Connect();
-    for (uint32_t type = 1; type <= CTMComm::kDataTypeCount; ++type) comm.RequestData(true, type, 0);
-    comm.SubscribeSystemSetup(1);
-    Subscribed(1);
-    sender.Clear();
-    observer.Take();
-  }
+struct SectorFixture : tm_test::TrackFixtureOf<PathObserver> {
+  SectorFixture() { ReadyWithEverything(); }
   // One sequence segment a line: id, sequence, entry, exit, segment
   // length; a segment of the same id carries the length.
   void Track(const std::vector<std::vector<int64_t>>& sequence_segments, const std::vector<uint32_t>& weights = {1},

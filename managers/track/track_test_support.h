@@ -128,23 +128,25 @@ struct TrackProtocol {
   static constexpr const char* kName = "track-manager";
 };
 
-struct TrackFixture : comm_test::CommFixtureOf<TrackProtocol> {
+template <typename TObserver>
+struct TrackFixtureOf : comm_test::CommFixtureOf<TrackProtocol, TObserver> {
   // A list message of a kind (offset 0 all data, 1 inserted, 2 updated, 3
   // deleted) with the fake's body of the objects.
   void List(uint32_t base, uint32_t offset, const std::string& kind, const std::string& objects,
             uint32_t request_id = 0) {
-    Deliver(base + offset, FakeList(kind, objects), request_id);
+    this->Deliver(base + offset, FakeList(kind, objects), request_id);
   }
   // Every kind requested, then system setup 1 subscribed (the requests sent
   // and the reports forgotten).
   void ReadyWithEverything() {
-    Connect();
-    for (uint32_t type = 1; type <= CTMComm::kDataTypeCount; ++type) comm.RequestData(true, type, 0);
-    comm.SubscribeSystemSetup(1);
-    Subscribed(1);
-    sender.Clear();
-    observer.Take();
+    this->Connect();
+    for (uint32_t type = 1; type <= CTMComm::kDataTypeCount; ++type) this->comm.RequestData(true, type, 0);
+    this->comm.SubscribeSystemSetup(1);
+    this->Subscribed(1);
+    this->sender.Clear();
+    this->observer.Take();
   }
 };
+using TrackFixture = TrackFixtureOf<Observer>;
 
 }  // namespace tm_test
