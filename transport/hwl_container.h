@@ -292,6 +292,9 @@ class CHWLContainer {
   // The cached objects in arrival order, for the library's own walks: they
   // leave the cursor the application walks with where it is.
   const List& GetCached() const { return all_; }
+  // The id map in key order, for the library's own lookups in bulk (only
+  // while the container keeps it: see GetKeepIdMap).
+  const CObjectMap<K, T>& GetIdMap() const { return id_map_; }
 
   // The list a notification of the kind carries: for kind 0 with caching on
   // the whole cache, otherwise the objects of the message in hand.

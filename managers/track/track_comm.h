@@ -35,6 +35,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -181,20 +182,52 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
 
  private:
   using SequenceSegments = std::vector<CTMSequenceSegment*>;
-  using IdSet = std::unordered_set<uint32_t>;
-  // A sector's path as it is collected: the ids in order, and the same as a
-  // set for the membership tests.
-  struct Path {
-    std::vector<uint32_t> ids;
-    IdSet members;
-    void Append(const std::vector<uint32_t>& chain) {
-      for (uint32_t id : chain) {
-        ids.push_back(id);
-        members.insert(id);
-      }
-    }
-  };
+  using Nodes = std::vector<uint32_t>;
 
+  // The entry-loop index of one track solution, as dense nodes: each
+  // sequence segment of the track solution's index list, in its order, with
+  // the first node of its id (membership in a path or chain goes by id) and
+  // the nodes that enter at its exit loop. The nodes of each entry loop lie
+  // together in one array, in node order, found by loop through a sorted
+  // table. Per id it also keeps what the length of a path needs: whether
+  // the id map names a sequence segment, the nodes entering at that one's
+  // exit loop and its segment's length. All of it is found once per build
+  // by sorting and merging in contiguous memory. Stamps mark the ids of the
+  // path and the chain in hand, so that a membership test is one read and
+  // nothing is cleared between sectors.
+  struct Span {
+    const uint32_t* begin = nullptr;
+    uint32_t size = 0;
+    const uint32_t* end() const { return begin + size; }
+  };
+  struct Node {
+    CTMSequenceSegment* segment;
+    uint32_t first;   // the first node with this id
+    Span successors;  // entering at this one's exit loop; empty: none
+  };
+  struct IdFacts {
+    bool found = false;  // the id map names a sequence segment
+    Span successors;
+    bool has_segment = false;
+    int64_t length = 0;
+  };
+  struct LoopRange {
+    uint32_t loop, begin, size;
+  };
+  struct EntryLoopIndex {
+    std::vector<Node> nodes;
+    Nodes by_loop;                  // node indexes grouped by entry loop
+    std::vector<LoopRange> loops;   // sorted by loop
+    std::vector<IdFacts> facts;     // by first node
+    std::vector<uint32_t> path_stamp, chain_stamp;
+    uint32_t path_mark = 0, chain_mark = 0;
+    Span Successors(uint32_t loop) const;
+    void Clear();
+  };
+  // A sector's path as it is collected: its nodes in order, each id marked.
+  struct Path {
+    Nodes nodes;
+  };
   // The sort key of a sequence segment: whether its sequence is known, and
   // the sequence's weight above the segment's order, read as signed.
   struct SequenceSegmentKey {
@@ -207,9 +240,14 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
 
   void ClearIndexes();
   void BuildEntryLoopIndex(uint32_t track_solution_id);
-  const SequenceSegments* EntryLoopList(uint32_t loop_id) const;
-  CTMSequenceSegment* FollowChain(uint32_t entry, uint32_t exit, CTMSequenceSegment* first, Path& path);
+  // A new path: no id marked.
+  void StartPath(Path& path);
+  void AppendToPath(Path& path, const Nodes& chain);
+  bool InPath(uint32_t node) const;
+  // The node that ended the chain (the exit reached, or a branch), or -1.
+  int64_t FollowChain(uint32_t entry, uint32_t exit, uint32_t first, Path& path);
   void CollectSectorSegments(uint32_t track_solution_id, uint32_t entry, uint32_t exit, Path& path);
+  const IdFacts& FactsOf(uint32_t node) const;
   int64_t PathLength(const Path& path) const;
   // The five kinds the computation reads all have their data.
   bool SectorDataAvailable() const;
@@ -259,6 +297,12 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
   // enter there, in their sorted order. The lists point into the caches.
   std::map<uint32_t, SequenceSegments> sequence_segment_index_;
   std::map<uint32_t, std::vector<CTMSector*>> sector_index_;
-  std::map<uint32_t, SequenceSegments> entry_loop_index_;
+  EntryLoopIndex entry_loop_index_;
   uint32_t entry_loop_index_owner_ = kNoId;
+  // The id maps of sequence segments and segments as they stood at the last
+  // rebuild, in key order: a path's lengths look its ids up here in
+  // contiguous memory rather than in the maps' trees.
+  std::vector<std::pair<uint32_t, const CTMSequenceSegment*>> sequence_segment_ids_;
+  std::vector<std::pair<uint32_t, int64_t>> segment_lengths_;
+  Nodes chain_;  // the chain in hand, kept for its storage
 };
