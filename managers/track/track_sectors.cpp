@@ -9,6 +9,9 @@
 // and stops once a reset has happened.
 #include <algorithm>
 #include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "managers/track/track_comm.h"
 
