@@ -125,7 +125,7 @@ template <typename Entry, typename KeyOf, typename Fn>
 static void Join(std::vector<std::pair<uint32_t, uint32_t>>& keys, const std::vector<Entry>& table, KeyOf key_of,
                  Fn fn) {
   // Often in order already (a track's sequence segments follow each other).
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+  if (!std::is_sorted(keys.begin(), keys.end())) std::stable_sort(keys.begin(), keys.end());
   size_t t = 0;
   for (const auto& k : keys) {
     while (t < table.size() && key_of(table[t]) < k.first) ++t;
@@ -165,7 +165,7 @@ void CTMComm::BuildEntryLoopIndex(uint32_t track_solution_id) {
   // The first node of each id: the nodes by id, each run in node order.
   keys.clear();
   for (uint32_t node = 0; node < count; ++node) keys.emplace_back(index.nodes[node].segment->GetId(), node);
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+  if (!std::is_sorted(keys.begin(), keys.end())) std::stable_sort(keys.begin(), keys.end());
   for (size_t at = 1; at < keys.size(); ++at)
     if (keys[at].first == keys[at - 1].first) index.nodes[keys[at].second].first = index.nodes[keys[at - 1].second].first;
   // What a path's length needs of each id: the sequence segment the id map
