@@ -289,6 +289,12 @@ class CHWLContainer {
   T* GetAt(uint32_t index) { return all_.GetAt(index); }
   uint32_t GetCount() const { return all_.GetCount(); }
   T* Find(const K& key) const { return keep_id_map_ ? id_map_.Find(key) : nullptr; }
+  // The cached objects in arrival order, for the library's own walks: they
+  // leave the cursor the application walks with where it is.
+  const List& GetCached() const { return all_; }
+  // The id map in key order, for the library's own lookups in bulk (only
+  // while the container keeps it: see GetKeepIdMap).
+  const CObjectMap<K, T>& GetIdMap() const { return id_map_; }
 
   // The list a notification of the kind carries: for kind 0 with caching on
   // the whole cache, otherwise the objects of the message in hand.

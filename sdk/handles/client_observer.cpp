@@ -11,6 +11,7 @@
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/graphics/graphics_comm.h"
 #include "managers/timing/timing_comm.h"
+#include "managers/track/track_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/event_data_observer.h"
 #include "sdk/handles/live_handles.h"
@@ -39,6 +40,7 @@ ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
 CVKRClientObserver::CVKRClientObserver(CKestroClientSDK* sdk, void* context) : CVKRClient(sdk, context) {
   appliance_observer_.Attach(am_comm_);
   decoder_observer_.Attach(dm_comm_);
+  track_observer_.Attach(tm_comm_);
   beacon_observer_.Attach(bm_comm_);
   graphics_observer_.Attach(gm_comm_);
   timing_part_.Attach(ti_comm_);
@@ -52,6 +54,7 @@ CVKRClientObserver::~CVKRClientObserver() {
   event_datas_.RemoveAll();
   appliance_observer_.Detach(am_comm_);
   decoder_observer_.Detach(dm_comm_);
+  track_observer_.Detach(tm_comm_);
   beacon_observer_.Detach(bm_comm_);
   graphics_observer_.Detach(gm_comm_);
   timing_part_.Detach(ti_comm_);
@@ -59,13 +62,13 @@ CVKRClientObserver::~CVKRClientObserver() {
 
 bool CVKRClientObserver::CommitAll() {
   CVKRClient::CommitAll();
-  cached_segment_edit_ = nullptr;
+  track_observer_.ForgetSegmentEdit();
   return true;
 }
 
 void CVKRClientObserver::RollbackAll() {
   CVKRClient::RollbackAll();
-  cached_segment_edit_ = nullptr;
+  track_observer_.ForgetSegmentEdit();
 }
 
 bool CVKRClientObserver::IsTimeSynced() { return am_comm_->HasTimezones() && CVKRClient::IsTimeSynced(); }
@@ -123,6 +126,7 @@ void CVKRClientObserver::ApplianceObserver::OnSystemSetupSubscribed(uint32_t sys
   owner_->bm_comm_->SubscribeSystemSetup(system_setup_id);
   owner_->dm_comm_->SubscribeSystemSetup(system_setup_id);
   owner_->ti_comm_->SubscribeSystemSetup(system_setup_id);
+  owner_->tm_comm_->SubscribeSystemSetup(system_setup_id);
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_setup_id) {
@@ -202,4 +206,92 @@ void CVKRClientObserver::DecoderObserver::OnTransponders(uint32_t kind, uint32_t
 void CVKRClientObserver::DecoderObserver::OnTransponderGroups(uint32_t kind, uint32_t,
                                                               CObjectVector<CDMTransponderGroup>& list) {
   NotifyRecordList(owner_->transpondergroup, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+// ---- track manager ----------------------------------------------------------
+
+void CVKRClientObserver::TrackObserver::OnConnected() {
+  if (owner_->GetCurrentSystemSetup() != kNoSystemSetup)
+    owner_->tm_comm_->SubscribeSystemSetup(owner_->GetCurrentSystemSetup());
+}
+
+void CVKRClientObserver::TrackObserver::OnSectors(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list) {
+  NotifyRecordList(owner_->sector, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
+  // Whatever changed, the caches may name a segment or copy that is gone.
+  segment_ = nullptr;
+  segment_edit_ = nullptr;
+  NotifyRecordList(owner_->segment, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSegmentDiagSettings(uint32_t kind, uint32_t,
+                                                              CObjectVector<CTMSegmentDiagSettings>& list) {
+  NotifyRecordList(owner_->segmentdiagsettings, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSequences(uint32_t kind, uint32_t, CObjectVector<CTMSequence>& list) {
+  NotifyRecordList(owner_->sequence, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnSequenceSegments(uint32_t kind, uint32_t,
+                                                           CObjectVector<CTMSequenceSegment>& list) {
+  NotifyRecordList(owner_->sequencesegment, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnTrackSolutions(uint32_t kind, uint32_t,
+                                                         CObjectVector<CTMTrackSolution>& list) {
+  NotifyRecordList(owner_->tracksolution, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+void CVKRClientObserver::TrackObserver::OnTrackSolutionGroups(uint32_t kind, uint32_t,
+                                                              CObjectVector<CTMTrackSolutionGroup>& list) {
+  NotifyRecordList(owner_->tracksolutiongroup, owner_->Handle(), kind, list, owner_->GetContext());
+}
+
+CTMModifySegment* CVKRClientObserver::TrackObserver::FindSegmentEdit(const void* modify) {
+  // The copy is matched by its handle: a new copy at a freed one's address
+  // is found through the container again.
+  if (segment_edit_ && segment_edit_->GetModifyHandle() == modify) return segment_edit_;
+  segment_edit_ = owner_->tm_comm_->GetModify<CTMSegmentKind>(modify);
+  return segment_edit_;
+}
+
+bool CVKRClientObserver::TrackObserver::BitmaskCreate(const void* modify, uint16_t x, uint16_t y, uint16_t width,
+                                                      uint16_t height) {
+  segment_edit_ = owner_->tm_comm_->GetModify<CTMSegmentKind>(modify);
+  if (!segment_edit_) return false;
+  segment_edit_->BitmaskCreate(x, y, width, height);
+  return true;
+}
+
+bool CVKRClientObserver::TrackObserver::BitmaskSetBit(const void* modify, uint16_t x, uint16_t y) {
+  CTMModifySegment* copy = FindSegmentEdit(modify);
+  return copy && copy->BitmaskSetBit(x, y);
+}
+
+bool CVKRClientObserver::TrackObserver::BitmaskBitIsSet(uint32_t segment_id, uint16_t x, uint16_t y) {
+  if (!segment_ || segment_->GetId() != segment_id) segment_ = owner_->tm_comm_->Find<CTMSegmentKind>(segment_id);
+  if (!segment_) {
+    LogSdk("[SDK] The segment ID '%u' is not found.\n", segment_id);
+    return false;
+  }
+  return segment_->BitmaskBitIsSet(x, y);
+}
+
+CTMSequenceSegment* CVKRClientObserver::TrackObserver::FindSequenceSegmentAtPoint(
+    const qbx_tracksolution_t* track_solution, uint16_t x, uint16_t y) {
+  if (!track_solution || !owner_->IsStreaming()) return nullptr;
+  return owner_->tm_comm_->FindSequenceSegmentAtPoint(track_solution->id, x, y);
+}
+
+bool CVKRClientObserver::TrackObserver::SetSequenceSegmentStateAtPoint(const qbx_tracksolution_t* track_solution,
+                                                                       uint16_t x, uint16_t y, uint8_t state) {
+  CTMSequenceSegment* found = FindSequenceSegmentAtPoint(track_solution, x, y);
+  if (!found) return false;
+  CTMModifySequenceSegment* copy = owner_->tm_comm_->Update<CTMSequenceSegmentKind>(found->GetId());
+  if (!copy) return false;
+  copy->SetStatus(state);
+  return true;
 }

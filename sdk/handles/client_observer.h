@@ -23,9 +23,11 @@
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/graphics/graphics_comm_observer.h"
 #include "sdk/handles/client_timing.h"
+#include "managers/track/track_comm_observer.h"
 #include "sdk/handles/vkr_client.h"
 #include "sdk/include/kestro_sdk_graphics.h"
 
+class CTMModifySegment;
 class CVKREventDataObserver;
 
 // The chart-image callback of a client handle: the image's record, its bytes
@@ -149,16 +151,61 @@ class CVKRClientObserver : public CVKRClient {
     CVKRClientObserver* owner_;
   };
 
+  // The track manager's observer part: the seven list callbacks, and the
+  // bitmask and point operations with the two segment caches they keep: the
+  // segment the last bitmask test found and the editable segment copy the
+  // last bitmask edit found. Every segment notification drops both; a
+  // commit or rollback drops the copy.
+  class TrackObserver : public CTMCommObserver {
+   public:
+    explicit TrackObserver(CVKRClientObserver* owner) : owner_(owner) {}
+    ~TrackObserver() override = default;
+
+    // The copy behind the modify handle gets a new bitmask; false when no
+    // copy is found (with the gate's or the container's line).
+    bool BitmaskCreate(const void* modify, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+    bool BitmaskSetBit(const void* modify, uint16_t x, uint16_t y);
+    // The bit of a cached segment; false with a line for an unknown id.
+    bool BitmaskBitIsSet(uint32_t segment_id, uint16_t x, uint16_t y);
+    // The sequence segment of the track solution at the point, while
+    // streaming; none for a NULL record.
+    CTMSequenceSegment* FindSequenceSegmentAtPoint(const qbx_tracksolution_t* track_solution, uint16_t x, uint16_t y);
+    // Sets the status of that sequence segment in a new pending copy.
+    bool SetSequenceSegmentStateAtPoint(const qbx_tracksolution_t* track_solution, uint16_t x, uint16_t y,
+                                        uint8_t state);
+    void ForgetSegmentEdit() { segment_edit_ = nullptr; }
+
+    void OnConnected() override;
+    void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override;
+    void OnSegments(uint32_t kind, uint32_t request_id, CObjectVector<CTMSegment>& list) override;
+    void OnSegmentDiagSettings(uint32_t kind, uint32_t request_id,
+                               CObjectVector<CTMSegmentDiagSettings>& list) override;
+    void OnSequences(uint32_t kind, uint32_t request_id, CObjectVector<CTMSequence>& list) override;
+    void OnSequenceSegments(uint32_t kind, uint32_t request_id, CObjectVector<CTMSequenceSegment>& list) override;
+    void OnTrackSolutions(uint32_t kind, uint32_t request_id, CObjectVector<CTMTrackSolution>& list) override;
+    void OnTrackSolutionGroups(uint32_t kind, uint32_t request_id, CObjectVector<CTMTrackSolutionGroup>& list) override;
+
+   private:
+    CTMModifySegment* FindSegmentEdit(const void* modify);
+
+    CVKRClientObserver* owner_;
+    CTMSegment* segment_ = nullptr;
+    CTMModifySegment* segment_edit_ = nullptr;
+  };
+
+ public:
+  TrackObserver& GetTrackPart() { return track_observer_; }
+
+ private:
   ApplianceObserver appliance_observer_{this};
   DecoderObserver decoder_observer_{this};
+  TrackObserver track_observer_{this};
   BeaconObserver beacon_observer_{this};
   GraphicsObserver graphics_observer_{this};
   CVKRTimingPart timing_part_{this};
   // The handle's event-data handles in creation order; the client frees
   // those the application left before freeing the client.
   CObjectVector<CVKREventDataObserver> event_datas_;
-  // The editable segment copy the last bitmask edit found (track manager).
-  const void* cached_segment_edit_ = nullptr;
 };
 
 // The list notification every list callback shares: an array of the public

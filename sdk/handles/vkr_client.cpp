@@ -14,6 +14,7 @@
 #include "managers/graphics/graphics_comm.h"
 #include "managers/timing/timing_comm.h"
 #include "managers/timing/timing_protocol.h"
+#include "managers/track/track_comm.h"
 #include "managers/track/track_protocol.h"
 #include "sdk/kestro_client_sdk.h"
 #include "transport/stream_client.h"
@@ -42,7 +43,7 @@ CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
   gm_comm_ = AddComm<CGMComm>(kGraphicsManager, kGraphicsManagerVersion, kCommObserverPlaces);
   ti_comm_ = AddComm<CTIComm>(kTimingManager, kTimingManagerVersion, kCommObserverPlaces);
-  AddManager(kTrackManager, kTrackManagerVersion);
+  tm_comm_ = AddComm<CTMComm>(kTrackManager, kTrackManagerVersion, kCommObserverPlaces);
   for (CommRow& row : comms_)
     if (row.comm) row.comm->SetMessageHeader(row.service, 0);
 }

@@ -30,6 +30,7 @@ class CGMComm;
 class CTIComm;
 class CKestroClientSDK;
 class CPFUStreamLayer;
+class CTMComm;
 
 class CVKRClient : public CApplianceClient {
  public:
@@ -79,6 +80,7 @@ class CVKRClient : public CApplianceClient {
   CDMComm* GetDecoderComm() const { return dm_comm_; }
   CGMComm* GetGraphicsComm() const { return gm_comm_; }
   CTIComm* GetTimingComm() const { return ti_comm_; }
+  CTMComm* GetTrackComm() const { return tm_comm_; }
   // The comm of a manager service; null for a service without one.
   CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
@@ -106,6 +108,7 @@ class CVKRClient : public CApplianceClient {
   CDMComm* dm_comm_ = nullptr;
   CGMComm* gm_comm_ = nullptr;
   CTIComm* ti_comm_ = nullptr;
+  CTMComm* tm_comm_ = nullptr;
 
  private:
   // One manager of the appliance: its service, the one version word the

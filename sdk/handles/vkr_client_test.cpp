@@ -6,6 +6,8 @@
 
 #include "foundation/rk_time.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/timing/timing_comm.h"
+#include "managers/track/track_comm.h"
 #include "sdk/kestro_client_sdk.h"
 #include "support/trace_capture.h"
 
@@ -97,13 +99,71 @@ TEST_F(VKRClient, MessagesAreRoutedByServiceAndVersion) {
   CMessage* unknown = new CMessage(0x630001, 0, 0, 0x01000042);
   unknown->SetSource(99, 0);
   client_.OnApplianceMessage(unknown);  // dropped silently
-  CMessage* track = new CMessage(0x130001, 0, 0, 0x01000008);
-  track->SetSource(kServiceTrackManager, 0);
-  client_.OnApplianceMessage(track);  // no comm for it here: dropped
+  CMessage* timing = new CMessage(0x140001, 0, 0, 0x01000002);
+  timing->SetSource(kServiceTimingManager, 0);
+  timing->WriteString("timing-manager").WriteUInt32(1);
+  timing->Rewind();
+  client_.OnApplianceMessage(timing);  // to the timing comm, which takes it without a word
   EXPECT_TRUE(trace.Lines().empty());
+  EXPECT_TRUE(client_.GetTimingComm()->IsConnected());
+  // The track manager's announcement reaches its comm with its version only.
+  CMessage* track = new CMessage(0x130001, 0, 0, 0x01000007);
+  track->SetSource(kServiceTrackManager, 0x30);
+  track->WriteString("track-manager").WriteUInt32(1);
+  track->Rewind();
+  client_.OnApplianceMessage(track);
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"[SDK] Received message 00130001 with wrong version [01000007 != 01000008]\n"});
+  EXPECT_FALSE(client_.GetTrackComm()->IsConnected());
+  track = new CMessage(0x130001, 0, 0, 0x01000008);
+  track->SetSource(kServiceTrackManager, 0x30);
+  track->WriteString("track-manager").WriteUInt32(1);
+  track->Rewind();
+  client_.OnApplianceMessage(track);
+  EXPECT_EQ(client_.GetTrackComm()->GetManagerAddress(), 0x30u);
   // Messages from the comms to anything but a manager are deleted.
   client_.Post(new CMessage(0x250001, 37, 0, 0));
   client_.Post(new CMessage(1, 0, 0, 0));
+}
+
+// The comms' messages as the client would send them.
+class RecordingClient : public CVKRClient {
+ public:
+  using CVKRClient::CVKRClient;
+  void Post(CMessage* message) override {
+    ids.push_back(message->GetId());
+    delete message;
+  }
+  std::vector<uint32_t> ids;
+};
+
+CMessage* FromManager(uint32_t id, uint16_t service, uint32_t version) {
+  CMessage* m = new CMessage(id, 0, 0, version);
+  m->SetSource(service, 0x30);
+  return m;
+}
+
+TEST(VKRClientCommit, TheTrackManagersCommitsFollowTheOtherManagers) {
+  CKestroClientSDK sdk("t", nullptr);
+  RecordingClient client(&sdk, nullptr);
+  uint8_t login[1360] = {};
+  login[4] = 10;
+  client.OnLoginInfo(login);
+  CMessage* announce = FromManager(0x130001, kServiceTrackManager, 0x01000008);
+  announce->WriteString("track-manager").WriteUInt32(1);
+  announce->Rewind();
+  client.OnApplianceMessage(announce);
+  client.GetTrackComm()->SubscribeSystemSetup(1);
+  CMessage* reply = FromManager(0x130004, kServiceTrackManager, 0x01000008);
+  reply->WriteUInt32(1);
+  reply->Rewind();
+  client.OnApplianceMessage(reply);
+  ASSERT_NE(client.GetTrackComm()->Insert<CTMSectorKind>(4, kNoId), nullptr);
+  ASSERT_NE(client.GetApplianceComm()->InsertSystemSetup(kNoId), nullptr);
+  client.ids.clear();
+  EXPECT_TRUE(client.CommitAll());
+  ASSERT_EQ(client.ids.size(), 2u);
+  EXPECT_EQ(client.ids[0] >> 16, kServiceApplianceManager);
+  EXPECT_EQ(client.ids[1], 0x130013u);
 }
 
 }  // namespace

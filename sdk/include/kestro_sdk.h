@@ -78,6 +78,7 @@
 #include "kestro_sdk_appliance_objects.h"
 #include "kestro_sdk_beacon_objects.h"
 #include "kestro_sdk_decoder_objects.h"
+#include "kestro_sdk_track_objects.h"
 
 /* The QBX classes over the records. */
 #ifdef __cplusplus
@@ -86,6 +87,7 @@
 #include "kestro_sdk_graphics_classes.h"
 #include "kestro_sdk_beacon_classes.h"
 #include "kestro_sdk_timing_classes.h"
+#include "kestro_sdk_track_classes.h"
 #endif
 
 #endif /* KESTRO_SDK_H */

@@ -14,6 +14,7 @@
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_beacon.h"
 #include "kestro_sdk_decoder.h"
+#include "kestro_sdk_track.h"
 #include "kestro_sdk_types.h"
 
 /* Connection states: the state argument of the connection-state callback and
@@ -29,9 +30,7 @@
 #define VKR_CONNECTIONSTATE_DISCONNECT_FORCED 8u          /* "disconnect forced": by vkr_disconnect */
 #define VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER 9u /* "disconnect forced by server" */
 
-/* Object-data codes: the code argument of vkr_objectdata_*. The track codes
- * (segments, sectors, sequences, track solutions) name a manager this
- * library does not follow yet: their functions return false. */
+/* Object-data codes: the code argument of vkr_objectdata_*. */
 #define VKR_OBJECTDATA_DECODER 0u
 #define VKR_OBJECTDATA_IOTERMINAL 1u
 #define VKR_OBJECTDATA_LOOP 2u
@@ -47,15 +46,6 @@
 #define VKR_OBJECTDATA_TRACKSOLUTION 12u
 #define VKR_OBJECTDATA_TRACKSOLUTIONGROUP 13u
 
-/* Records of the track manager, whose object data this library does not
- * follow yet; their callbacks can be set and are kept. */
-typedef struct qbx_segment_s qbx_segment_t;
-typedef struct qbx_segmentdiagsettings_s qbx_segmentdiagsettings_t;
-typedef struct qbx_tracksolution_s qbx_tracksolution_t;
-typedef struct qbx_tracksolutiongroup_s qbx_tracksolutiongroup_t;
-typedef struct qbx_sequence_s qbx_sequence_t;
-typedef struct qbx_sequencesegment_s qbx_sequencesegment_t;
-typedef struct qbx_sector_s qbx_sector_t;
 
 /* Callback types. */
 
@@ -83,10 +73,10 @@ typedef void(QBX_CALL* vkr_notify_ioterminal_t)(vkr_handle_t* handle, uint32_t k
 /* A list of loops. */
 typedef void(QBX_CALL* vkr_notify_loop_t)(vkr_handle_t* handle, uint32_t kind, const qbx_loop_t* const* records,
                                            uint32_t count, void* context);
-/* A list of segments (track manager; not raised yet). */
+/* A list of segments (track manager). */
 typedef void(QBX_CALL* vkr_notify_segment_t)(vkr_handle_t* handle, uint32_t kind, const qbx_segment_t* const* records,
                                               uint32_t count, void* context);
-/* A list of segment diag settings (track manager; not raised yet). */
+/* A list of segment diag settings (track manager). */
 typedef void(QBX_CALL* vkr_notify_segmentdiagsettings_t)(vkr_handle_t* handle, uint32_t kind,
                                                           const qbx_segmentdiagsettings_t* const* records,
                                                           uint32_t count, void* context);
@@ -102,22 +92,25 @@ typedef void(QBX_CALL* vkr_notify_transpondergroup_t)(vkr_handle_t* handle, uint
 typedef void(QBX_CALL* vkr_notify_beacondownloadconfig_t)(vkr_handle_t* handle, uint32_t kind,
                                                            const qbx_beacondownloadconfig_t* const* records,
                                                            uint32_t count, void* context);
-/* A list of track solutions (track manager; not raised yet). */
+/* A list of track solutions (track manager). */
 typedef void(QBX_CALL* vkr_notify_tracksolution_t)(vkr_handle_t* handle, uint32_t kind,
                                                     const qbx_tracksolution_t* const* records, uint32_t count,
                                                     void* context);
-/* A list of track-solution groups (track manager; not raised yet). */
+/* A list of track-solution groups (track manager). */
 typedef void(QBX_CALL* vkr_notify_tracksolutiongroup_t)(vkr_handle_t* handle, uint32_t kind,
                                                          const qbx_tracksolutiongroup_t* const* records,
                                                          uint32_t count, void* context);
-/* A list of sequences (track manager; not raised yet). */
+/* A list of sequences (track manager). */
 typedef void(QBX_CALL* vkr_notify_sequence_t)(vkr_handle_t* handle, uint32_t kind,
                                                const qbx_sequence_t* const* records, uint32_t count, void* context);
-/* A list of sequence segments (track manager; not raised yet). */
+/* A list of sequence segments (track manager). */
 typedef void(QBX_CALL* vkr_notify_sequencesegment_t)(vkr_handle_t* handle, uint32_t kind,
                                                       const qbx_sequencesegment_t* const* records, uint32_t count,
                                                       void* context);
-/* A list of sectors (track manager; not raised yet). */
+/* A list of sectors (track manager). When a sector, segment, sequence or
+ * sequence segment of a track solution changes, the library computes that
+ * track solution's sectors again and reports them as updated, before the
+ * change that caused it. */
 typedef void(QBX_CALL* vkr_notify_sector_t)(vkr_handle_t* handle, uint32_t kind, const qbx_sector_t* const* records,
                                              uint32_t count, void* context);
 
@@ -154,9 +147,9 @@ QBX_API vkr_handle_t* QBX_CALL vkr_notify_decoder(vkr_handle_t* handle, vkr_noti
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_ioterminal(vkr_handle_t* handle, vkr_notify_ioterminal_t callback);
 /* Sets the loop list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_loop(vkr_handle_t* handle, vkr_notify_loop_t callback);
-/* Sets the segment list callback (kept, not raised yet); returns the handle. */
+/* Sets the segment list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_segment(vkr_handle_t* handle, vkr_notify_segment_t callback);
-/* Sets the segment-diag-settings list callback (kept, not raised yet); returns the handle. */
+/* Sets the segment-diag-settings list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_segmentdiagsettings(vkr_handle_t* handle,
                                                               vkr_notify_segmentdiagsettings_t callback);
 /* Sets the transponder list callback; returns the handle. */
@@ -167,16 +160,16 @@ QBX_API vkr_handle_t* QBX_CALL vkr_notify_transpondergroup(vkr_handle_t* handle,
 /* Sets the beacon-download-configuration list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_beacondownloadconfig(vkr_handle_t* handle,
                                                                vkr_notify_beacondownloadconfig_t callback);
-/* Sets the track-solution list callback (kept, not raised yet); returns the handle. */
+/* Sets the track-solution list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_tracksolution(vkr_handle_t* handle, vkr_notify_tracksolution_t callback);
-/* Sets the track-solution-group list callback (kept, not raised yet); returns the handle. */
+/* Sets the track-solution-group list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_tracksolutiongroup(vkr_handle_t* handle,
                                                              vkr_notify_tracksolutiongroup_t callback);
-/* Sets the sequence list callback (kept, not raised yet); returns the handle. */
+/* Sets the sequence list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_sequence(vkr_handle_t* handle, vkr_notify_sequence_t callback);
-/* Sets the sequence-segment list callback (kept, not raised yet); returns the handle. */
+/* Sets the sequence-segment list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_sequencesegment(vkr_handle_t* handle, vkr_notify_sequencesegment_t callback);
-/* Sets the sector list callback (kept, not raised yet); returns the handle. */
+/* Sets the sector list callback; returns the handle. */
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_sector(vkr_handle_t* handle, vkr_notify_sector_t callback);
 
 /* Connection. */

@@ -58,6 +58,10 @@ TEST(RecordLayout, RecordsSitEightBytesIntoTheirClass) {
   QBX::CTransponder transponder;
   EXPECT_EQ(reinterpret_cast<const char*>(passing.GetRecord()) - reinterpret_cast<const char*>(&passing), 8);
   EXPECT_EQ(reinterpret_cast<const char*>(transponder.GetRecord()) - reinterpret_cast<const char*>(&transponder), 8);
+  QBX::CSegment segment;
+  QBX::CSector sector;
+  EXPECT_EQ(reinterpret_cast<const char*>(segment.GetRecord()) - reinterpret_cast<const char*>(&segment), 8);
+  EXPECT_EQ(reinterpret_cast<const char*>(sector.GetRecord()) - reinterpret_cast<const char*>(&sector), 8);
 }
 
 }  // namespace

@@ -415,6 +415,61 @@ std::string Describe(const QBX::CTimingConfiguration& t) {
   return v.str();
 }
 
+std::string Describe(const QBX::CSector& r) {
+  Values v;
+  v.UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId()).UInt("tracksolutionid", r.GetTrackSolutionId());
+  v.Bool("flagbit0", r.GetFlagsBit0()).UInt("order", r.GetOrder()).UInt("entryloopid", r.GetEntryLoopId());
+  v.UInt("exitloopid", r.GetExitLoopId()).Text("name", r.GetName()).Text("description", r.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CSegment& r) {
+  Values v;
+  v.Int("length", r.GetLength()).UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId());
+  v.UInt("loopid1", r.GetLoopId1()).UInt("loopid2", r.GetLoopId2()).UInt("bitmaskx", r.GetBitmaskX());
+  v.UInt("bitmasky", r.GetBitmaskY()).UInt("bitmaskwidth", r.GetBitmaskWidth());
+  v.UInt("bitmaskheight", r.GetBitmaskHeight()).Text("name", r.GetName()).Text("description", r.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CSegmentDiagSettings& r) {
+  Values v;
+  v.Int("minimumduration", r.GetMinimumDuration()).Int("maximumduration", r.GetMaximumDuration());
+  v.UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId()).UInt("segmentid", r.GetSegmentId());
+  v.UInt("transpondergroupid", r.GetTransponderGroupId());
+  return v.str();
+}
+
+std::string Describe(const QBX::CSequence& r) {
+  Values v;
+  v.UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId()).UInt("tracksolutionid", r.GetTrackSolutionId());
+  v.UInt("weight", r.GetWeight()).Text("name", r.GetName()).Text("description", r.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CSequenceSegment& r) {
+  Values v;
+  v.UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId()).UInt("tracksolutionid", r.GetTrackSolutionId());
+  v.UInt("sequenceid", r.GetSequenceId()).UInt("segmentid", r.GetSegmentId()).UInt("order", r.GetOrder());
+  v.UInt("entryloopid", r.GetEntryLoopId()).UInt("exitloopid", r.GetExitLoopId()).UInt("status", r.GetStatus());
+  return v.str();
+}
+
+std::string Describe(const QBX::CTrackSolution& r) {
+  Values v;
+  v.Int("length", r.GetLength()).UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId());
+  v.UInt("groupid", r.GetGroupId()).Bool("flagbit0", r.GetFlagsBit0()).Text("name", r.GetName());
+  v.Text("description", r.GetDescription());
+  return v.str();
+}
+
+std::string Describe(const QBX::CTrackSolutionGroup& r) {
+  Values v;
+  v.UInt("id", r.GetId()).UInt("systemsetupid", r.GetSystemSetupId()).Text("name", r.GetName());
+  v.Text("description", r.GetDescription());
+  return v.str();
+}
+
 // Random values with the edges of their range mixed in often.
 template <typename T>
 T RandomValue(Rng& g) {
@@ -550,6 +605,13 @@ std::vector<Kind> Kinds() {
       MakeKind<QBX::CCompetitorGroup, qbx_competitorgroup_t>("competitorgroup"),
       MakeKind<QBX::CCompetitor, qbx_competitor_t>("competitor"),
       MakeKind<QBX::CTimingConfiguration, qbx_timingconfiguration_t>("timingconfiguration"),
+      MakeKind<QBX::CSector, qbx_sector_t>("sector"),
+      MakeKind<QBX::CSegment, qbx_segment_t>("segment"),
+      MakeKind<QBX::CSegmentDiagSettings, qbx_segmentdiagsettings_t>("segmentdiagsettings"),
+      MakeKind<QBX::CSequence, qbx_sequence_t>("sequence"),
+      MakeKind<QBX::CSequenceSegment, qbx_sequencesegment_t>("sequencesegment"),
+      MakeKind<QBX::CTrackSolution, qbx_tracksolution_t>("tracksolution"),
+      MakeKind<QBX::CTrackSolutionGroup, qbx_tracksolutiongroup_t>("tracksolutiongroup"),
   };
 }
 
@@ -757,6 +819,36 @@ std::vector<Setter> Setters() {
       Number("timingconfiguration", "sessiontimeout", &CModifyTimingConfiguration::SetSessionTimeout),
       Number("timingconfiguration", "sessionholdoff", &CModifyTimingConfiguration::SetSessionHoldOff),
       Number("timingconfiguration", "flags", &CModifyTimingConfiguration::SetFlags),
+      Number("sector", "tracksolutionid", &CModifySector::SetTrackSolutionId),
+      Number("sector", "flagbit0", &CModifySector::SetFlagsBit0),
+      Number("sector", "order", &CModifySector::SetOrder),
+      Number("sector", "entryloopid", &CModifySector::SetEntryLoopId),
+      Number("sector", "exitloopid", &CModifySector::SetExitLoopId),
+      Text("sector", "name", &CModifySector::SetName),
+      Number("segment", "length", &CModifySegment::SetLength),
+      Number("segment", "loopid1", &CModifySegment::SetLoopId1),
+      Number("segment", "loopid2", &CModifySegment::SetLoopId2),
+      Text("segment", "name", &CModifySegment::SetName),
+      Number("segmentdiagsettings", "minimumduration", &CModifySegmentDiagSettings::SetMinimumDuration),
+      Number("segmentdiagsettings", "maximumduration", &CModifySegmentDiagSettings::SetMaximumDuration),
+      Number("segmentdiagsettings", "segmentid", &CModifySegmentDiagSettings::SetSegmentId),
+      Number("segmentdiagsettings", "transpondergroupid", &CModifySegmentDiagSettings::SetTransponderGroupId),
+      Number("sequence", "tracksolutionid", &CModifySequence::SetTrackSolutionId),
+      Number("sequence", "weight", &CModifySequence::SetWeight),
+      Text("sequence", "name", &CModifySequence::SetName),
+      Number("sequencesegment", "tracksolutionid", &CModifySequenceSegment::SetTrackSolutionId),
+      Number("sequencesegment", "sequenceid", &CModifySequenceSegment::SetSequenceId),
+      Number("sequencesegment", "segmentid", &CModifySequenceSegment::SetSegmentId),
+      Number("sequencesegment", "order", &CModifySequenceSegment::SetOrder),
+      Number("sequencesegment", "entryloopid", &CModifySequenceSegment::SetEntryLoopId),
+      Number("sequencesegment", "exitloopid", &CModifySequenceSegment::SetExitLoopId),
+      Number("sequencesegment", "status", &CModifySequenceSegment::SetStatus),
+      Number("tracksolution", "length", &CModifyTrackSolution::SetLength),
+      Number("tracksolution", "groupid", &CModifyTrackSolution::SetGroupId),
+      Number("tracksolution", "flagbit0", &CModifyTrackSolution::SetFlagsBit0),
+      Text("tracksolution", "name", &CModifyTrackSolution::SetName),
+      Text("tracksolution", "description", &CModifyTrackSolution::SetDescription),
+      Text("tracksolutiongroup", "name", &CModifyTrackSolutionGroup::SetName),
   };
   s.push_back({"passing", "strength", sizeof(qbx_passing_t), [](uint8_t* bytes, Rng& g) {
                  double x = RandomStrength(g);
