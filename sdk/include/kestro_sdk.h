@@ -37,10 +37,12 @@
  * Records: the library hands out pointers to plain records (qbx_passing_t
  *   and its kin) with the appliance's byte layout, identical on every word
  *   size; text fields end inside their fields. The records are plain C
- *   structs (kestro_sdk_appliance.h, kestro_sdk_decoder.h, kestro_sdk_beacon.h)
- *   that a C program reads and fills directly. A C++ application may also copy a record into
- *   its QBX class (QBX::CPassing passing(record); kestro_sdk_appliance_classes.h
- *   and kestro_sdk_decoder_classes.h, which this header includes for C++
+ *   structs, one header per manager (kestro_sdk_<manager>.h: appliance,
+ *   decoder, track, timing, beacon, graphics), that a C program reads and
+ *   fills directly; the exported functions of a manager's object kinds are
+ *   declared in kestro_sdk_<manager>_objects.h. A C++ application may also
+ *   copy a record into its QBX class (QBX::CPassing passing(record);
+ *   kestro_sdk_<manager>_classes.h, which this header includes for C++
  *   only) to use the accessors and derived values, and edit a pending change
  *   through the CModify... class constructed from the modify handle
  *   (QBX::CModifyPassing edit(handle)), whose setters write into the
