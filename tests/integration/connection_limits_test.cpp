@@ -19,6 +19,7 @@
 
 #include "kestro_sdk.h"
 #include "support/fake_appliance.h"
+#include "support/library_session.h"
 #include "support/netns_pair.h"
 #include "support/process_memory.h"
 
@@ -60,14 +61,7 @@ vkr_handle_t* NewHandle(qbx_sdk_t* sdk, Seen* seen) {
   return h;
 }
 
-bool PumpUntil(qbx_sdk_t* sdk, const std::function<bool()>& pred, Millis timeout) {
-  auto deadline = Clock::now() + timeout;
-  while (!pred()) {
-    if (Clock::now() >= deadline) return pred();
-    qbx_sdk_messagequeue_process(sdk, 1, 20000);
-  }
-  return true;
-}
+using fake::PumpUntil;
 
 Millis Since(Clock::time_point t) { return std::chrono::duration_cast<Millis>(Clock::now() - t); }
 
