@@ -23,9 +23,9 @@ std::string Python(const std::string& body, const std::string& input = "") {
   return am_test::Python("import graphics_manager as gm\n" + body, input);
 }
 
-// The fake's body of an image (a JSON spec of graphics_manager.image_body).
-std::vector<uint8_t> FakeBody(const std::string& spec) {
-  return Unhex(Python("print(gm.image_body(json.loads(sys.stdin.read()))[0].hex())\n", spec));
+// The fake's body of an image (the JSON description graphics_manager.image_body takes).
+std::vector<uint8_t> FakeBody(const std::string& layout) {
+  return Unhex(Python("print(gm.image_body(json.loads(sys.stdin.read()))[0].hex())\n", layout));
 }
 
 std::vector<uint8_t> Written(CGMChartImage& image) {

@@ -56,10 +56,10 @@ struct GraphicsProtocol {
 using Fixture = comm_test::CommFixtureOf<GraphicsProtocol>;
 
 // The fake appliance's body of an image (graphics_manager.image_body).
-std::vector<uint8_t> ImageBody(const std::string& spec) {
+std::vector<uint8_t> ImageBody(const std::string& layout) {
   return Unhex(am_test::Python("import graphics_manager as gm\n"
                                "print(gm.image_body(json.loads(sys.stdin.read()))[0].hex())\n",
-                               spec));
+                               layout));
 }
 
 TEST(GMComm, TheAnnouncementSetsTheAddressAndResetsNothing) {

@@ -41,27 +41,27 @@ assert [s.size for s, _ in REQUESTS.values()] == [9, 12, 24]
 IMAGE_KEYS = set(RECORD.defaults) | {"data", "size", "seed", "length"}
 
 
-def image_bytes(spec):
+def image_bytes(layout):
     """The image's bytes: "data" (hexadecimal), or "size" bytes, byte i
     being i mod 256, or with "seed" bytes of Python's random.Random(seed)."""
-    if "data" in spec:
-        return bytes.fromhex(spec["data"])
-    size = int(spec.get("size", 0))
+    if "data" in layout:
+        return bytes.fromhex(layout["data"])
+    size = int(layout.get("size", 0))
     if size < 0:
         raise ValueError("an image size is not negative")
-    if spec.get("seed") is not None:
-        return random.Random(spec["seed"]).randbytes(size)
+    if layout.get("seed") is not None:
+        return random.Random(layout["seed"]).randbytes(size)
     return (bytes(range(256)) * (size // 256 + 1))[:size]
 
 
-def image_body(spec):
+def image_body(layout):
     """(body, image bytes) of an image; "length" writes another length."""
-    unknown = set(spec) - IMAGE_KEYS
+    unknown = set(layout) - IMAGE_KEYS
     if unknown:
         raise ValueError("unknown image fields: %s" % ", ".join(sorted(unknown)))
-    data = image_bytes(spec)
-    record = RECORD.pack(dict(RECORD.defaults, **{k: v for k, v in spec.items() if k in RECORD.defaults}))
-    return record + struct.pack("<I", int(spec.get("length", len(data))) & 0xFFFFFFFF) + data, data
+    data = image_bytes(layout)
+    record = RECORD.pack(dict(RECORD.defaults, **{k: v for k, v in layout.items() if k in RECORD.defaults}))
+    return record + struct.pack("<I", int(layout.get("length", len(data))) & 0xFFFFFFFF) + data, data
 
 
 def parse_image(body):
@@ -105,10 +105,10 @@ class GraphicsManager(manager.ManagerResponder):
             return
         request = parse_request(frame.id, frame.body)
         request_id = frame.header["request_id"] or struct.unpack_from("<I", frame.body)[0]
-        spec = dict(self.setting("image"), requestid=request_id, width=request["width"], height=request["height"])
+        layout = dict(self.setting("image"), requestid=request_id, width=request["width"], height=request["height"])
         if frame.id == IMAGE:
-            spec["type"] = request["type"]
-        body, _ = image_body(spec)
+            layout["type"] = request["type"]
+        body, _ = image_body(layout)
         header = {"request_id": request_id, "compress": bool(self.setting("compress"))}
         conn.send(self.frame(conn, frame.id, body, frame, **header))
         self.sent(conn, frame.id, body, header)
