@@ -211,6 +211,16 @@ TEST_F(EventData, ALostConnectionClearsCachedPassingsAndTheReconnectSubscribesAg
   EXPECT_EQ(vkr_passing_get_head(events_)->id, 3u);
 }
 
+// The resend (caching) word is a flag: any value but 0 caches, 256 included
+// (a value read as a byte would be 0 there).
+TEST_F(EventData, AnyNonZeroResendWordCaches) {
+  vkr_notify_passing(events_, &OnPassings);
+  Subscribe(events_, VKR_EVENTDATA_PASSING, 0x30032, 256);
+  ASSERT_TRUE(Send(R"({"what":"inserted","passings":[{"id":5,"transponderid":1005}]})"));
+  ASSERT_TRUE(PumpUntil([&] { return vkr_passing_get_count(events_) == 1; }));
+  EXPECT_EQ(vkr_passing_find(events_, 5)->transponderid, 1005u);
+}
+
 void FreeInside(vkr_eventdata_t* events, uint32_t, const qbx_passing_t* const*, uint32_t, void* context) {
   vkr_eventdata_handle_dealloc(static_cast<vkr_handle_t*>(context), events);
 }
