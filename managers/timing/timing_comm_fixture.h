@@ -112,12 +112,12 @@ inline std::string EncodeList(const std::string& kind, const std::string& object
 }
 
 // Python that makes count objects of the kind named by the variable kind_name
-// with every field random (seeded by seed; texts printable, up to the field's
+// with every field random (the same for the same draw; texts printable, up to the field's
 // size less one; keys 1 to count; id sets ascending, each id once) into the
 // list objects.
-inline std::string RandomObjects(uint32_t count, uint32_t seed) {
+inline std::string RandomObjects(uint32_t count, uint32_t draw) {
   return "import random\n"
-         "rng = random.Random(" + std::to_string(seed) + ")\n"
+         "rng = random.Random(" + std::to_string(draw) + ")\n"
          "kind = tm.KINDS[kind_name]\n"
          "def value(k):\n"
          "    if isinstance(k, tuple):\n"

@@ -29,8 +29,8 @@ TYPED_TEST_SUITE(TimingKinds, ti_test::AllRows);
 
 // Random objects of the kind encoded by the fake: the list body, then each
 // object's record block, one per line.
-std::vector<std::string> FakeList(const char* kind, uint32_t count, uint32_t seed) {
-  return SplitLines(Python("kind_name = '" + std::string(kind) + "'\n" + ti_test::RandomObjects(count, seed) +
+std::vector<std::string> FakeList(const char* kind, uint32_t count, uint32_t draw) {
+  return SplitLines(Python("kind_name = '" + std::string(kind) + "'\n" + ti_test::RandomObjects(count, draw) +
                            "print(kind.list_body(objects).hex())\n"
                            "for o in objects:\n"
                            "    print(kind.layout.pack(kind.make(**o)).hex())\n"));
@@ -38,8 +38,8 @@ std::vector<std::string> FakeList(const char* kind, uint32_t count, uint32_t see
 
 TYPED_TEST(TimingKinds, ListsOfTheFakeBecomeTheRecordsAndGoBackByteEqual) {
   using Row = TypeParam;
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    std::vector<std::string> lines = FakeList(Row::kFake, 6, seed);
+  for (uint32_t draw : {1u, 2u, 3u}) {
+    std::vector<std::string> lines = FakeList(Row::kFake, 6, draw);
     ASSERT_EQ(lines.size(), 7u);
     TimingFixture f;
     f.Ready();
@@ -58,7 +58,7 @@ TYPED_TEST(TimingKinds, ListsOfTheFakeBecomeTheRecordsAndGoBackByteEqual) {
     EXPECT_EQ(f.sender.messages[0]->GetRequestId(), 7u);
     EXPECT_EQ(f.sender.messages[0]->GetDestinationAddress(), ti_test::kManagerAddress);
     EXPECT_EQ(f.sender.messages[0]->GetVersion(), kTimingManagerVersion);
-    EXPECT_EQ(f.sender.BodyHex(0), lines[0]) << Row::kFake << " seed " << seed;
+    EXPECT_EQ(f.sender.BodyHex(0), lines[0]) << Row::kFake << " draw " << draw;
   }
 }
 
