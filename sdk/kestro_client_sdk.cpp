@@ -41,7 +41,7 @@ void CKestroClientSDK::Post(CMessage* message) {
 }
 
 void CKestroClientSDK::ProcessMessageQueue(bool wait, int64_t timeout) {
-  if (busy_) {
+  if (IsBusy()) {
     LogSdk("[SDK] warning: message-queue is not processed, since the application is busy with a notification\n");
     return;
   }

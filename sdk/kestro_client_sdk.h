@@ -69,7 +69,13 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // Message 11: writes the item's message text as a trace line.
   void LogItem(CMessage* message);
 
-  bool IsBusy() const { return busy_; }
+  // Inside a notification: the pump runs, or a callback of one of its
+  // handles does (also one an exported function set off outside the pump:
+  // a replay, a reset, a commit).
+  bool IsBusy() const { return busy_ || notifying_ > 0; }
+  // The handles bracket each call of an application callback with these.
+  void EnterNotification() { ++notifying_; }
+  void LeaveNotification() { --notifying_; }
   const char* GetApplicationName() const { return name_; }
   void* GetContext() const { return context_; }
 
@@ -137,6 +143,8 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   void* context_;
   // Set while the pump handles messages: every notification runs with it.
   bool busy_ = false;
+  // Callbacks of the instance's handles in progress.
+  int32_t notifying_ = 0;
   CApplianceClient* cached_client_ = nullptr;
   uint32_t clock_sync_count_ = 0;
   // Read by the posting threads while the application may set it.

@@ -130,13 +130,15 @@ class CHWLContainer {
     if (on == subscribed_) return false;
     if (!sender_ || system_setup_id == kNoId) return false;
     subscribed_ = on;
-    // The subscribed flag is cleared already; a reset with unsubscribe
-    // would also clear the state of a derived container's additional
-    // requests, whose own unsubscribe must still go out.
-    if (!on) Reset(false);
     CMessage* message = NewMessage(base_id_, request_id, event_data_id);
     message->WriteUInt32(system_setup_id).WriteInt64(from).WriteInt64(to).WriteUInt32(option_).WriteUInt8(on ? 1 : 0);
     sender_->Post(message);
+    // After the unsubscribe went out: a subscribe from inside the cleared
+    // callback then follows it on the wire. The subscribed flag is cleared
+    // already; a reset with unsubscribe would also clear the state of a
+    // derived container's additional requests, whose own unsubscribe must
+    // still go out.
+    if (!on) Reset(false);
     return true;
   }
 

@@ -90,14 +90,14 @@ TEST(HWLContainer, SubscribeRequestCarriesTheHeaderAndTheTwentyFiveBytes) {
   EXPECT_EQ(f.sender.messages.size(), 1u);
 }
 
-TEST(HWLContainer, UnsubscribeClearsFirstThenSends) {
+TEST(HWLContainer, UnsubscribeSendsThenClears) {
   Fixture f;
   f.container.Request(true, 7, kOpenTime, kOpenTime, 0, 0);
   f.Receive(0, {{7, 1, 10, "a"}});
   size_t before = f.observer.seen.size();
   f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>&) {
     if (kind == kChangeCleared) {
-      EXPECT_EQ(f.sender.messages.size(), 1u);  // not yet sent
+      EXPECT_EQ(f.sender.messages.size(), 2u);  // the unsubscribe is out
     }
   };
   ASSERT_TRUE(f.container.Request(false, 7, kOpenTime, kOpenTime, 3, 0));
@@ -110,6 +110,26 @@ TEST(HWLContainer, UnsubscribeClearsFirstThenSends) {
   EXPECT_FALSE(f.container.IsSubscribed());
   EXPECT_FALSE(f.container.IsAvailable());
   EXPECT_EQ(LiveItems(), 0);
+}
+
+// An observer that subscribes again from inside the cleared report of an
+// unsubscribe: on the wire the subscribe follows the unsubscribe, so the
+// manager ends subscribed, as the container believes.
+TEST(HWLContainer, SubscribeInsideTheClearedReportOfAnUnsubscribeStands) {
+  Fixture f;
+  f.container.Request(true, 7, kOpenTime, kOpenTime, 0, 0);
+  f.Receive(0, {{7, 1, 10, "a"}});
+  f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>&) {
+    if (kind == kChangeCleared) {
+      EXPECT_TRUE(f.container.Request(true, 7, kOpenTime, kOpenTime, 0, 0));
+    }
+  };
+  ASSERT_TRUE(f.container.Request(false, 7, kOpenTime, kOpenTime, 0, 0));
+  ASSERT_EQ(f.sender.messages.size(), 3u);
+  EXPECT_EQ(f.sender.LastByte(1), 0);
+  EXPECT_EQ(f.sender.LastByte(2), 1);
+  EXPECT_TRUE(f.container.IsRequested());
+  EXPECT_TRUE(f.container.IsSubscribed());
 }
 
 TEST(HWLContainer, RequestRefusedWithoutSenderOrSystemSetupButRemembered) {

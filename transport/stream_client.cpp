@@ -93,7 +93,9 @@ bool CPFUStreamClient::StartOpening() {
 
 void CPFUStreamClient::SetState(uint32_t state, bool report) {
   state_ = state;
-  if (report) owner_->NotifyConnectionState(connection_id_, state);
+  if (!report) return;
+  reported_state_ = state;
+  owner_->NotifyConnectionState(connection_id_, state);
 }
 
 void CPFUStreamClient::Reset() {
@@ -174,8 +176,10 @@ void CPFUStreamClient::OnSocketClosed() {
 bool CPFUStreamClient::RequestClose() {
   connect_deferred_ = false;
   if (state_ == kStateInitial || state_ == kStateConnectFailed || state_ > kStateDisconnectForced) {
-    // Nothing to report; a socket left over (a refused login the appliance
-    // keeps open) still goes.
+    // The application was last told of a failed connect or login: it
+    // learns that the connection is back at the start. A socket left over
+    // (a refused login the appliance keeps open) still goes.
+    if (state_ == kStateInitial && reported_state_ != kStateInitial) SetState(kStateInitial, true);
     return socket_active_;
   }
   // Every other state ends, also while the socket is still being opened:
@@ -183,8 +187,15 @@ bool CPFUStreamClient::RequestClose() {
   SetState(kStateDisconnectForced, true);
   // A reconnect still opening is cancelled with the socket: the application
   // was told the connection is over, so it must not log in again.
+  bool socket = socket_active_ || reconnect_pending_;
   reconnect_pending_ = false;
-  return true;
+  if (socket) return true;
+  // No socket to wait for (an auto-reconnect between its tries): the end
+  // is reached at once.
+  SetState(kStateInitial, true);
+  Reset();
+  WipeCredentials();
+  return false;
 }
 
 void CPFUStreamClient::OnTimer(uint64_t now, uint64_t queued) {

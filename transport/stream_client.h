@@ -108,8 +108,10 @@ class CPFUStreamClient : public CPFUStreamFramer {
 
   // The library asks to disconnect; true when the socket must be closed.
   // Any state but initial ends in disconnect forced (reported), the
-  // opening of a socket too; in the initial state only a socket left over
-  // is closed, without a report.
+  // opening of a socket too, and then in initial (reported) once no socket
+  // is left; in the initial state a failed connect or login the
+  // application was told of is followed by initial (reported), and a
+  // socket left over is closed.
   bool RequestClose();
 
   // The tick, once a second: status report, clock request, stall detection
@@ -180,6 +182,9 @@ class CPFUStreamClient : public CPFUStreamFramer {
   uint64_t maximum_queued_ = 0;
   uint32_t purpose_ = kPurposeNone;
   uint32_t state_ = kStateInitial;
+  // The state the application was told last (a failed connect or login is
+  // reported, then the state goes back to initial unreported).
+  uint32_t reported_state_ = kStateInitial;
   int64_t last_tick_ = 0;
   uint32_t unanswered_ = 0;
   std::string appliance_host_;

@@ -355,17 +355,49 @@ TEST(StreamClient, DisconnectRequestByState) {
   EXPECT_TRUE(h.client.RequestClose());  // state 3
   EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
   h.client.OnSocketClosed();
-  // A refused login whose socket is still open: it goes, without a report.
+  // A refused login whose socket is still open: it goes; the application,
+  // told of the refusal, learns of the initial state.
   h.client.RequestConnect("h", 1, "u", "p");
   h.Hello();
   h.Receive(kMsgLogin, [](CMessage& m) { m.WriteUInt8(0); });
   int closes = h.owner.closes;
   h.owner.states.clear();
   EXPECT_TRUE(h.client.RequestClose());
-  EXPECT_TRUE(h.owner.states.empty());
+  EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{0}));
   EXPECT_EQ(h.owner.closes, closes);  // the caller closes it
   h.client.OnSocketClosed();
   EXPECT_FALSE(h.client.RequestClose());
+  EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{0}));
+}
+
+// Whatever the application was told last, a disconnect ends in the initial
+// state, reported: after a failed connect (2, then 0), and during an
+// auto-reconnect between its tries (7, then 8 and 0: no socket to wait for).
+TEST(StreamClient, DisconnectReachesTheInitialStateFromEveryState) {
+  {
+    Harness h;
+    h.client.RequestConnect("h", 1, "u", "p");  // the harness's open tries at once
+    h.client.OnConnectFailed();
+    ASSERT_EQ(h.owner.states, (std::vector<uint32_t>{1, 2}));
+    EXPECT_FALSE(h.client.RequestClose());
+    EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 2, 0}));
+    EXPECT_FALSE(h.client.RequestClose());  // told already
+    EXPECT_EQ(h.owner.states.size(), 3u);
+  }
+  {
+    Harness h;
+    h.Streaming();
+    h.client.OnSocketClosed();
+    ASSERT_EQ(h.client.GetState(), kStateAutoReconnect);
+    h.owner.states.clear();
+    EXPECT_FALSE(h.client.RequestClose());
+    EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{8, 0}));
+    EXPECT_EQ(h.client.GetState(), kStateInitial);
+    // Nothing reconnects afterwards.
+    int reconnects = h.owner.reconnects;
+    h.client.OnTimer(kNow + 10000000, 0);
+    EXPECT_EQ(h.owner.reconnects, reconnects);
+  }
 }
 
 // A greeting or login reply that cannot be read ends the connection as a

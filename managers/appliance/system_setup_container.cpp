@@ -144,12 +144,21 @@ void CSystemSetupContainer::OnPicture(CMessage& message) {
   if (kind == kChangeAllData)
     LogSdk("[SDK] System-setup picture (%u bytes) has been received.\n", picture_->GetDataLength());
   CAMSystemSetupPicture* reported = picture_.get();
-  GetTarget().Report(&CAMCommObserver::OnSystemSetupPicture, kind, reported, message.GetRequestId());
+  uint32_t request_id = message.GetRequestId();
+  // A receiver that drops the picture (a system-setup switch from inside)
+  // frees it: the others are spared.
+  const uint64_t clears = picture_clears_;
+  GetTarget().ReportUntil([&] { return picture_clears_ != clears; }, &CAMCommObserver::OnSystemSetupPicture, kind,
+                          reported, request_id);
 }
 
 void CSystemSetupContainer::ClearPicture() {
+  const uint64_t clears = ++picture_clears_;
   CAMSystemSetupPicture* reported = picture_.get();
-  GetTarget().Report(&CAMCommObserver::OnSystemSetupPicture, kChangeCleared, reported, kNoId);
+  GetTarget().ReportUntil([&] { return picture_clears_ != clears; }, &CAMCommObserver::OnSystemSetupPicture,
+                          kChangeCleared, reported, kNoId);
+  // A clear from inside a receiver has done the rest.
+  if (picture_clears_ != clears) return;
   if (picture_) picture_->ClearData();
   edited_picture_.reset();
   picture_.reset();

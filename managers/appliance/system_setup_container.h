@@ -93,6 +93,9 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   CSystemSetupFollower* follower_;
   bool picture_requested_ = false;
   bool picture_subscribed_ = false;
+  // Counts the clears of the picture, so that a report can tell that a
+  // receiver dropped it.
+  uint64_t picture_clears_ = 0;
   std::unique_ptr<CAMSystemSetupPicture> picture_;
   std::unique_ptr<CAMModifySystemSetupPicture> edited_picture_;
   CObjectMap<std::string, CAMTimezone> timezones_;

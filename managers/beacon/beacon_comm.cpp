@@ -63,8 +63,10 @@ CMessage* CBMComm::NewSubscription(uint32_t id) {
 
 void CBMComm::OnSystemSetupAccepted(uint32_t id) {
   ForEachObserver([id](CBMCommObserver* o) { o->OnSystemSetupSubscribed(id); });
-  if (configs_.IsRequested()) configs_.Request(true, id, kOpenTime, kOpenTime, 0, 0);
-  ForEachEventData([id](CBMEventData* e) { e->Resubscribe(id, true); });
+  // With the id current now: an observer may have switched from inside.
+  const uint32_t current = current_id_;
+  if (configs_.IsRequested()) configs_.Request(true, current, kOpenTime, kOpenTime, 0, 0);
+  ForEachEventData([current](CBMEventData* e) { e->Resubscribe(current, true); });
 }
 
 void CBMComm::OnSystemSetupLeft(bool reset_containers) {

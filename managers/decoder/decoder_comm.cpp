@@ -219,7 +219,8 @@ CDMDecoder* CDMComm::FindDecoderByIp(uint32_t ip) const {
 }
 
 void CDMComm::UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& list) {
-  CObjectVector<CDMDecoder> removed;
+  // Ids: the event datas' callbacks may free the decoders of the list.
+  std::vector<int64_t> removed;
   for (CDMDecoder* decoder : list) {
     int64_t id = decoder->GetId();
     bool known = online_decoders_.count(id) != 0;
@@ -233,23 +234,22 @@ void CDMComm::UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& lis
           online_decoders_.insert(id);
         } else if (known) {
           online_decoders_.erase(id);
-          removed.Add(decoder);
+          removed.push_back(id);
         }
         break;
       case kChangeDeleted:
       case kChangeCleared:
         if (known) {
           online_decoders_.erase(id);
-          removed.Add(decoder);
+          removed.push_back(id);
         }
         break;
       default:
         break;
     }
   }
-  if (removed.IsEmpty()) return;
+  if (removed.empty()) return;
   ForEachEventData([&removed](CDMEventData* e) { e->OnDecoderRemoved(removed); });
-  removed.RemoveAll();
 }
 
 // ---- decoder commands -------------------------------------------------------

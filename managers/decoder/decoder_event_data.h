@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/object_vector.h"
 #include "managers/decoder/aux_event_container.h"
@@ -120,14 +121,10 @@ class CDMEventData : public CEventData<CDMEventDataObserver> {
   // latest aux status of it and its decoder information are reported
   // removed and dropped.
   void RemoveDecoder(int64_t decoder_id);
-  // The same for every decoder of the list, up to its end or its first null
-  // entry.
-  template <typename Decoder>
-  void OnDecoderRemoved(CObjectVector<Decoder>& decoders) {
-    for (Decoder* decoder : decoders) {
-      if (!decoder) break;
-      RemoveDecoder(decoder->GetId());
-    }
+  // The same for every decoder of the ids; by id, since a callback may
+  // free the decoder objects (an unsubscribe of the setup data) on the way.
+  void OnDecoderRemoved(const std::vector<int64_t>& decoder_ids) {
+    for (int64_t id : decoder_ids) RemoveDecoder(id);
   }
 
   // Lookups by id (null with the id map off).

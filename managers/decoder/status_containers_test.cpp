@@ -235,16 +235,8 @@ TEST(LatestStatus, DecodersThatGoAway) {
   EXPECT_EQ(f.events->FindCurrentAuxStatus(20), nullptr);
   EXPECT_NE(f.events->FindCurrentAuxStatus(30), nullptr);
   EXPECT_EQ(f.events->FindCurrentDecoderStatus(7), nullptr);
-  // Through the comm's list of decoders.
-  struct Decoder {
-    int64_t GetId() const { return id; }
-    int64_t id;
-  } seven{7}, eight{8};
-  CObjectVector<Decoder> gone;
-  gone.Add(&seven);
-  gone.Add(nullptr);
-  gone.Add(&eight);
-  f.events->OnDecoderRemoved(gone);  // a null entry ends the list
+  // Through the comm's list of the ids that went.
+  f.events->OnDecoderRemoved({7});
   EXPECT_EQ(f.observer.Take(f.observer.singles), (Lines{"auxstatus 3 30"}));
   EXPECT_NE(f.events->FindCurrentAuxStatus(40), nullptr);
   EXPECT_TRUE(f.observer.lists.empty());

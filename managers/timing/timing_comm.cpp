@@ -87,9 +87,12 @@ CMessage* CTIComm::NewSubscription(uint32_t id) {
 
 void CTIComm::OnSystemSetupAccepted(uint32_t id) {
   ForEachObserver([id](CTICommObserver* o) { o->OnSystemSetupSubscribed(id); });
+  // With the id current now: an observer may have switched from inside, and
+  // then the containers wait for that reply (no id is current meanwhile).
+  const uint32_t current = current_id_;
   for (uint32_t type : kRequestOrder) {
-    WithContainer(*this, type, [id](auto& container) {
-      if (container.IsRequested()) container.Request(id);
+    WithContainer(*this, type, [current](auto& container) {
+      if (container.IsRequested()) container.Request(current);
     });
   }
 }

@@ -187,6 +187,33 @@ TEST(TIComm, ASwitchDuringAPendingSubscriptionEndsOnTheNewest) {
   EXPECT_EQ(f.sender.Ids(), (Ids{kTiSystemSetupSubscribe, kTiRuns}));
 }
 
+// An observer that switches from inside the subscribed report: the
+// containers ask for the system setup current then (none, while the switch
+// is pending), not for the reply's.
+TEST(TIComm, ASwitchFromInsideTheSubscribedReportRequestsTheNewSetup) {
+  TimingFixture f;
+  struct Switcher : RecordingObserver {
+    CTIComm* comm = nullptr;
+    void OnSystemSetupSubscribed(uint32_t id) override {
+      RecordingObserver::OnSystemSetupSubscribed(id);
+      if (id == 1) comm->SubscribeSystemSetup(2);
+    }
+  } switcher;
+  switcher.comm = &f.comm;
+  switcher.Attach(&f.comm);
+  f.Connect();
+  f.comm.RequestData(true, CTIComm::kDataRuns, 0);
+  f.comm.SubscribeSystemSetup(1);
+  f.sender.Clear();
+  f.Subscribed(1);
+  ASSERT_EQ(f.sender.Ids(), Ids{kTiSystemSetupSubscribe});
+  EXPECT_EQ(f.sender.BodyHex(0), "02000000");
+  f.Subscribed(2);
+  ASSERT_EQ(f.sender.Ids(), (Ids{kTiSystemSetupSubscribe, kTiRuns}));
+  EXPECT_EQ(f.sender.BodyHex(1), RequestBody(2));
+  switcher.Detach(&f.comm);
+}
+
 TEST(TIComm, SubscriptionsThatSendNothingAndASwitchThatResetsTheData) {
   TimingFixture f;
   // While a connect request is pending nothing goes out.

@@ -70,9 +70,12 @@ CMessage* CTMComm::NewSubscription(uint32_t id) {
 
 void CTMComm::OnSystemSetupAccepted(uint32_t id) {
   ForEachObserver([id](CTMCommObserver* o) { o->OnSystemSetupSubscribed(id); });
+  // With the id current now: an observer may have switched from inside.
+  const uint32_t current = current_id_;
   for (uint32_t type : kResubscribeOrder) {
     ForEachContainer([&](auto& c) {
-      if (KindOf<decltype(c)>::kDataType == type && c.IsRequested()) c.Request(true, id, kOpenTime, kOpenTime, 0, 0);
+      if (KindOf<decltype(c)>::kDataType == type && c.IsRequested())
+        c.Request(true, current, kOpenTime, kOpenTime, 0, 0);
     });
   }
 }

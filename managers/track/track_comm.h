@@ -35,6 +35,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -160,9 +161,11 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
   void RebuildIndexes();
   // Paths and lengths of the sectors of one track solution, reported to
   // the observers as updated (none without sectors or without the data of
-  // the five kinds the computation reads).
-  void ComputeTrackSolutionSectors(uint32_t track_solution_id);
-  void RecomputeAllSectors();
+  // the five kinds the computation reads); the sectors of fresh, which the
+  // observers have not been given yet, are computed but not reported.
+  using SectorIds = std::unordered_set<uint32_t>;
+  void ComputeTrackSolutionSectors(uint32_t track_solution_id, const SectorIds* fresh = nullptr);
+  void RecomputeAllSectors(const SectorIds* fresh = nullptr);
   // The sort orders: sequence segments by the weight of their sequence,
   // then their order (those of an unknown sequence first); sectors by
   // order. Both are strict weak orders over the signed values; a sort with
@@ -256,7 +259,7 @@ class CTMComm : public CSystemSetupFollowing<CTMCommObserver> {
   // all data recomputes everything; any other change rebuilds the indexes
   // and recomputes the track solutions the ids name, ascending, until a
   // callback has reset a kind.
-  void Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_ids);
+  void Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_ids, const SectorIds* fresh = nullptr);
 
   template <typename K>
   typename K::Modify* InsertCopy(uint32_t id) {

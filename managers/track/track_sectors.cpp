@@ -329,7 +329,7 @@ uint64_t CTMComm::Generation() const {
          Container<CTMTrackSolutionKind>().GetResetCount();
 }
 
-void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id) {
+void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id, const SectorIds* fresh) {
   if (!SectorDataAvailable()) return;
   auto found = sector_index_.find(track_solution_id);
   if (found == sector_index_.end()) return;
@@ -341,7 +341,7 @@ void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id) {
     ids.clear();
     for (uint32_t node : path.nodes) ids.push_back(entry_loop_index_.nodes[node].segment->GetId());
     sector->SetPath(ids, PathLength(path));
-    result.Add(sector);
+    if (!fresh || !fresh->count(sector->GetId())) result.Add(sector);
   }
   if (result.IsEmpty()) return;
   // To the observers only (the comm's own sector work does not run for
@@ -354,7 +354,7 @@ void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id) {
                                                        &CTMCommObserver::OnSectors, kind, request_id, result);
 }
 
-void CTMComm::RecomputeAllSectors() {
+void CTMComm::RecomputeAllSectors(const SectorIds* fresh) {
   if (!SectorDataAvailable()) return;
   RebuildIndexes();
   std::vector<uint32_t> ids;
@@ -362,25 +362,30 @@ void CTMComm::RecomputeAllSectors() {
   const uint64_t generation = Generation();
   for (uint32_t id : ids) {
     if (Generation() != generation) return;
-    ComputeTrackSolutionSectors(id);
+    ComputeTrackSolutionSectors(id, fresh);
   }
 }
 
-void CTMComm::Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_ids) {
+void CTMComm::Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_ids, const SectorIds* fresh) {
   if (kind == kChangeAllData) {
-    RecomputeAllSectors();
+    RecomputeAllSectors(fresh);
     return;
   }
   RebuildIndexes();
   const uint64_t generation = Generation();
   for (uint32_t id : track_solution_ids) {
     if (Generation() != generation) return;
-    ComputeTrackSolutionSectors(id);
+    ComputeTrackSolutionSectors(id, fresh);
   }
 }
 
 void CTMComm::OnSectors(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list) {
-  Recompute(kind, TrackSolutionsOf(list));
+  // Sectors of an all-data or inserted list reach the observers in that
+  // list, paths computed: no id is reported updated before it was given.
+  SectorIds fresh;
+  if (kind == kChangeAllData || kind == kChangeInserted)
+    for (CTMSector* s : list) fresh.insert(s->GetId());
+  Recompute(kind, TrackSolutionsOf(list), fresh.empty() ? nullptr : &fresh);
 }
 
 void CTMComm::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {

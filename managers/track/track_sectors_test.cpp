@@ -6,6 +6,7 @@
 // hit test against the same reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -45,12 +46,21 @@ class ListBuilder {
   std::vector<std::unique_ptr<T>> objects_;
 };
 
-// Also every recomputed sector with its path: "<ts> <sector> <length> ids".
+// Also every sector with its path as a list carries it, recomputed
+// (updated) or new (all data, inserted: those of a known track solution,
+// once the five kinds the computation reads have data):
+// "<ts> <sector> <length> ids".
 class PathObserver : public tm_test::Observer {
  public:
+  bool Computed(const CTMSector& s) const {
+    return comm && comm->IsDataAvailable<CTMSectorKind>() && comm->IsDataAvailable<CTMSegmentKind>() &&
+           comm->IsDataAvailable<CTMSequenceKind>() && comm->IsDataAvailable<CTMSequenceSegmentKind>() &&
+           comm->IsDataAvailable<CTMTrackSolutionKind>() && comm->Find<CTMTrackSolutionKind>(s.GetTrackSolutionId());
+  }
   void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override {
-    if (kind == kChangeUpdated)
+    if (kind == kChangeUpdated || kind == kChangeAllData || kind == kChangeInserted)
       for (CTMSector* s : list) {
+        if (kind != kChangeUpdated && !Computed(*s)) continue;
         std::string line = std::to_string(s->GetTrackSolutionId()) + " " + std::to_string(s->GetId()) + " " +
                            std::to_string(s->GetComputedLength());
         for (uint32_t id : s->GetPath()) line += " " + std::to_string(id);
@@ -59,10 +69,14 @@ class PathObserver : public tm_test::Observer {
     tm_test::Observer::OnSectors(kind, request_id, list);
   }
   std::vector<std::string> paths;
+  const CTMComm* comm = nullptr;
 };
 
 struct SectorFixture : tm_test::TrackFixtureOf<PathObserver> {
-  SectorFixture() { ReadyWithEverything(); }
+  SectorFixture() {
+    observer.comm = &comm;
+    ReadyWithEverything();
+  }
   // One sequence segment a line: id, sequence, entry, exit, segment
   // length; a segment of the same id carries the length.
   void Track(const std::vector<std::vector<int64_t>>& sequence_segments, const std::vector<uint32_t>& weights = {1},
@@ -268,9 +282,13 @@ TEST(TrackSectors, GeneratedTracksMatchTheReference) {
       f.Deliver(kTmSequenceSegments, t->ss.Bytes());
       f.Deliver(kTmSegments, t->segments.Bytes());
       EXPECT_TRUE(f.TakePaths().empty());
-      // The last kind's data computes every track solution.
+      // The last kind's data computes every track solution; the sectors
+      // arrive in their all-data list (in arrival order), paths computed.
       f.Deliver(kTmSectors, t->sectors.Bytes());
-      EXPECT_EQ(f.TakePaths(), t->expected);
+      Lines taken = f.TakePaths(), expected = t->expected;
+      std::sort(taken.begin(), taken.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(taken, expected);
       if (!t->update.empty()) {
         f.Deliver(kTmSequenceSegments + 2, t->update);
         EXPECT_EQ(f.TakePaths(), t->expected_after);
@@ -300,7 +318,10 @@ TEST(TrackSectors, RecomputedSectorsReachTheObserversBeforeTheirCause) {
               r.entryloopid = 1;
               r.exitloopid = 2;
             }));
-  EXPECT_EQ(f.observer.Take(), (Lines{"sectors 2 #0 [7 8 9]", "sectors 1 #0 [9]"}));
+  // The new sector is not reported updated before it is inserted; it
+  // arrives with its path.
+  EXPECT_EQ(f.observer.Take(), (Lines{"sectors 2 #0 [7 8]", "sectors 1 #0 [9]"}));
+  EXPECT_EQ(f.TakePaths(), (Lines{"1 7 65 1 2", "1 8 60 2", "1 9 5 1"}));
   // A segment no sequence segment uses computes nothing.
   f.Deliver(kTmSegments + 1, ListOf<CTMSegment>({40}));
   EXPECT_EQ(f.observer.Take(), (Lines{"segments 1 #0 [40]"}));

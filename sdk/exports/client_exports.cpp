@@ -6,14 +6,16 @@
 using namespace exports;
 
 QBX_API vkr_handle_t* QBX_CALL vkr_handle_alloc(qbx_sdk_t* sdk, void* context) {
-  if (!sdk) return nullptr;
-  CVKRClientObserver* client = AllocClient(SdkOf(sdk), context);
+  CKestroClientSDK* instance = SdkOf(sdk);
+  if (!instance) return nullptr;
+  CVKRClientObserver* client = AllocClient(instance, context);
   return client ? client->Handle() : nullptr;
 }
 
 QBX_API void QBX_CALL vkr_handle_dealloc(qbx_sdk_t* sdk, vkr_handle_t* handle) {
-  if (!sdk || !handle) return;
-  DeallocClient(SdkOf(sdk), handle);
+  CKestroClientSDK* instance = SdkOf(sdk);
+  if (!instance || !handle) return;
+  DeallocClient(instance, handle);
 }
 
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_connect(vkr_handle_t* handle, vkr_notify_connect_t callback) {

@@ -14,7 +14,10 @@
 
 namespace exports {
 
-inline CKestroClientSDK* SdkOf(qbx_sdk_t* sdk) { return reinterpret_cast<CKestroClientSDK*>(sdk); }
+inline CKestroClientSDK* SdkOf(qbx_sdk_t* sdk) {
+  if (!IsLiveHandle(sdk, CHandleKind::kInstance)) return nullptr;
+  return reinterpret_cast<CKestroClientSDK*>(sdk);
+}
 inline CVKRClientObserver* ClientOf(vkr_handle_t* handle) {
   if (!IsLiveHandle(handle, CHandleKind::kClient)) return nullptr;
   return static_cast<CVKRClientObserver*>(reinterpret_cast<CApplianceClient*>(handle));

@@ -103,6 +103,7 @@ bool CVKRClientObserver::DeallocEventData(const void* handle) {
   for (CVKREventDataObserver* e : event_datas_)
     if (static_cast<const void*>(e) == handle) found = e;
   if (!found) return false;
+  // Inside one of the handle's own notifications, on whatever path it came.
   if (found->IsBusy()) {
     LogSdk(
         "[SDK] Attempt to deallocate VKR event data handle while handling notifications in message queue. This is a "
@@ -135,13 +136,14 @@ void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_s
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetups(uint32_t kind, uint32_t,
                                                           CObjectVector<CAMSystemSetup>& list) {
-  NotifyRecordList(owner_->systemsetup, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->systemsetup, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture,
                                                                 uint32_t) {
-  if (owner_->systemsetuppicture && picture)
-    owner_->systemsetuppicture(owner_->Handle(), kind, picture->GetRecord(), owner_->GetContext());
+  if (!owner_->systemsetuppicture || !picture) return;
+  const qbx_systemsetuppicture_t* record = picture->GetRecord();
+  owner_->CallOuts().Run([&] { owner_->systemsetuppicture(owner_->Handle(), kind, record, owner_->GetContext()); });
 }
 
 // ---- decoder manager --------------------------------------------------------
@@ -153,7 +155,8 @@ void CVKRClientObserver::DecoderObserver::OnConnected() {
 
 void CVKRClientObserver::DecoderObserver::OnSystemSetupSubscribed(uint32_t system_setup_id) {
   if (owner_->systemsetup_switched)
-    owner_->systemsetup_switched(owner_->Handle(), system_setup_id, owner_->GetContext());
+    owner_->CallOuts().Run(
+        [&] { owner_->systemsetup_switched(owner_->Handle(), system_setup_id, owner_->GetContext()); });
 }
 
 // ---- graphics manager -------------------------------------------------------
@@ -169,9 +172,11 @@ bool CVKRClientObserver::RequestChartImageEx(uint32_t value1, uint32_t value2, u
 
 void CVKRClientObserver::GraphicsObserver::OnChartImage(uint32_t, CGMChartImage& image) {
   // The request id is in the record; the header's is not passed on.
-  if (owner_->chartimage)
+  if (!owner_->chartimage) return;
+  owner_->CallOuts().Run([&] {
     owner_->chartimage(owner_->Handle(), image.GetRecord(), image.GetImageData(), image.GetImageDataLength(),
                        owner_->GetContext());
+  });
 }
 
 // ---- beacon manager ---------------------------------------------------------
@@ -183,29 +188,29 @@ void CVKRClientObserver::BeaconObserver::OnConnected() {
 
 void CVKRClientObserver::BeaconObserver::OnBeaconDownloadConfigs(uint32_t kind, uint32_t,
                                                                 CObjectVector<CBMBeaconDownloadConfig>& list) {
-  NotifyRecordList(owner_->beacondownloadconfig, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->beacondownloadconfig, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::DecoderObserver::OnDecoders(uint32_t kind, uint32_t, CObjectVector<CDMDecoder>& list) {
-  NotifyRecordList(owner_->decoder, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->decoder, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::DecoderObserver::OnIOTerminals(uint32_t kind, uint32_t, CObjectVector<CDMIOTerminal>& list) {
-  NotifyRecordList(owner_->ioterminal, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->ioterminal, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::DecoderObserver::OnLoops(uint32_t kind, uint32_t, CObjectVector<CDMLoop>& list) {
-  NotifyRecordList(owner_->loop, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->loop, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::DecoderObserver::OnTransponders(uint32_t kind, uint32_t,
                                                          CObjectVector<CDMTransponder>& list) {
-  NotifyRecordList(owner_->transponder, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->transponder, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::DecoderObserver::OnTransponderGroups(uint32_t kind, uint32_t,
                                                               CObjectVector<CDMTransponderGroup>& list) {
-  NotifyRecordList(owner_->transpondergroup, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->transpondergroup, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 // ---- track manager ----------------------------------------------------------
@@ -216,38 +221,38 @@ void CVKRClientObserver::TrackObserver::OnConnected() {
 }
 
 void CVKRClientObserver::TrackObserver::OnSectors(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list) {
-  NotifyRecordList(owner_->sector, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->sector, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::TrackObserver::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
   // Whatever changed, the caches may name a segment or copy that is gone.
   segment_ = nullptr;
   segment_edit_ = nullptr;
-  NotifyRecordList(owner_->segment, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->segment, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::TrackObserver::OnSegmentDiagSettings(uint32_t kind, uint32_t,
                                                               CObjectVector<CTMSegmentDiagSettings>& list) {
-  NotifyRecordList(owner_->segmentdiagsettings, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->segmentdiagsettings, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::TrackObserver::OnSequences(uint32_t kind, uint32_t, CObjectVector<CTMSequence>& list) {
-  NotifyRecordList(owner_->sequence, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->sequence, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::TrackObserver::OnSequenceSegments(uint32_t kind, uint32_t,
                                                            CObjectVector<CTMSequenceSegment>& list) {
-  NotifyRecordList(owner_->sequencesegment, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->sequencesegment, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::TrackObserver::OnTrackSolutions(uint32_t kind, uint32_t,
                                                          CObjectVector<CTMTrackSolution>& list) {
-  NotifyRecordList(owner_->tracksolution, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->tracksolution, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::TrackObserver::OnTrackSolutionGroups(uint32_t kind, uint32_t,
                                                               CObjectVector<CTMTrackSolutionGroup>& list) {
-  NotifyRecordList(owner_->tracksolutiongroup, owner_->Handle(), kind, list, owner_->GetContext());
+  NotifyRecordList(owner_->CallOuts(), owner_->tracksolutiongroup, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 CTMModifySegment* CVKRClientObserver::TrackObserver::FindSegmentEdit(const void* modify) {

@@ -210,13 +210,13 @@ class CVKRClientObserver : public CVKRClient {
 
 // The list notification every list callback shares: an array of the public
 // record pointers, alive for the one call; the callback is also called for an
-// empty list.
+// empty list. It runs as one of the handle's call-outs.
 template <typename Handle, typename Record, typename T>
-void NotifyRecordList(void (*callback)(Handle*, uint32_t, const Record* const*, uint32_t, void*), Handle* handle,
-                      uint32_t kind, CObjectVector<T>& list, void* context) {
+void NotifyRecordList(CCallOuts& call_outs, void (*callback)(Handle*, uint32_t, const Record* const*, uint32_t, void*),
+                      Handle* handle, uint32_t kind, CObjectVector<T>& list, void* context) {
   if (!callback) return;
   std::vector<const Record*> records;
   records.reserve(list.GetCount());
   for (T* object : list) records.push_back(object->GetRecord());
-  callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context);
+  call_outs.Run([&] { callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context); });
 }

@@ -43,22 +43,22 @@ void CVKRTimingPart::OnConnected() {
 }
 
 void CVKRTimingPart::OnEvents(uint32_t kind, uint32_t, CObjectVector<CTIEvent>& list) {
-  NotifyRecordList(events, client_->Handle(), kind, list, client_->GetContext());
+  NotifyRecordList(client_->CallOuts(), events, client_->Handle(), kind, list, client_->GetContext());
 }
 void CVKRTimingPart::OnRunGroups(uint32_t kind, uint32_t, CObjectVector<CTIRunGroup>& list) {
-  NotifyRecordList(rungroups, client_->Handle(), kind, list, client_->GetContext());
+  NotifyRecordList(client_->CallOuts(), rungroups, client_->Handle(), kind, list, client_->GetContext());
 }
 void CVKRTimingPart::OnRunRanges(uint32_t kind, uint32_t, CObjectVector<CTIRunRange>& list) {
-  NotifyRecordList(runranges, client_->Handle(), kind, list, client_->GetContext());
+  NotifyRecordList(client_->CallOuts(), runranges, client_->Handle(), kind, list, client_->GetContext());
 }
 void CVKRTimingPart::OnRuns(uint32_t kind, uint32_t, CObjectVector<CTIRun>& list) {
-  NotifyRecordList(runs, client_->Handle(), kind, list, client_->GetContext());
+  NotifyRecordList(client_->CallOuts(), runs, client_->Handle(), kind, list, client_->GetContext());
 }
 void CVKRTimingPart::OnCompetitors(uint32_t kind, uint32_t, CObjectVector<CTICompetitor>& list) {
-  NotifyRecordList(competitors, client_->Handle(), kind, list, client_->GetContext());
+  NotifyRecordList(client_->CallOuts(), competitors, client_->Handle(), kind, list, client_->GetContext());
 }
 void CVKRTimingPart::OnCompetitorGroups(uint32_t kind, uint32_t, CObjectVector<CTICompetitorGroup>& list) {
-  NotifyRecordList(competitorgroups, client_->Handle(), kind, list, client_->GetContext());
+  NotifyRecordList(client_->CallOuts(), competitorgroups, client_->Handle(), kind, list, client_->GetContext());
 }
 
 // ---- events ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "managers/appliance/appliance_comm.h"
 #include "managers/beacon/beacon_comm.h"
+#include "managers/beacon/beacon_event_data.h"
 #include "managers/decoder/aux_event.h"
 #include "managers/decoder/decoder_comm.h"
 #include "managers/decoder/decoder_event_data.h"
@@ -62,20 +63,24 @@ namespace {
 // The single-record form: the record, or NULL when the notification carries
 // no object.
 template <typename Callback, typename T>
-void NotifyOne(Callback callback, vkr_eventdata_t* handle, uint32_t kind, T* object, void* context) {
-  if (callback) callback(handle, kind, object ? object->GetRecord() : nullptr, context);
+void NotifyOne(CCallOuts& call_outs, Callback callback, vkr_eventdata_t* handle, uint32_t kind, T* object,
+               void* context) {
+  if (!callback) return;
+  auto* record = object ? object->GetRecord() : nullptr;
+  call_outs.Run([&] { callback(handle, kind, record, context); });
 }
 
 // A list notification of the kept objects only; no call when none is kept.
 template <typename Record, typename T, typename Keep>
-void NotifyKept(void (*callback)(vkr_eventdata_t*, uint32_t, const Record* const*, uint32_t, void*),
+void NotifyKept(CCallOuts& call_outs,
+                void (*callback)(vkr_eventdata_t*, uint32_t, const Record* const*, uint32_t, void*),
                 vkr_eventdata_t* handle, uint32_t kind, CObjectVector<T>& list, void* context, Keep keep) {
   if (!callback) return;
   std::vector<const Record*> records;
   for (T* object : list)
     if (keep(*object)) records.push_back(object->GetRecord());
   if (records.empty()) return;
-  callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context);
+  call_outs.Run([&] { callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context); });
 }
 
 }  // namespace
@@ -89,7 +94,8 @@ CVKREventDataObserver::CVKREventDataObserver(CVKRClientObserver* client, int64_t
       appliance_comm_(appliance_comm),
       beacon_comm_(beacon_comm),
       decoder_comm_(decoder_comm),
-      context_(context) {
+      context_(context),
+      call_outs_(client->GetSdk()) {
   appliance_ = appliance_comm_->AllocEventData(1);
   if (appliance_) appliance_->SetTimeRange(begin, end);
   beacon_ = beacon_comm_->AllocEventData(1);
@@ -126,7 +132,8 @@ void CVKREventDataObserver::Release() {
 }
 
 bool CVKREventDataObserver::IsBusy() const {
-  return (appliance_ && appliance_->IsBusy()) || (beacon_ && beacon_->IsBusy()) || (decoder_ && decoder_->IsBusy());
+  return call_outs_.IsActive() || (appliance_ && appliance_->IsBusy()) || (beacon_ && beacon_->IsBusy()) ||
+         (decoder_ && decoder_->IsBusy());
 }
 
 bool CVKREventDataObserver::Subscribe(bool subscribe, uint32_t code, uint32_t option, uint8_t resend) {
@@ -168,67 +175,72 @@ bool CVKREventDataObserver::IsAllowed(uint32_t code, uint32_t operation) const {
 }
 
 void CVKREventDataObserver::OnPassings(uint32_t kind, uint32_t, CObjectVector<CDMPassing>& list) {
-  NotifyRecordList(passing, Handle(), kind, list, context_);
+  NotifyRecordList(call_outs_, passing, Handle(), kind, list, context_);
 }
 
 void CVKREventDataObserver::OnPassingFirstContact(uint32_t kind, CDMPassingFirstContact* contact) {
-  NotifyOne(passingfirstcontact, Handle(), kind, contact, context_);
+  NotifyOne(call_outs_, passingfirstcontact, Handle(), kind, contact, context_);
 }
 
 
 void CVKREventDataObserver::OnManualEvents(uint32_t kind, uint32_t, CObjectVector<CDMManualEvent>& list) {
-  NotifyRecordList(manualevent, Handle(), kind, list, context_);
+  NotifyRecordList(call_outs_, manualevent, Handle(), kind, list, context_);
 }
 
 void CVKREventDataObserver::OnDriverInfos(uint32_t kind, uint32_t, CObjectVector<CDMDriverInfo>& list) {
-  NotifyRecordList(driverinfo, Handle(), kind, list, context_);
+  NotifyRecordList(call_outs_, driverinfo, Handle(), kind, list, context_);
 }
 
 void CVKREventDataObserver::OnAuxEvents(uint32_t kind, uint32_t, CObjectVector<CDMAuxEvent>& list) {
   bool keep_all = keep_aux_without_terminal;
-  NotifyKept(auxevent, Handle(), kind, list, context_,
+  NotifyKept(call_outs_, auxevent, Handle(), kind, list, context_,
              [keep_all](const CDMAuxEvent& e) { return keep_all || e.GetIOTerminalId() != 0xFFFFFFFFu; });
 }
 
 void CVKREventDataObserver::OnTwoWayMessages(uint32_t kind, uint32_t, CObjectVector<CDMTwoWayMessage>& list) {
-  NotifyKept(twowaymessage, Handle(), kind, list, context_,
+  NotifyKept(call_outs_, twowaymessage, Handle(), kind, list, context_,
              [](const CDMTwoWayMessage& m) { return (m.GetRecord()->flags & 0x10u) == 0; });
 }
 
 void CVKREventDataObserver::OnAuxStatus(uint32_t kind, CDMAuxStatus* status) {
-  NotifyOne(auxstatus, Handle(), kind, status, context_);
+  NotifyOne(call_outs_, auxstatus, Handle(), kind, status, context_);
 }
 
 void CVKREventDataObserver::OnDecoderStatus(uint32_t kind, CDMDecoderStatus* status) {
-  NotifyOne(decoderstatus, Handle(), kind, status, context_);
+  NotifyOne(call_outs_, decoderstatus, Handle(), kind, status, context_);
 }
 
 void CVKREventDataObserver::OnLoopStatus(uint32_t kind, CDMLoopStatus* status) {
-  NotifyOne(loopstatus, Handle(), kind, status, context_);
+  NotifyOne(call_outs_, loopstatus, Handle(), kind, status, context_);
 }
 
 void CVKREventDataObserver::OnTransponderStatus(uint32_t kind, CDMTransponderStatus* status) {
-  NotifyOne(transponderstatus, Handle(), kind, status, context_);
+  NotifyOne(call_outs_, transponderstatus, Handle(), kind, status, context_);
 }
 
 void CVKREventDataObserver::OnBeaconDownloadStatuses(uint32_t kind, uint32_t,
                                                      CObjectVector<CBMBeaconDownloadStatus>& list) {
-  NotifyRecordList(beacondownloadstatus, Handle(), kind, list, context_);
+  NotifyRecordList(call_outs_, beacondownloadstatus, Handle(), kind, list, context_);
 }
 
 void CVKREventDataObserver::OnBeaconDownloadTriggers(uint32_t kind, uint32_t,
                                                      CObjectVector<CBMBeaconDownloadTrigger>& list) {
-  NotifyRecordList(beacondownloadtrigger, Handle(), kind, list, context_);
+  NotifyRecordList(call_outs_, beacondownloadtrigger, Handle(), kind, list, context_);
 }
 
 void CVKREventDataObserver::OnBeaconLogs(uint32_t kind, uint32_t, CObjectVector<CBMBeaconLog>& list) {
   if (!beaconlog) return;
-  // One call per log, each with the array of its own samples.
+  // One call per log, each with the array of its own samples; once a
+  // callback has reset the logs (freeing the rest of the list), no more.
+  const uint64_t resets = beacon_ ? beacon_->GetLogContainer().GetResetCount() : 0;
   std::vector<const qbx_beacondata_t*> samples;
   for (CBMBeaconLog* log : list) {
+    if (!beacon_ || beacon_->GetLogContainer().GetResetCount() != resets) return;
     samples.clear();
     samples.reserve(log->GetBeaconDataCount());
     for (CBMBeaconData* sample : log->GetBeaconData()) samples.push_back(sample->GetRecord());
-    beaconlog(Handle(), kind, log->GetRecord(), samples.data(), static_cast<uint32_t>(samples.size()), context_);
+    const qbx_beaconlog_t* record = log->GetRecord();
+    call_outs_.Run(
+        [&] { beaconlog(Handle(), kind, record, samples.data(), static_cast<uint32_t>(samples.size()), context_); });
   }
 }

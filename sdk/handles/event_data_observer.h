@@ -14,6 +14,7 @@
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/beacon/beacon_event_data_observer.h"
 #include "managers/decoder/decoder_event_data_observer.h"
+#include "sdk/handles/call_out.h"
 #include "sdk/include/kestro_sdk_eventdata.h"
 
 class CAMComm;
@@ -51,7 +52,8 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CBMEventDataOb
   void CommitAll();
   void RollbackAll();
   bool IsAllowed(uint32_t code, uint32_t operation) const;
-  // Whether one of its event-data objects is delivering a notification.
+  // Whether one of its callbacks runs, or one of its event-data objects is
+  // delivering a notification.
   bool IsBusy() const;
   // Frees the event-data objects through their comms (detaching first).
   void Release();
@@ -117,4 +119,5 @@ class CVKREventDataObserver : public CAMEventDataObserver, public CBMEventDataOb
   CBMEventData* beacon_ = nullptr;
   CDMEventData* decoder_ = nullptr;
   void* context_;
+  CCallOuts call_outs_;
 };

@@ -8,6 +8,7 @@
 #include "foundation/trace.h"
 #include "platform/socket_library.h"
 #include "sdk/handles/client_observer.h"
+#include "sdk/handles/live_handles.h"
 #include "sdk/kestro_client_sdk.h"
 
 namespace {
@@ -79,7 +80,9 @@ CKestroClientSDK* AllocInstance(const char* name, void* context) {
   if (!instance) {
     DecrementInstanceCount();
     if (made_package) DeletePackage();
+    return nullptr;
   }
+  RegisterLiveHandle(instance, CHandleKind::kInstance);
   return instance;
 }
 
@@ -90,6 +93,7 @@ void DeallocInstance(CKestroClientSDK* instance) {
         "error. Aborting..\n");
     abort();
   }
+  UnregisterLiveHandle(instance);
   delete instance;
   if (DecrementInstanceCount() == 1) DeletePackage();
 }

@@ -1,13 +1,13 @@
 // The handles the library has given out and not yet taken back, so that an
 // exported function can refuse a freed or foreign handle before it reads
-// through it. Client handles and event-data handles are kept apart: one
-// passed as the other is foreign too.
+// through it. Instances, client handles and event-data handles are kept
+// apart: one passed as another is foreign too.
 //
 // Any thread (one lock for the process; instances may live on different
 // application threads).
 #pragma once
 
-enum class CHandleKind { kClient, kEventData };
+enum class CHandleKind { kInstance, kClient, kEventData };
 
 // The handle objects register themselves when made and leave when freed.
 void RegisterLiveHandle(const void* handle, CHandleKind kind);

@@ -37,7 +37,8 @@ constexpr int32_t kDecoderCommObserverPlaces = 64;
 
 }  // namespace
 
-CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(context), sdk_(sdk) {
+CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context)
+    : CApplianceClient(context), sdk_(sdk), call_outs_(sdk) {
   am_comm_ = AddComm<CAMComm>(kApplianceManager, kApplianceManagerVersion, kCommObserverPlaces);
   bm_comm_ = AddComm<CBMComm>(kBeaconManager, kBeaconManagerVersion, kCommObserverPlaces);
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);
@@ -147,8 +148,11 @@ void CVKRClient::OnConnectionState(uint32_t state) {
         state == kStateDisconnectForcedByServer)
       connected_ = false;
   }
-  if (connect_callback_ && connected_ != previous) connect_callback_(Handle(), connected_, GetContext());
-  if (state_callback_) state_callback_(Handle(), state, GetContext());
+  if (connect_callback_ && connected_ != previous) {
+    bool connected = connected_;
+    call_outs_.Run([&] { connect_callback_(Handle(), connected, GetContext()); });
+  }
+  if (state_callback_) call_outs_.Run([&] { state_callback_(Handle(), state, GetContext()); });
   // The connection was lost: the comms forget their system setup and keep
   // their data; an ended connection resets them.
   if (previous && !connected_) ForEachComm([](CManagerCommFace& comm) { comm.UnsubscribeSystemSetup(false); });

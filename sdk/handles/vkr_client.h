@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "managers/comm_face.h"
+#include "sdk/handles/call_out.h"
 #include "sdk/appliance_client.h"
 #include "sdk/include/kestro_sdk_client.h"
 #include "transport/hwl_container.h"
@@ -84,6 +85,9 @@ class CVKRClient : public CApplianceClient {
   // The comm of a manager service; null for a service without one.
   CManagerCommFace* FindComm(uint16_t service) const;
   CKestroClientSDK* GetSdk() const { return sdk_; }
+  // The handle's callbacks in progress: each call of one runs through it.
+  CCallOuts& CallOuts() { return call_outs_; }
+  bool IsNotifying() const { return call_outs_.IsActive(); }
   uint32_t GetState() const { return state_; }
   // Streaming or stopped streaming (states 5 and 6): the states in which
   // edits and commands may go out.
@@ -133,6 +137,7 @@ class CVKRClient : public CApplianceClient {
 
   std::vector<CommRow> comms_;
   CKestroClientSDK* sdk_;
+  CCallOuts call_outs_;
   bool auto_follow_ = false;
   uint32_t current_system_setup_ = kNoSystemSetup;
   bool connected_ = false;

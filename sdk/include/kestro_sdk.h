@@ -9,10 +9,10 @@
  *   reason is a missing right, setup or data, writes a trace line beginning
  *   "[SDK] ".
  * NULL: a NULL handle makes a function do nothing and return false, NULL or
- *   0, and a callback setter return NULL. So does a client or event-data
- *   handle the library no longer holds (freed already, freed with its
- *   client, or never one of its handles): the library checks it before it
- *   reads through it. Text arguments documented as required must not be
+ *   0, and a callback setter return NULL. So does an instance, a client or
+ *   an event-data handle the library no longer holds (freed already, freed
+ *   with its client or instance, or never one of its handles): the library
+ *   checks it before it reads through it. Text arguments documented as required must not be
  *   NULL.
  * Ownership: handles belong to the application from their alloc to their
  *   dealloc; everything they point to belongs to the library. Text buffers
@@ -30,10 +30,15 @@
  *   callback lives for that one callback. A modify handle (an editable copy)
  *   stays valid until the next commit or rollback of its client or
  *   event-data handle.
- * Freeing an instance, a client handle or an event-data handle from inside
- *   one of its own notifications is a programming error: the library writes a
- *   trace line ending "This is a client programming error. Aborting..\n" and
- *   aborts the process.
+ * Callbacks may call the library again (subscribe, unsubscribe, walk, edit,
+ *   commit, disconnect, free another event-data handle). Freeing an instance
+ *   or a client handle from inside any notification of its instance, or an
+ *   event-data handle from inside one of its own notifications, is a
+ *   programming error: the library writes a trace line ending "This is a
+ *   client programming error. Aborting..\n" and aborts the process. That
+ *   holds for every notification, also those a call of the application sets
+ *   off outside the pump (the cleared list of an unsubscribe, the replay to
+ *   a new handle, the answer to a commit).
  * Records: the library hands out pointers to plain records (qbx_passing_t
  *   and its kin) with the appliance's byte layout, identical on every word
  *   size; text fields end inside their fields. The records are plain C

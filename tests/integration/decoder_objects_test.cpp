@@ -91,6 +91,8 @@ TEST_F(DecoderObjects, WalksFindsAndCountsAgreeWithTheFake) {
     return vkr_is_authenticated(client_) && !l.empty() && l.back().compare(0, 2, "0 ") == 0;
   }));
   EXPECT_EQ(seen_.lists["transpondergroup"], (Lines{"4 0:", "0 1: 3/Karts"}));
+  // Transponders are asked for after the groups: wait for their list too.
+  ASSERT_TRUE(PumpUntil([&] { return vkr_objectdata_is_available(client_, VKR_OBJECTDATA_TRANSPONDER); }));
   EXPECT_EQ(vkr_transponder_get_count(client_), 2u);
 
   // A cleared list: walks give NULL and counts 0.
