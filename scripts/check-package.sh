@@ -9,7 +9,12 @@
 #      appliance until it has shown its passings;
 #   4. the library alone in every other build type with gcc and with clang.
 # KESTRO_JOBS sets the build's parallel jobs (default: every processor).
+# -h, --help: shows this text and does nothing else.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help) sed -n '2,/^set -euo pipefail/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  ?*) echo "usage: $0 [-h | --help]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${KESTRO_JOBS:-$(nproc)}
