@@ -30,7 +30,7 @@ export AVAHI_COMPAT_NOWARN=1
 # The stand-in appliance must hold the login key this build was made with.
 KESTRO_LOGIN_KEY=$(sed -n 's/^KESTRO_LOGIN_KEY:STRING=//p' build/release/CMakeCache.txt)
 export KESTRO_LOGIN_KEY
-python3 tools/demo/demo_appliance.py --host 127.0.0.1 --port 30709 &
+python3 tools/demo/demo_appliance.py --sample --host 127.0.0.1 --port 30709 &
 appliance=$!
 trap 'kill $appliance 2>/dev/null || true; wait $appliance 2>/dev/null || true' EXIT
 build/release/tools/kestro_demo "${verbose[@]}" 127.0.0.1 demo demo "$count"
