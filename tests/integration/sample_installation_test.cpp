@@ -3,7 +3,8 @@
 // with no trace line of a dropped or refused message; the ids refer to
 // objects the library holds; the bitmasks and points find the sequence
 // segments the sample draws; the stored passings, beacon statuses,
-// triggers and logs arrive on an event-data handle.
+// triggers and logs arrive on an event-data handle. And each kind's insert
+// starts from the defaults the public header gives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,18 +74,24 @@ void QBX_CALL OnLog(vkr_eventdata_t*, uint32_t, const qbx_beaconlog_t*, const qb
   seen->samples += count;
 }
 
-TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
+// The fake appliance serving the sample, account demo/demo at level 50.
+std::unique_ptr<fake::FakeAppliance> StartSample() {
   JsonValue settings;
   std::vector<std::string> modules;
-  ASSERT_TRUE(SampleSettings(&settings, &modules));
+  if (!SampleSettings(&settings, &modules)) return nullptr;
   fake::FakeAppliance::Options o;
   o.host = fake::UniqueLoopbackHost();
   o.port = 30709;
   o.accounts = {{"demo", "demo", 50, {}}};
   o.modules = modules;
   o.settings = settings;
-  fake::FakeAppliance appliance(o);
-  ASSERT_TRUE(appliance.ok()) << appliance.error();
+  return std::make_unique<fake::FakeAppliance>(o);
+}
+
+TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
+  std::unique_ptr<fake::FakeAppliance> sample = StartSample();
+  ASSERT_TRUE(sample && sample->ok()) << (sample ? sample->error() : "no sample settings");
+  fake::FakeAppliance& appliance = *sample;
 
   StderrCapture trace;
   Seen seen;
@@ -119,7 +126,7 @@ TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
   ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_PASSING, VKR_EVENTDATA_OPTION_DEFAULT, 1));
   ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_BEACONDOWNLOADSTATUS, VKR_EVENTDATA_OPTION_DEFAULT, 1));
   ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_BEACONDOWNLOADTRIGGER, VKR_EVENTDATA_OPTION_DEFAULT, 1));
-  ASSERT_TRUE(vkr_connect(client, o.host.c_str(), "demo", "demo", 1));
+  ASSERT_TRUE(vkr_connect(client, appliance.host().c_str(), "demo", "demo", 1));
   ASSERT_TRUE(fake::PumpUntil(sdk, [&] {
     for (uint32_t kind : kinds)
       if (!vkr_objectdata_is_available(client, kind)) return false;
@@ -199,6 +206,7 @@ TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
   }
 
   // Passings of the sample's transponders on its loops.
+  EXPECT_GE(seen.passings, 12u);
   for (const qbx_passing_t* p = vkr_passing_get_head(events); p; p = vkr_passing_get_next(events)) {
     EXPECT_TRUE(vkr_transponder_find(client, p->transponderid)) << p->id;
     EXPECT_TRUE(vkr_loop_find(client, p->loopid)) << p->id;
@@ -222,6 +230,131 @@ TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
     EXPECT_EQ(line.find("efused"), std::string::npos) << line;
     EXPECT_EQ(line.find("nvalid"), std::string::npos) << line;
   }
+}
+
+TEST(SampleInstallation, InsertsStartFromTheDocumentedDefaults) {
+  std::unique_ptr<fake::FakeAppliance> sample = StartSample();
+  ASSERT_TRUE(sample && sample->ok()) << (sample ? sample->error() : "no sample settings");
+  qbx_sdk_t* sdk = qbx_sdk_alloc("sample-defaults", nullptr);
+  vkr_handle_t* client = vkr_handle_alloc(sdk, nullptr);
+  const uint32_t kinds[] = {VKR_OBJECTDATA_IOTERMINAL, VKR_OBJECTDATA_LOOP, VKR_OBJECTDATA_TRANSPONDER,
+                            VKR_OBJECTDATA_TRANSPONDERGROUP, VKR_OBJECTDATA_BEACONDOWNLOADCONFIG,
+                            VKR_OBJECTDATA_TRACKSOLUTION, VKR_OBJECTDATA_TRACKSOLUTIONGROUP,
+                            VKR_OBJECTDATA_SEQUENCE, VKR_OBJECTDATA_SEQUENCESEGMENT, VKR_OBJECTDATA_SECTOR,
+                            VKR_OBJECTDATA_SEGMENT, VKR_OBJECTDATA_SEGMENTDIAGSETTINGS};
+  for (uint32_t kind : kinds) ASSERT_TRUE(vkr_objectdata_subscribe(client, kind));
+  vkr_eventdata_t* events = vkr_eventdata_handle_alloc_live(client, nullptr);
+  ASSERT_TRUE(vkr_connect(client, sample->host().c_str(), "demo", "demo", 1));
+  ASSERT_TRUE(fake::PumpUntil(sdk, [&] {
+    for (uint32_t kind : kinds)
+      if (!vkr_objectdata_is_available(client, kind)) return false;
+    return true;
+  }));
+  const uint32_t kNone = 0xFFFFFFFFu;
+  const uint32_t setup = 1;
+
+  qbx_systemsetup_t* s = vkr_systemsetup_insert(client, 7);
+  ASSERT_TRUE(s);
+  EXPECT_STREQ(s->description, "Default");
+  EXPECT_STREQ(s->timezoneid, "Europe/Amsterdam");
+  EXPECT_EQ(s->syncpulseinput, 2);
+  EXPECT_EQ(s->replayerutcstarttime, INT64_MAX);
+  EXPECT_EQ(s->replayerutcbegintime, kNone);
+  EXPECT_EQ(s->replayerutcendtime, kNone);
+  EXPECT_EQ(s->flags, 0u);
+  EXPECT_STREQ(s->masterhostname, "");
+
+  qbx_ioterminal_t* io = vkr_ioterminal_insert(client, 70);
+  ASSERT_TRUE(io);
+  EXPECT_EQ(io->systemsetupid, setup);
+  EXPECT_EQ(io->order, kNone);
+  EXPECT_EQ(io->flags, 4u);
+  EXPECT_EQ(io->syncmethod, 1);
+  qbx_loop_t* loop = vkr_loop_insert(client, 70);
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(loop->order, kNone);
+  EXPECT_EQ(loop->flags, 8u);
+  EXPECT_EQ(loop->syncmethod, 1);
+  EXPECT_EQ(loop->twowayid, 0u);
+  qbx_transponder_t* t = vkr_transponder_insert(client, 4711);
+  ASSERT_TRUE(t);
+  EXPECT_STREQ(t->label, "4711");
+  EXPECT_EQ(t->shortid, kNone);
+  EXPECT_EQ(t->groupid, kNone);
+  EXPECT_EQ(t->lastactivitydate, kNone);
+  EXPECT_EQ(t->flags, 0u);
+  qbx_transponder_t* any = vkr_transponder_insert(client, kNone);
+  ASSERT_TRUE(any);
+  EXPECT_STREQ(any->label, "4294967295");
+  qbx_transpondergroup_t* g = vkr_transpondergroup_insert(client, 70);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->flags, 0u);
+  EXPECT_STREQ(g->name, "");
+
+  qbx_beacondownloadconfig_t* c = vkr_beacondownloadconfig_insert(client, 70);
+  ASSERT_TRUE(c);
+  for (uint32_t v : {c->loopid, c->ioterminalid, c->transponderid, c->transpondershortid, c->resolution, c->timeout,
+                     c->offset, c->duration})
+    EXPECT_EQ(v, kNone);
+  EXPECT_EQ(c->type, 255u);
+  EXPECT_EQ(c->input, 255);
+
+  const qbx_tracksolution_t* track = vkr_tracksolution_find(client, 1);
+  ASSERT_TRUE(track);
+  qbx_sector_t* sector = vkr_sector_insert(client, track, 70);
+  ASSERT_TRUE(sector);
+  EXPECT_EQ(sector->tracksolutionid, 1u);
+  EXPECT_EQ(sector->order, kNone);
+  EXPECT_EQ(sector->entryloopid, kNone);
+  EXPECT_EQ(sector->exitloopid, kNone);
+  qbx_sequence_t* sequence = vkr_sequence_insert(client, track, 70);
+  ASSERT_TRUE(sequence);
+  EXPECT_EQ(sequence->tracksolutionid, 1u);
+  EXPECT_EQ(sequence->weight, kNone);
+  qbx_sequencesegment_t* ss = vkr_sequencesegment_insert(client, track, 70);
+  ASSERT_TRUE(ss);
+  EXPECT_EQ(ss->tracksolutionid, 1u);
+  for (uint32_t v : {ss->sequenceid, ss->segmentid, ss->entryloopid, ss->exitloopid}) EXPECT_EQ(v, kNone);
+  EXPECT_EQ(ss->order, 0u);
+  EXPECT_EQ(ss->status, 0);
+  qbx_segment_t* segment = vkr_segment_insert(client, 70);
+  ASSERT_TRUE(segment);
+  EXPECT_EQ(segment->systemsetupid, setup);
+  EXPECT_EQ(segment->loopid1, kNone);
+  EXPECT_EQ(segment->loopid2, kNone);
+  EXPECT_EQ(segment->bitmaskwidth, 0);
+  EXPECT_FALSE(vkr_segment_bitmask_set_bit(client, segment, 0, 0));  // no bitmask yet
+  qbx_segmentdiagsettings_t* diag = vkr_segmentdiagsettings_insert(client, 70);
+  ASSERT_TRUE(diag);
+  EXPECT_EQ(diag->segmentid, 0u);
+  EXPECT_EQ(diag->minimumduration, 0);
+  qbx_tracksolution_t* solution = vkr_tracksolution_insert(client, 70);
+  ASSERT_TRUE(solution);
+  EXPECT_EQ(solution->flags, 0u);
+  EXPECT_EQ(solution->length, 0);
+  qbx_tracksolutiongroup_t* group = vkr_tracksolutiongroup_insert(client, 70);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->flags, 0u);
+
+  qbx_manualevent_t* manual = vkr_manualevent_insert(events);
+  ASSERT_TRUE(manual);
+  EXPECT_EQ(manual->id, kNone);
+  EXPECT_EQ(manual->systemsetupid, setup);
+  EXPECT_EQ(manual->utctime, INT64_MAX);
+  EXPECT_EQ(manual->flags, 0u);
+  qbx_twowaymessage_t* message = vkr_twowaymessage_insert(events);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->id, kNone);
+  EXPECT_EQ(message->loopid, kNone);
+  EXPECT_EQ(message->timetoexpire, 120);
+  EXPECT_EQ(message->flags, 7u << 8);
+
+  vkr_changes_rollback(client);
+  vkr_eventdata_changes_rollback(events);
+  vkr_disconnect(client);
+  vkr_eventdata_handle_dealloc(client, events);
+  vkr_handle_dealloc(sdk, client);
+  qbx_sdk_dealloc(sdk);
 }
 
 }  // namespace
