@@ -65,7 +65,7 @@ class Keys:
         allowed = self.common
         if self.by_what:
             what = request.get("what")
-            if what not in self.by_what:
+            if not isinstance(what, str) or what not in self.by_what:
                 return []
             allowed = allowed | self.by_what[what]
         return sorted(k for k in request if k not in allowed)

@@ -674,6 +674,8 @@ class Program(unittest.TestCase):
             client.read_exact(1)
         # An unknown message is the command's own refusal.
         self.assertIn("unknown message", self.fake.call("dm_send", what="passings_all", x=1)["error"])
+        self.assertFalse(self.fake.call("dm_send", what=["inserted"])["ok"])
+        self.assertEqual(self.fake.ok("ping")["req"], self.fake.tag)  # still serving
 
     def test_the_key_is_never_echoed(self):
         settings = self.fake.ok("get_config")["settings"]
