@@ -74,7 +74,8 @@ void QBX_CALL OnLog(vkr_eventdata_t*, uint32_t, const qbx_beaconlog_t*, const qb
   seen->samples += count;
 }
 
-// The fake appliance serving the sample, account demo/demo at level 50.
+// The fake appliance serving the sample, account demo/demo at level 50 (and
+// chief/chief at 10, who may insert every kind).
 std::unique_ptr<fake::FakeAppliance> StartSample() {
   JsonValue settings;
   std::vector<std::string> modules;
@@ -82,7 +83,7 @@ std::unique_ptr<fake::FakeAppliance> StartSample() {
   fake::FakeAppliance::Options o;
   o.host = fake::UniqueLoopbackHost();
   o.port = 30709;
-  o.accounts = {{"demo", "demo", 50, {}}};
+  o.accounts = {{"demo", "demo", 50, {}}, {"chief", "chief", 10, {}}};
   o.modules = modules;
   o.settings = settings;
   return std::make_unique<fake::FakeAppliance>(o);
@@ -224,6 +225,7 @@ TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
   vkr_eventdata_handle_dealloc(client, events);
   vkr_handle_dealloc(sdk, client);
   qbx_sdk_dealloc(sdk);
+  qbx_sdk_redirect_to_stderr(nullptr, 0);  // process-wide: the next test starts as this one did
   // Read cleanly: no message was dropped or refused on the way.
   for (const std::string& line : trace.Lines()) {
     EXPECT_EQ(line.find("ropped"), std::string::npos) << line;
@@ -244,7 +246,7 @@ TEST(SampleInstallation, InsertsStartFromTheDocumentedDefaults) {
                             VKR_OBJECTDATA_SEGMENT, VKR_OBJECTDATA_SEGMENTDIAGSETTINGS};
   for (uint32_t kind : kinds) ASSERT_TRUE(vkr_objectdata_subscribe(client, kind));
   vkr_eventdata_t* events = vkr_eventdata_handle_alloc_live(client, nullptr);
-  ASSERT_TRUE(vkr_connect(client, sample->host().c_str(), "demo", "demo", 1));
+  ASSERT_TRUE(vkr_connect(client, sample->host().c_str(), "chief", "chief", 1));
   ASSERT_TRUE(fake::PumpUntil(sdk, [&] {
     for (uint32_t kind : kinds)
       if (!vkr_objectdata_is_available(client, kind)) return false;
