@@ -133,7 +133,8 @@ class Control:
             self.write({"ok": False, "error": "bad request: %s" % error})
             return
         tag = request.get("req")
-        handler = self.commands.get(request.get("cmd"))
+        cmd = request.get("cmd")
+        handler = self.commands.get(cmd) if isinstance(cmd, str) else None
         if handler is None:
             self.write({"req": tag, "ok": False, "error": "unknown command %r" % request.get("cmd")})
             return

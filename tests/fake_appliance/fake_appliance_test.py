@@ -627,7 +627,8 @@ class Program(unittest.TestCase):
         self.assertEqual((answer["ok"], answer["error"]), (False, "timeout"))
         self.assertFalse(self.fake.call("wait_connections", count=1, timeout_ms=50)["ok"])
         cases = [
-            ("nonsense", {}), ("configure", {"settings": {"no_such_setting": 1}}), ("send", {"frames": []}),
+            ("nonsense", {}), (["ping"], {}), ("configure", {"settings": {"no_such_setting": 1}}),
+            ("send", {"frames": []}),
             ("send", {"frame": {"id": 1}}),  # no connection yet
             ("on_message", {"id": 1, "then": "explode"}), ("stream_wait", {"stream": 9}),
             ("configure", {"settings": {"login_key": "0x1"}}), ("load", {"module": "no_such_module"}),
