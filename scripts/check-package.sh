@@ -137,9 +137,9 @@ start_appliance() {
 run_program() {
   local program=$work/$1
   if [ "$2" = own ]; then
-    env -u LD_LIBRARY_PATH timeout 60 "$program" "$host" >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$1"; }
+    env -u LD_LIBRARY_PATH timeout 60 "$program" "$host" </dev/null >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$1"; }
   else
-    LD_LIBRARY_PATH=$lib timeout 60 "$program" "$host" >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$1"; }
+    LD_LIBRARY_PATH=$lib timeout 60 "$program" "$host" </dev/null >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$1"; }
   fi
 }
 runs() { printf '%s_pkgconfig env\n%s_rpath own\nfind_package/build/%s own\nadd_subdirectory/build/%s own\n' "$1" "$1" "$1" "$1"; }
