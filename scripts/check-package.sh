@@ -3,23 +3,30 @@
 #   1. the default build (plain `cmake -S . -B build && cmake --build build`, gcc);
 #   2. `cmake --install` into a temporary prefix: shared object with its
 #      SONAME links, headers, kestrosdk.pc, the CMake package KestroSDK;
-#   3. the README's example, taken from README.md as it stands, built against
-#      that prefix with pkg-config and with find_package, and against the
-#      source tree through add_subdirectory; each run against the fake
-#      appliance until it has shown its passings;
+#   3. the README's examples (passings.c, objects.c), taken from README.md as
+#      they stand, built against that prefix with pkg-config (also with the
+#      prefix as run path) and with find_package, and against the source
+#      tree through add_subdirectory; each passings run against the fake
+#      appliance until it has shown its passings, each objects run against
+#      the sample installation until its renamed transponder came back;
 #   4. the library alone in every other build type with gcc and with clang.
 # KESTRO_JOBS sets the build's parallel jobs (default: every processor).
+# -h, --help: shows this text and does nothing else.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help) sed -n '2,/^set -euo pipefail/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  ?*) echo "usage: $0 [-h | --help]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${KESTRO_JOBS:-$(nproc)}
 work=$(mktemp -d)
-appliance=
+appliances=()
 cleanup() {
-  if [ -n "$appliance" ]; then
+  for appliance in "${appliances[@]}"; do
     kill "$appliance" 2>/dev/null || true
     wait "$appliance" 2>/dev/null || true
-  fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,30 +72,42 @@ export PKG_CONFIG_PATH=$lib/pkgconfig
 [ "$(pkg-config --modversion kestrosdk)" = "$version" ] || fail "pkg-config version"
 echo "  libKestroSDK.so.$version (SONAME $soname), headers, kestrosdk.pc, KestroSDK package"
 
-echo "== the README's example against the installed library"
-example=$work/passings.c
-awk '/^## Use it in your program/ { section = 1 } section && /^```c$/ { code = 1; next } code && /^```$/ { exit } code' \
-  README.md >"$example"
-[ -s "$example" ] || fail "no C example under 'Use it in your program' in README.md"
+echo "== the README's examples against the installed library"
+# The C block of "Use it in your program" whose first line is "/* NAME: ...".
+extract() {
+  awk -v name="$1" '/^## / { section = ($0 == "## Use it in your program") }
+    section && /^```c$/ { code = 1; first = 1; next }
+    code && /^```$/ { code = 0; if (mine) exit; next }
+    code && first { first = 0; mine = index($0, "/* " name ": ") == 1 }
+    code && mine' README.md >"$work/$1"
+  [ -s "$work/$1" ] || fail "no C example $1 under 'Use it in your program' in README.md"
+}
 strict=(-Wall -Wextra -Werror -pedantic)
-# shellcheck disable=SC2046
-quiet cc -std=c99 "${strict[@]}" "$example" $(pkg-config --cflags --libs kestrosdk) -o "$work/passings_pkgconfig"
-
 mkdir -p "$work/find_package" "$work/add_subdirectory"
-cp "$example" "$work/find_package/"
-cp "$example" "$work/add_subdirectory/"
-cat >"$work/find_package/CMakeLists.txt" <<'EOF'
+for example in passings objects; do
+  extract "$example.c"
+  # shellcheck disable=SC2046
+  quiet cc -std=c99 "${strict[@]}" "$work/$example.c" $(pkg-config --cflags --libs kestrosdk) -o "$work/${example}_pkgconfig"
+  # shellcheck disable=SC2046
+  quiet cc -std=c99 "${strict[@]}" "$work/$example.c" $(pkg-config --cflags --libs kestrosdk) -Wl,-rpath,"$lib" \
+    -o "$work/${example}_rpath"
+  cp "$work/$example.c" "$work/find_package/"
+  cp "$work/$example.c" "$work/add_subdirectory/"
+done
+cat >"$work/find_package/CMakeLists.txt" <<'EOT'
 cmake_minimum_required(VERSION 3.25)
-project(passings LANGUAGES C)
+project(examples LANGUAGES C)
 find_package(KestroSDK 1 REQUIRED)
-add_executable(passings passings.c)
-target_compile_options(passings PRIVATE -Wall -Wextra -Werror -pedantic)
-target_link_libraries(passings PRIVATE KestroSDK::KestroSDK)
-EOF
+foreach(example passings objects)
+  add_executable(${example} ${example}.c)
+  target_compile_options(${example} PRIVATE -Wall -Wextra -Werror -pedantic)
+  target_link_libraries(${example} PRIVATE KestroSDK::KestroSDK)
+endforeach()
+EOT
 quiet cmake -S "$work/find_package" -B "$work/find_package/build" -DCMAKE_PREFIX_PATH="$prefix"
 quiet cmake --build "$work/find_package/build" -j "$jobs"
 
-echo "== the README's example with the source tree as a subdirectory"
+echo "== the README's examples with the source tree as a subdirectory"
 sed -e "s|find_package(KestroSDK 1 REQUIRED)|add_subdirectory($root kestro)|" \
   "$work/find_package/CMakeLists.txt" >"$work/add_subdirectory/CMakeLists.txt"
 quiet cmake -S "$work/add_subdirectory" -B "$work/add_subdirectory/build"
@@ -96,22 +115,49 @@ quiet cmake --build "$work/add_subdirectory/build" -j "$jobs"
 # Part of another project, the tree brings the library only.
 (cd "$work/add_subdirectory/build" && ctest -N) | grep -q 'Total Tests: 0' || fail "tests configured under add_subdirectory"
 
-echo "== the three programs against the fake appliance"
+echo "== the programs against the fake appliance and the sample installation"
 KESTRO_LOGIN_KEY=$(cache KESTRO_LOGIN_KEY)
 export KESTRO_LOGIN_KEY AVAHI_COMPAT_NOWARN=1
-host=127.0.$(( ($$ >> 8) % 256 )).$(( 2 + $$ % 250 ))
-python3 tools/demo/demo_appliance.py --host "$host" --rate 20 >"$work/appliance.txt" &
-appliance=$!
-for _ in $(seq 100); do
-  grep -q listening "$work/appliance.txt" && break
-  sleep 0.1
-done
-grep -q listening "$work/appliance.txt" || fail "the fake appliance did not start"
-for program in "$work/passings_pkgconfig" "$work/find_package/build/passings" "$work/add_subdirectory/build/passings"; do
-  LD_LIBRARY_PATH=$lib timeout 60 "$program" "$host" >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$program"; }
+# Starts the demo appliance with the options after the first argument (a
+# number) on a loopback host of its own, $host.
+start_appliance() {
+  local log=$work/appliance$1.txt
+  host=127.0.$(( ($$ >> 8) % 256 )).$(( 2 + $$ % 250 + $1 ))
+  shift
+  python3 tools/demo/demo_appliance.py --host "$host" "$@" >"$log" &
+  appliances+=($!)
+  for _ in $(seq 100); do
+    grep -q listening "$log" && break
+    sleep 0.1
+  done
+  grep -q listening "$log" || fail "the fake appliance did not start"
+}
+# Runs a program of $work against $host, finding the installed library
+# through LD_LIBRARY_PATH ("env") or through its own run path ("own").
+run_program() {
+  local program=$work/$1
+  if [ "$2" = own ]; then
+    env -u LD_LIBRARY_PATH timeout 60 "$program" "$host" </dev/null >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$1"; }
+  else
+    LD_LIBRARY_PATH=$lib timeout 60 "$program" "$host" </dev/null >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "$1"; }
+  fi
+}
+runs() { printf '%s_pkgconfig env\n%s_rpath own\nfind_package/build/%s own\nadd_subdirectory/build/%s own\n' "$1" "$1" "$1" "$1"; }
+start_appliance 0 --rate 20
+while read -r program how; do
+  run_program "$program" "$how"
   [ "$(grep -c ' loop ' "$work/out.txt")" -eq 10 ] || { cat "$work/out.txt"; fail "$program: not ten passings"; }
-  printf '  %-60s %s\n' "${program#"$work"/}" "$(head -1 "$work/out.txt"), 10 passings"
-done
+  printf '  %-40s %s\n' "$program" "$(head -1 "$work/out.txt"), 10 passings"
+done < <(runs passings)
+start_appliance 1 --sample
+while read -r program how; do
+  run_program "$program" "$how"
+  for line in 'loop 3: Split 2' 'transponder 2002: Medical car (group 2)' '"id":"1001"' \
+              'updated: transponder 1001 is now "Pace car"'; do
+    grep -qF "$line" "$work/out.txt" || { cat "$work/out.txt"; fail "$program: no '$line'"; }
+  done
+  printf '  %-40s %s\n' "$program" "$(tail -1 "$work/out.txt")"
+done < <(runs objects)
 
 echo "== the library in every build type with gcc and clang"
 for compiler in gcc:g++ clang:clang++; do

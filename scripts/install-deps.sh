@@ -5,7 +5,11 @@
 #   scripts/install-deps.sh --tests  that, and the tools of the test suite
 # Nothing else on the system changes, except that the test suite's locale
 # with a decimal comma is generated when it is missing.
+# -h, --help: shows this text and does nothing else.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help) sed -n '2,/^set -euo pipefail/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+esac
 
 packages=(
   build-essential cmake pkg-config

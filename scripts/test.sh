@@ -7,7 +7,12 @@
 #   4. each libFuzzer target for a bounded time (clang).
 # Any sanitizer report fails the run. KESTRO_JOBS sets the parallel jobs
 # (default: every processor).
+# -h, --help: shows this text and does nothing else.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help) sed -n '2,/^set -euo pipefail/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  ?*) echo "usage: $0 [-h | --help]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${KESTRO_JOBS:-$(nproc)}

@@ -53,7 +53,11 @@ QBX_API uint32_t QBX_CALL vkr_systemsetup_get_count(vkr_handle_t* handle);
  * subscribed to for this client); NULL when none or for NULL. */
 QBX_API const qbx_systemsetup_t* QBX_CALL vkr_systemsetup_in_use(vkr_handle_t* handle);
 /* A new system setup with the defaults and the id (all ones: the appliance
- * gives one), as its modify handle; NULL when refused or not streaming. */
+ * gives one), as its modify handle; NULL when refused or not streaming.
+ * Defaults: description "Default", timezoneid "Europe/Amsterdam",
+ * syncpulseinput 2, replayerutcstarttime INT64_MAX, replayerutcbegintime
+ * and replayerutcendtime all ones, every other field 0 (flags 0: not in
+ * use, master texts empty); no user data. */
 QBX_API qbx_systemsetup_t* QBX_CALL vkr_systemsetup_insert(vkr_handle_t* handle, uint32_t id);
 /* An editable copy of a cached system setup, as its modify handle; NULL when
  * it is not cached or the edit is refused. No connection state is needed. */

@@ -29,7 +29,9 @@ QBX_API const qbx_beacondownloadconfig_t* QBX_CALL vkr_beacondownloadconfig_find
 QBX_API uint32_t QBX_CALL vkr_beacondownloadconfig_get_count(vkr_handle_t* handle);
 /* The modify handle of a new pending configuration with the id (all ones:
  * the appliance assigns one; any other id must be free and the data
- * available); NULL when refused. */
+ * available); NULL when refused. The record: the id, the client's system
+ * setup; loopid, ioterminalid, transponderid, transpondershortid,
+ * resolution, timeout, offset and duration all ones, type and input 255. */
 QBX_API qbx_beacondownloadconfig_t* QBX_CALL vkr_beacondownloadconfig_insert(vkr_handle_t* handle, uint32_t id);
 /* The modify handle of an editable copy of a cached configuration; NULL when refused. */
 QBX_API qbx_beacondownloadconfig_t* QBX_CALL vkr_beacondownloadconfig_update(vkr_handle_t* handle, uint32_t id);

@@ -20,7 +20,9 @@
  *   cached, an id in use or not found. An insert of all ones skips the data
  *   checks. A modify handle is the record of the pending copy: fill it
  *   directly (or through the QBX::CModify... class in C++) until the next
- *   commit or rollback.
+ *   commit or rollback. An insert's record starts with the id given, the
+ *   client's system setup and every other field 0, but for the defaults
+ *   each insert names; its user data is empty.
  * - add_userdata and remove_userdata edit the user data (named text
  *   values) of a pending copy, found by its modify handle (the system-setup
  *   and update-level checks apply, not the connection state); get_userdata
@@ -109,7 +111,8 @@ QBX_API const qbx_ioterminal_t* QBX_CALL vkr_ioterminal_get_next(vkr_handle_t* h
 QBX_API const qbx_ioterminal_t* QBX_CALL vkr_ioterminal_find(vkr_handle_t* handle, uint32_t id);
 /* The number of cached I/O terminals. */
 QBX_API uint32_t QBX_CALL vkr_ioterminal_get_count(vkr_handle_t* handle);
-/* A new pending I/O terminal with the id, as its modify handle; NULL when refused. */
+/* A new pending I/O terminal with the id, as its modify handle; NULL when
+ * refused. Defaults: order all ones, flags 4, syncmethod 1. */
 QBX_API qbx_ioterminal_t* QBX_CALL vkr_ioterminal_insert(vkr_handle_t* handle, uint32_t id);
 /* A pending copy of the cached I/O terminal, as its modify handle; NULL when refused. */
 QBX_API qbx_ioterminal_t* QBX_CALL vkr_ioterminal_update(vkr_handle_t* handle, uint32_t id);
@@ -139,7 +142,8 @@ QBX_API const qbx_loop_t* QBX_CALL vkr_loop_get_next(vkr_handle_t* handle);
 QBX_API const qbx_loop_t* QBX_CALL vkr_loop_find(vkr_handle_t* handle, uint32_t id);
 /* The number of cached loops. */
 QBX_API uint32_t QBX_CALL vkr_loop_get_count(vkr_handle_t* handle);
-/* A new pending loop with the id, as its modify handle; NULL when refused. */
+/* A new pending loop with the id, as its modify handle; NULL when refused.
+ * Defaults: order all ones, flags 8, syncmethod 1. */
 QBX_API qbx_loop_t* QBX_CALL vkr_loop_insert(vkr_handle_t* handle, uint32_t id);
 /* A pending copy of the cached loop, as its modify handle; NULL when refused. */
 QBX_API qbx_loop_t* QBX_CALL vkr_loop_update(vkr_handle_t* handle, uint32_t id);
@@ -168,7 +172,9 @@ QBX_API const qbx_transponder_t* QBX_CALL vkr_transponder_get_next(vkr_handle_t*
 QBX_API const qbx_transponder_t* QBX_CALL vkr_transponder_find(vkr_handle_t* handle, uint32_t id);
 /* The number of cached transponders. */
 QBX_API uint32_t QBX_CALL vkr_transponder_get_count(vkr_handle_t* handle);
-/* A new pending transponder with the id, as its modify handle; NULL when refused. */
+/* A new pending transponder with the id, as its modify handle; NULL when
+ * refused. Defaults: label the id in decimal ("1001"; "4294967295" for all
+ * ones), shortid, groupid and lastactivitydate all ones. */
 QBX_API qbx_transponder_t* QBX_CALL vkr_transponder_insert(vkr_handle_t* handle, uint32_t id);
 /* A pending copy of the cached transponder, as its modify handle; NULL when refused. */
 QBX_API qbx_transponder_t* QBX_CALL vkr_transponder_update(vkr_handle_t* handle, uint32_t id);
@@ -198,7 +204,8 @@ QBX_API const qbx_transpondergroup_t* QBX_CALL vkr_transpondergroup_get_next(vkr
 QBX_API const qbx_transpondergroup_t* QBX_CALL vkr_transpondergroup_find(vkr_handle_t* handle, uint32_t id);
 /* The number of cached transponder groups. */
 QBX_API uint32_t QBX_CALL vkr_transpondergroup_get_count(vkr_handle_t* handle);
-/* A new pending transponder group with the id, as its modify handle; NULL when refused. */
+/* A new pending transponder group with the id, as its modify handle; NULL
+ * when refused. Defaults: none (every other field 0). */
 QBX_API qbx_transpondergroup_t* QBX_CALL vkr_transpondergroup_insert(vkr_handle_t* handle, uint32_t id);
 /* A pending copy of the cached transponder group, as its modify handle; NULL when refused. */
 QBX_API qbx_transpondergroup_t* QBX_CALL vkr_transpondergroup_update(vkr_handle_t* handle, uint32_t id);

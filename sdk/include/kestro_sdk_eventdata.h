@@ -215,12 +215,16 @@ QBX_API const qbx_manualevent_t* QBX_CALL vkr_manualevent_find(vkr_eventdata_t* 
 /* The number of cached manual events; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_manualevent_get_count(vkr_eventdata_t* events);
 /* The modify handle of a new pending manual event (its id assigned by the
- * appliance); NULL when refused. */
+ * appliance); NULL when refused. The record: id all ones, the handle's
+ * system setup, utctime INT64_MAX (no time yet), every other field 0. */
 QBX_API qbx_manualevent_t* QBX_CALL vkr_manualevent_insert(vkr_eventdata_t* events);
 /* The modify handle of an editable copy of a cached manual event; NULL when refused. */
 QBX_API qbx_manualevent_t* QBX_CALL vkr_manualevent_update(vkr_eventdata_t* events, uint32_t id);
 
-/* The modify handle of a new pending 2-way message; NULL when refused. */
+/* The modify handle of a new pending 2-way message; NULL when refused. The
+ * record: id all ones, the handle's system setup, loopid all ones,
+ * timetoexpire 120, flags bits 8-11 (transponder type) 7, every other
+ * field 0. */
 QBX_API qbx_twowaymessage_t* QBX_CALL vkr_twowaymessage_insert(vkr_eventdata_t* events);
 
 /* The first cached aux event, the cursor set there; NULL when none or for NULL. */

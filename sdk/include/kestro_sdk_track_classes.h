@@ -116,8 +116,9 @@ class CSegment : public detail::CTrackRecord<qbx_segment_t> {
     detail::TerminateText(m_record.name, sizeof(m_record.name));
     detail::TerminateText(m_record.description, sizeof(m_record.description));
   }
-  /* Whether the bitmask holds the point (x, y) of its rectangle; false
-   * without a bitmask, outside the rectangle or beyond the bytes held. */
+  /* Whether the bitmask holds the point (x, y) of its rectangle, relative to
+   * the rectangle's top left corner (not map coordinates); false without a
+   * bitmask, outside the rectangle or beyond the bytes held. */
   virtual bool BitmaskBitIsSet(uint16_t /*x*/, uint16_t /*y*/) const { return false; }
   /* As CSector::GetUserData. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
@@ -136,10 +137,11 @@ class CSegment : public detail::CTrackRecord<qbx_segment_t> {
 class CModifySegment : public detail::CTrackModify<qbx_segment_t> {
  public:
   explicit CModifySegment(qbx_segment_t* handle = nullptr) : CTrackModify(handle) {}
-  /* A new, zeroed bitmask over the rectangle (width rounded up to a
-   * multiple of 8). */
+  /* A new, zeroed bitmask over the rectangle whose top left corner is (x, y)
+   * on the map (width rounded up to a multiple of 8). */
   virtual void BitmaskCreate(uint16_t /*x*/, uint16_t /*y*/, uint16_t /*width*/, uint16_t /*height*/) {}
-  /* Sets the bit of the point; false without a bitmask or outside it. */
+  /* Sets the bit of the point (x, y) relative to the rectangle's top left
+   * corner (not map coordinates); false without a bitmask or outside it. */
   virtual bool BitmaskSetBit(uint16_t /*x*/, uint16_t /*y*/) { return false; }
 
   void SetLength(int64_t length) {

@@ -22,7 +22,10 @@
  * The user-data edits and vkr_*_from_json find the copy by its handle (they
  * need the system setup and the update right, not the connection state).
  * The inserts of sectors, sequences and sequence segments name the cached
- * track solution (a record from the track-solution walk) they belong to.
+ * track solution (a record from the track-solution walk) they belong to:
+ * the copy's tracksolutionid is that record's id. An insert's record starts
+ * with the id given, the client's system setup and every other field 0,
+ * but for the defaults each insert names; its user data is empty.
  *
  * vkr_*_to_json writes every key of the kind but "databaseid",
  * "utcbegintime", "utcendtime" and "userdata"; vkr_*_from_json takes every
@@ -48,7 +51,8 @@ QBX_API const qbx_sector_t* QBX_CALL vkr_sector_find(vkr_handle_t* handle, uint3
 /* The number of cached sectors; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_sector_count(vkr_handle_t* handle);
 /* The modify handle of a new pending sector of the track solution (a cached
- * record) with the id (all ones: the appliance assigns one); NULL when refused. */
+ * record) with the id (all ones: the appliance assigns one); NULL when refused.
+ * Defaults: order, entryloopid and exitloopid all ones. */
 QBX_API qbx_sector_t* QBX_CALL vkr_sector_insert(vkr_handle_t* handle, const qbx_tracksolution_t* tracksolution,
                                                  uint32_t id);
 /* The modify handle of an editable copy of a cached sector; NULL when refused. */
@@ -84,7 +88,8 @@ QBX_API const qbx_segment_t* QBX_CALL vkr_segment_find(vkr_handle_t* handle, uin
 /* The number of cached segments; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_segment_get_count(vkr_handle_t* handle);
 /* The modify handle of a new pending segment with the id (all ones: the
- * appliance assigns one); NULL when refused. */
+ * appliance assigns one); NULL when refused. Defaults: loopid1 and loopid2
+ * all ones, no bitmask (vkr_segment_bitmask_create gives one). */
 QBX_API qbx_segment_t* QBX_CALL vkr_segment_insert(vkr_handle_t* handle, uint32_t id);
 /* The modify handle of an editable copy of a cached segment; NULL when refused. */
 QBX_API qbx_segment_t* QBX_CALL vkr_segment_update(vkr_handle_t* handle, uint32_t id);
@@ -119,7 +124,8 @@ QBX_API const qbx_segmentdiagsettings_t* QBX_CALL vkr_segmentdiagsettings_find(v
 /* The number of cached segment diag settings; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_segmentdiagsettings_get_count(vkr_handle_t* handle);
 /* The modify handle of a new pending segment diag settings with the id (all ones: the
- * appliance assigns one); NULL when refused. */
+ * appliance assigns one); NULL when refused. Defaults: none (every other
+ * field 0). */
 QBX_API qbx_segmentdiagsettings_t* QBX_CALL vkr_segmentdiagsettings_insert(vkr_handle_t* handle, uint32_t id);
 /* The modify handle of an editable copy of a cached segment diag settings; NULL when refused. */
 QBX_API qbx_segmentdiagsettings_t* QBX_CALL vkr_segmentdiagsettings_update(vkr_handle_t* handle, uint32_t id);
@@ -154,7 +160,8 @@ QBX_API const qbx_sequence_t* QBX_CALL vkr_sequence_find(vkr_handle_t* handle, u
 /* The number of cached sequences; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_sequence_count(vkr_handle_t* handle);
 /* The modify handle of a new pending sequence of the track solution (a cached
- * record) with the id (all ones: the appliance assigns one); NULL when refused. */
+ * record) with the id (all ones: the appliance assigns one); NULL when refused.
+ * Defaults: weight all ones. */
 QBX_API qbx_sequence_t* QBX_CALL vkr_sequence_insert(vkr_handle_t* handle, const qbx_tracksolution_t* tracksolution,
                                                      uint32_t id);
 /* The modify handle of an editable copy of a cached sequence; NULL when refused. */
@@ -190,7 +197,9 @@ QBX_API const qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_find(vkr_handl
 /* The number of cached sequence segments; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_sequencesegment_count(vkr_handle_t* handle);
 /* The modify handle of a new pending sequence segment of the track solution (a cached
- * record) with the id (all ones: the appliance assigns one); NULL when refused. */
+ * record) with the id (all ones: the appliance assigns one); NULL when refused.
+ * Defaults: sequenceid, segmentid, entryloopid and exitloopid all ones
+ * (order and status 0). */
 QBX_API qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_insert(vkr_handle_t* handle, const qbx_tracksolution_t* tracksolution,
                                                                    uint32_t id);
 /* The modify handle of an editable copy of a cached sequence segment; NULL when refused. */
@@ -226,7 +235,8 @@ QBX_API const qbx_tracksolution_t* QBX_CALL vkr_tracksolution_find(vkr_handle_t*
 /* The number of cached track solutions; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_tracksolution_count(vkr_handle_t* handle);
 /* The modify handle of a new pending track solution with the id (all ones: the
- * appliance assigns one); NULL when refused. */
+ * appliance assigns one); NULL when refused. Defaults: none (every other
+ * field 0). */
 QBX_API qbx_tracksolution_t* QBX_CALL vkr_tracksolution_insert(vkr_handle_t* handle, uint32_t id);
 /* The modify handle of an editable copy of a cached track solution; NULL when refused. */
 QBX_API qbx_tracksolution_t* QBX_CALL vkr_tracksolution_update(vkr_handle_t* handle, uint32_t id);
@@ -261,7 +271,8 @@ QBX_API const qbx_tracksolutiongroup_t* QBX_CALL vkr_tracksolutiongroup_find(vkr
 /* The number of cached track-solution groups; 0 for NULL. */
 QBX_API uint32_t QBX_CALL vkr_tracksolutiongroup_count(vkr_handle_t* handle);
 /* The modify handle of a new pending track-solution group with the id (all ones: the
- * appliance assigns one); NULL when refused. */
+ * appliance assigns one); NULL when refused. Defaults: none (every other
+ * field 0). */
 QBX_API qbx_tracksolutiongroup_t* QBX_CALL vkr_tracksolutiongroup_insert(vkr_handle_t* handle, uint32_t id);
 /* The modify handle of an editable copy of a cached track-solution group; NULL when refused. */
 QBX_API qbx_tracksolutiongroup_t* QBX_CALL vkr_tracksolutiongroup_update(vkr_handle_t* handle, uint32_t id);
@@ -290,7 +301,13 @@ QBX_API bool QBX_CALL vkr_tracksolutiongroup_from_json(vkr_handle_t* handle, qbx
  * A segment's bitmask tells which points of its rectangle (bitmaskx,
  * bitmasky, bitmaskwidth, bitmaskheight of its record) belong to it: one bit
  * per point, rows of bitmaskwidth / 8 bytes, the leftmost point of a byte its
- * highest bit. The bitmask functions need no connection state; the edits
+ * highest bit.
+ *
+ * Coordinates: the rectangle's corner (bitmaskx, bitmasky) and the point
+ * functions' (x, y) are absolute, on the track's map; the bit functions'
+ * (x, y) are relative to the rectangle, from (0, 0) at its top left corner
+ * to (bitmaskwidth - 1, bitmaskheight - 1). The point (px, py) of the map is
+ * the bit (px - bitmaskx, py - bitmasky). The bitmask functions need no connection state; the edits
  * find the pending copy by its modify handle (with the system setup and the
  * update right), and the library remembers the segment and the copy each
  * found last until the next segment notification, commit or rollback. The
@@ -301,23 +318,30 @@ QBX_API bool QBX_CALL vkr_tracksolutiongroup_from_json(vkr_handle_t* handle, qbx
  * gives that sequence segment. */
 
 /* Gives the pending segment copy a new, zeroed bitmask over the rectangle
- * (width rounded up to a multiple of 8; rows height + 1); nothing happens
- * when the copy is not found. */
+ * whose top left corner is (x, y) on the map, absolute (its bitmaskx and
+ * bitmasky), width by height points (width rounded up to a multiple of 8;
+ * rows height + 1); nothing happens when the copy is not found. */
 QBX_API void QBX_CALL vkr_segment_bitmask_create(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x, uint16_t y,
                                                  uint16_t width, uint16_t height);
-/* Sets the bit of the point (x, y) of the rectangle in the pending copy's
- * bitmask; false without a bitmask, outside it, or when the copy is not found. */
+/* Sets the bit of the point (x, y) relative to the rectangle (0 to width - 1,
+ * 0 to height - 1; not map coordinates) in the pending copy's bitmask;
+ * false without a bitmask, outside it, or when the copy is not found. */
 QBX_API bool QBX_CALL vkr_segment_bitmask_set_bit(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x,
                                                   uint16_t y);
-/* Whether the bit of the point (x, y) of a cached segment's rectangle is set;
+/* Whether the bit of the point (x, y) relative to a cached segment's
+ * rectangle (0 to width - 1, 0 to height - 1; not map coordinates) is set;
  * false without a bitmask, outside it or past its bytes, or for an unknown id. */
 QBX_API bool QBX_CALL vkr_segment_bitmask_bit_is_set(vkr_handle_t* handle, uint32_t id, uint16_t x, uint16_t y);
 /* The sequence segment of the track solution (a cached record) at the point
- * (x, y); NULL when none, for a NULL record, or outside the streaming states. */
+ * (x, y) of the map, absolute (the coordinates of bitmaskx and bitmasky:
+ * a segment holds it when bitmaskx <= x <= bitmaskx + bitmaskwidth, the same
+ * for y, and its bit (x - bitmaskx, y - bitmasky) is set); NULL when none,
+ * for a NULL record, or outside the streaming states. */
 QBX_API const qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_get_at_point(vkr_handle_t* handle,
                                                                               const qbx_tracksolution_t* tracksolution,
                                                                               uint16_t x, uint16_t y);
-/* Sets the status of the sequence segment at the point in a new pending copy,
+/* Sets the status of the sequence segment at the point (x, y) of the map,
+ * absolute as for vkr_sequencesegment_get_at_point, in a new pending copy,
  * sent with vkr_changes_commit; false when there is none or the edit is refused. */
 QBX_API bool QBX_CALL vkr_sequencesegment_set_state_at_point(vkr_handle_t* handle,
                                                             const qbx_tracksolution_t* tracksolution, uint16_t x,

@@ -225,6 +225,19 @@ def parse_subscribe(body):
 class ApplianceManager(core.Responder):
     name = "appliance_manager"
     services = (SERVICE,)
+    summary = "service 16: system setups, their pictures and user data, time zones"
+    setting_help = {
+        "am_announce": "send the announcement 0x100001 after each login (true)",
+        "am_text": "the announcement's text",
+        "am_value": "the announcement's u32",
+        "am_address": "the manager's address (the header's source address)",
+        "am_setups": "the system setups: record fields, databaseid, utcbegintime, utcendtime, userdata, thumbnail",
+        "am_timezones": "the time zones: [{name, entries: [[start, offset], ...]}]",
+        "am_pictures": "the pictures, by system-setup id as text: {format, data (hex)}",
+        "am_answer_subscribe": "answer a subscription to the system setups (true)",
+        "am_apply_commits": "commits change the setups and are answered with the manager's lists (true)",
+        "am_next_id": "the id of the next insert whose id is all ones",
+    }
 
     def __init__(self, appliance):
         super().__init__(appliance)
@@ -267,6 +280,11 @@ class ApplianceManager(core.Responder):
 
     def commands(self):
         return {"am_send": self.cmd_send}
+
+    def command_keys(self):
+        setups = dict.fromkeys(("setups", "inserted", "updated", "deleted"), "setups")
+        return {"am_send": core.Keys("conn request_id address", announce="", disconnected="", address_changed="",
+                                     timezones="zones", **setups)}
 
     # Frames.
 

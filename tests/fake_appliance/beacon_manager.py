@@ -81,6 +81,9 @@ class BeaconManager(manager.ManagerResponder):
     name = "beacon_manager"
     service = wire.SERVICE_BEACON_MANAGER
     prefix = "bm"
+    other_messages = {"logs": "logs message count store"}
+    own_help = {"answer_log_requests": "answer a log request with the stored logs of its trigger (true)"}
+    summary = "service 41: beacon-download configurations, statuses, triggers and logs"
     manager_text = "beacon-manager"
     manager_address = 0x50
     first_id = 3000

@@ -34,6 +34,38 @@ def frame_json(entry, bodies=True):
     return out
 
 
+K = core.Keys
+# The argument keys of the channel's own commands.
+COMMAND_KEYS = {
+    "ping": K(),
+    "configure": K("settings"),
+    "get_config": K(),
+    "send": K("frames frame conn split batch gap_ms timeout_ms"),
+    "send_raw": K("hex conn split gap_ms timeout_ms"),
+    "stream": K("frames frame count conn timeout_ms interval_us stamp_at"),
+    "stream_wait": K("stream timeout_ms"),
+    "stream_stop": K("stream timeout_ms"),
+    "frames": K("id service conn since bodies limit"),
+    "wait_frames": K("count id service conn since bodies timeout_ms"),
+    "clear_frames": K(),
+    "events": K("type conn since match"),
+    "wait_events": K("count type conn since match timeout_ms"),
+    "connections": K(),
+    "wait_connections": K("count timeout_ms"),
+    "wait_closed": K("conn timeout_ms"),
+    "refuse": K("mode"),
+    "accept": K(),
+    "drop": K("conn reset timeout_ms"),
+    "stall": K("conn"),
+    "resume": K("conn"),
+    "on_message": K("id frames conn times then also_default"),
+    "rules": K(),
+    "clear_rules": K(),
+    "load": K("module"),
+    "quit": K(),
+}
+
+
 class Control:
     def __init__(self, appliance, out=sys.stdout):
         self.appliance = appliance
@@ -68,14 +100,19 @@ class Control:
             "load": self.cmd_load,
             "quit": self.cmd_quit,
         }
+        self.keys = dict(COMMAND_KEYS)
         for responder in appliance.responders:
             self.add_responder_commands(responder)
 
     def add_responder_commands(self, responder):
+        keys = responder.command_keys()
         for name, handler in responder.commands().items():
             if name in self.commands:
                 raise ValueError("command %s is defined twice" % name)
+            if name not in keys:
+                raise ValueError("command %s names none of its keys" % name)
             self.commands[name] = handler
+            self.keys[name] = keys[name]
 
     # The loop.
 
@@ -96,9 +133,15 @@ class Control:
             self.write({"ok": False, "error": "bad request: %s" % error})
             return
         tag = request.get("req")
-        handler = self.commands.get(request.get("cmd"))
+        cmd = request.get("cmd")
+        handler = self.commands.get(cmd) if isinstance(cmd, str) else None
         if handler is None:
             self.write({"req": tag, "ok": False, "error": "unknown command %r" % request.get("cmd")})
+            return
+        unknown = self.keys[request["cmd"]].unknown(request)
+        if unknown:
+            self.write({"req": tag, "ok": False, "error": "%s: unknown key%s %s" % (
+                request["cmd"], "s" if len(unknown) > 1 else "", ", ".join(repr(k) for k in unknown))})
             return
         try:
             result = handler(request)
@@ -128,7 +171,8 @@ class Control:
                 self.appliance.settings[key] = value
                 continue
             if not any(r.configure(key, value) for r in self.appliance.responders):
-                raise core.CommandError("unknown setting %r" % key)
+                raise core.CommandError("unknown setting %r (fake_appliance.py --help lists the settings of each "
+                                        "module; is its module loaded?)" % key)
         return {}
 
     def cmd_get_config(self, args):

@@ -39,12 +39,46 @@ class SendError(Exception):
     pass
 
 
+class Keys:
+    """The argument keys a control command takes: those of every request,
+    and, for a command that sends one of several messages, per "what" those
+    of that message. Any other key is refused with its name before the
+    command does anything, so that a misspelt argument is not silently
+    ignored."""
+
+    def __init__(self, common="", **by_what):
+        self.common = set(common.split()) | {"cmd", "req"}
+        self.by_what = {what: set(keys.split()) for what, keys in by_what.items()}
+        if self.by_what:
+            self.common.add("what")
+
+    def with_messages(self, **by_what):
+        """These keys, and more messages."""
+        out = Keys()
+        out.common = set(self.common) | {"what"}
+        out.by_what = dict(self.by_what, **{what: set(keys.split()) for what, keys in by_what.items()})
+        return out
+
+    def unknown(self, request):
+        """The request's keys this command does not take, sorted. A message
+        the command does not know is left for the command to refuse."""
+        allowed = self.common
+        if self.by_what:
+            what = request.get("what")
+            if not isinstance(what, str) or what not in self.by_what:
+                return []
+            allowed = allowed | self.by_what[what]
+        return sorted(k for k in request if k not in allowed)
+
+
 class Responder:
     """Base of a service's responder. A module defines a subclass and a
     function install(appliance) that registers an instance."""
 
     name = "responder"
     services = ()
+    summary = ""        # one line for --help: the service and what it serves
+    setting_help = {}   # setting key -> one line for --help
 
     def __init__(self, appliance):
         self.appliance = appliance
@@ -59,6 +93,10 @@ class Responder:
 
     def commands(self):
         """Control commands this responder adds: name -> handler(args) -> dict."""
+        return {}
+
+    def command_keys(self):
+        """The argument keys of each command of commands(): name -> Keys."""
         return {}
 
     def decode(self, conn, frame):
@@ -380,6 +418,12 @@ class FakeAppliance:
         "max_body": 64 << 20,
         # How long one send may block on a client that does not read.
         "send_timeout_ms": 5000,
+    }
+    CORE_SETTING_HELP = {
+        "session_id": "a new connection's session id (null: 0x10000 + its number)",
+        "stall_new": "new connections start stalled: no hello, nothing read",
+        "max_body": "a received body longer than this closes the connection (64 MiB)",
+        "send_timeout_ms": "how long one send may block on a client that does not read (5000)",
     }
 
     def __init__(self, host="127.0.0.1", port=0, hosts=None, namespaced=False):

@@ -215,6 +215,21 @@ def in_window(p, start, end):
 
 class DecoderManager(core.Responder):
     name = "decoder_manager"
+    summary = "service 3: passings, the other event data and statuses, decoders, loops, transponders"
+    setting_help = {
+        "dm_announce": "send the announcement 0x30001 after each login (true)",
+        "dm_text": "the announcement's text",
+        "dm_word": "the announcement's u32",
+        "dm_address": "the manager's address (the header's source address)",
+        "dm_passings": "the stored passings: record fields and algorithm",
+        "dm_answer_subscribe": "answer a system-setup subscription (true)",
+        "dm_apply_commits": "commits of passings and setup objects change the store and are answered (true)",
+        "dm_next_id": "the id of the next insert whose id is all ones",
+        "dm_events": "the stored objects of the other event data, by kind (decoder_events.KINDS)",
+        "dm_hit_groups": "the hit groups answered to 0x3001E",
+        "dm_activities": "the transponder activities answered to 0x30006",
+        "dm_setup": "the setup objects, by kind: decoder, ioterminal, loop, transponder, transpondergroup",
+    }
     services = (SERVICE,)
 
     def __init__(self, appliance):
@@ -263,6 +278,14 @@ class DecoderManager(core.Responder):
 
     def commands(self):
         return dict(self.setup.commands(), dm_send=self.cmd_send)
+
+    def command_keys(self):
+        passings = dict.fromkeys(("passings", "inserted", "updated", "deleted"), "passings")
+        return dict(self.setup.command_keys(), dm_send=core.Keys(
+            "conn compress request_id address event_data_id", announce="", disconnected="", address_changed="",
+            subscribed="systemsetupid", first_contact="contact", passing_info="info",
+            list="kind change objects as_current", decoder_info="kind entries", hit_groups="groups",
+            hit_group="groups", activities="activities", **passings))
 
     # Frames.
 

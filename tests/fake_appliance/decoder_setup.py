@@ -196,6 +196,12 @@ class SetupData(sr.ObjectData):
         out["dm_setup_send"] = self.cmd_send
         return out
 
+    def command_keys(self):
+        out = super().command_keys()
+        out["dm_setup_send"] = core.Keys("conn compress request_id event_data_id address",
+                                         list="kind change objects store lie", diagnostic_settings="words key lie")
+        return out
+
     def cmd_send(self, args):
         """{"what": "list" (kind, change, objects, store, lie) |
         "diagnostic_settings" (words, key, lie), "request_id", "event_data_id"

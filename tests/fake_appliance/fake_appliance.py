@@ -25,10 +25,48 @@ import core  # noqa: E402
 
 # Responder modules loaded at start, one per service; each has install(appliance).
 DEFAULT_MODULES = ["stream_protocol"]
+# The other responder modules, loaded with --module NAME.
+MODULES = ["appliance_manager", "decoder_manager", "track_manager", "timing_manager", "beacon_manager",
+           "graphics_manager"]
+
+
+class _Registry:
+    """Takes the responders of the modules for --help; nothing listens."""
+
+    def __init__(self):
+        self.responders = []
+
+    def register(self, responder):
+        self.responders.append(responder)
+
+
+def describe():
+    """The modules and every setting, one line each, for --help."""
+    # Help only tells: the login key is not read.
+    os.environ.pop("KESTRO_LOGIN_KEY", None)
+    registry = _Registry()
+    for name in DEFAULT_MODULES + MODULES:
+        __import__(name).install(registry)
+    modules = [(name, r) for name, r in zip(DEFAULT_MODULES + MODULES, registry.responders)]
+    width = max(len(k) for _, r in modules for k in r.setting_help) + 2
+    lines = ["modules (--module NAME; %s is always loaded):" % ", ".join(DEFAULT_MODULES)]
+    lines += ["  %-*s %s" % (width, name, r.summary) for name, r in modules]
+    lines += ["", "settings (--config '{\"key\": value, ...}', or the control command configure):", "  core:"]
+    lines += ["    %-*s %s" % (width - 2, k, v) for k, v in core.FakeAppliance.CORE_SETTING_HELP.items()]
+    for name, r in modules:
+        lines.append("  %s:" % name)
+        lines += ["    %-*s %s" % (width - 2, k, v) for k, v in r.setting_help.items()]
+    lines += ["", "Control commands, one JSON object a line on standard input: README.md beside this file."]
+    return "\n".join(lines)
+
+
+class _Parser(argparse.ArgumentParser):
+    def format_help(self):
+        return super().format_help() + "\n" + describe() + "\n"
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description="fake timing appliance for the tests")
+    parser = _Parser(description="fake timing appliance for the tests")
     parser.add_argument("--host", action="append", default=[],
                         help="loopback address to listen on (again: one more address, same port)")
     parser.add_argument("--namespaced", action="store_true",

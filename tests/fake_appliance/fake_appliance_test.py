@@ -22,6 +22,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import fake_appliance  # noqa: E402
 import records  # noqa: E402
 import scramble  # noqa: E402
 import stream_protocol  # noqa: E402
@@ -626,7 +627,8 @@ class Program(unittest.TestCase):
         self.assertEqual((answer["ok"], answer["error"]), (False, "timeout"))
         self.assertFalse(self.fake.call("wait_connections", count=1, timeout_ms=50)["ok"])
         cases = [
-            ("nonsense", {}), ("configure", {"settings": {"no_such_setting": 1}}), ("send", {"frames": []}),
+            ("nonsense", {}), (["ping"], {}), ("configure", {"settings": {"no_such_setting": 1}}),
+            ("send", {"frames": []}),
             ("send", {"frame": {"id": 1}}),  # no connection yet
             ("on_message", {"id": 1, "then": "explode"}), ("stream_wait", {"stream": 9}),
             ("configure", {"settings": {"login_key": "0x1"}}), ("load", {"module": "no_such_module"}),
@@ -636,6 +638,44 @@ class Program(unittest.TestCase):
                 answer = self.fake.call(cmd, **args)
                 self.assertFalse(answer["ok"])
                 self.assertTrue(answer["error"])
+        self.assertEqual(self.fake.ok("ping")["req"], self.fake.tag)  # still serving
+
+    def test_unknown_keys_are_refused_with_their_name(self):
+        for module in fake_appliance.MODULES:
+            self.fake.ok("load", module=module)
+        client = self.connect()
+        passing = {"id": 1, "loopid": 1, "transponderid": 1001}
+        cases = [  # command, arguments, the keys refused
+            ("ping", {"verbose": True}, ["verbose"]),
+            ("wait_frames", {"count": 1, "timeoutms": 100}, ["timeoutms"]),
+            ("send", {"frame": {"id": 0x30001}, "gap": 5}, ["gap"]),
+            ("dm_send", {"what": "inserted", "passing": [passing]}, ["passing"]),
+            # Keys of another message of the same command are not this one's.
+            ("dm_send", {"what": "announce", "passings": [passing]}, ["passings"]),
+            ("am_send", {"what": "setups", "setup": [], "zones": []}, ["setup", "zones"]),
+            ("dm_setup_send", {"what": "list", "kind": "loop", "words": []}, ["words"]),
+            ("tm_send", {"what": "subscribed", "systemsetupid": 1, "objects": []}, ["objects"]),
+            ("bm_send", {"what": "logs", "logs": [], "trigger": 1}, ["trigger"]),
+            ("ti_send", {"what": "list", "kind": "event", "case": "idset_count"}, ["case"]),
+            ("gm_send", {"what": "image", "image": {}, "imgae": {}}, ["imgae"]),
+            ("force_close", {"code": 1, "reason": "x"}, ["reason"]),
+        ]
+        for cmd, args, refused in cases:
+            with self.subTest(cmd=cmd, args=args):
+                answer = self.fake.call(cmd, **args)
+                self.assertFalse(answer["ok"])
+                for key in refused:
+                    self.assertIn(repr(key), answer["error"])
+                self.assertTrue(answer["error"].startswith(cmd + ": unknown key"), answer["error"])
+        # Refused before anything was done: nothing stored, nothing sent.
+        self.assertEqual(self.fake.ok("get_config")["settings"]["dm_passings"], [])
+        self.assertEqual(self.fake.ok("connections")["connections"][0]["open"], True)
+        client.sock.settimeout(0.2)
+        with self.assertRaises(socket.timeout):
+            client.read_exact(1)
+        # An unknown message is the command's own refusal.
+        self.assertIn("unknown message", self.fake.call("dm_send", what="passings_all", x=1)["error"])
+        self.assertFalse(self.fake.call("dm_send", what=["inserted"])["ok"])
         self.assertEqual(self.fake.ok("ping")["req"], self.fake.tag)  # still serving
 
     def test_the_key_is_never_echoed(self):
@@ -659,6 +699,39 @@ class StartUp(unittest.TestCase):
                     self.assertEqual(fake.proc.wait(10), 2)
                 finally:
                     fake.close()
+
+    def test_help_lists_the_modules_and_every_setting(self):
+        for option in ("-h", "--help"):
+            with self.subTest(option=option):
+                run = subprocess.run([sys.executable, os.path.join(HERE, "fake_appliance.py"), option],
+                                     stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                self.assertNotIn("\"event\"", run.stdout)  # it only tells: no ready line
+                lines = run.stdout.splitlines()
+                heads = {line.split()[0] for line in lines if line.startswith("  ") and line.split()}
+                self.assertLessEqual(set(fake_appliance.DEFAULT_MODULES + fake_appliance.MODULES), heads)
+        # Every setting the running program takes, with every module loaded.
+        fake = FakeProcess(*[a for m in fake_appliance.MODULES for a in ("--module", m)])
+        try:
+            settings = set(fake.ok("get_config")["settings"]) - {"login_key_set"} | {"login_key"}
+            self.assertLessEqual(settings, heads)
+            for key in settings:
+                line = next(line for line in lines if line.split() and line.split()[0] == key)
+                self.assertGreater(len(line.split()), 2, line)  # and says what it does
+            # The refusal of an unknown setting says where they are listed.
+            error = fake.call("configure", settings={"dm_setups": {}})["error"]
+            self.assertIn("'dm_setups'", error)
+            self.assertIn("--help", error)
+        finally:
+            fake.close()
+        # Every responder module of the folder is listed.
+        modules = []
+        for name in os.listdir(HERE):
+            if name.endswith(".py"):
+                with open(os.path.join(HERE, name)) as f:
+                    if "\ndef install(" in f.read():
+                        modules.append(name[:-3])
+        self.assertEqual(sorted(modules), sorted(fake_appliance.DEFAULT_MODULES + fake_appliance.MODULES))
 
     def test_bad_key_in_the_environment_is_refused_without_echo(self):
         fake = FakeProcess(env_key="0x12345678,nonsense")

@@ -80,6 +80,11 @@ class GraphicsManager(manager.ManagerResponder):
     name = "graphics_manager"
     service = wire.SERVICE_GRAPHICS_MANAGER
     prefix = "gm"
+    other_messages = {"image": "image id"}
+    own_help = {"answer_requests": "answer an image request with an image (true)",
+                "image": "the image sent: record fields, and data (hex) or size and seed",
+                "compress": "compress the images sent (false)"}
+    summary = "service 42: chart images on request"
     manager_text = "graphics-manager"
     manager_address = 0x60
     subscribes_setup = False

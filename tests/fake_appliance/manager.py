@@ -276,6 +276,21 @@ def parse_request(body):
     return {"systemsetupid": setup_id, "from": start, "to": end, "option": option, "on": on}
 
 
+# What the managers' shared settings do (the key without its prefix).
+SETTING_HELP = {
+    "announce": "send the announcement after each login (true)",
+    "text": "the announcement's text",
+    "word": "the announcement's u32",
+    "address": "the manager's address (the header's source address)",
+    "answer_subscribe": "answer a system-setup subscription (true)",
+    "subscribe_reply_id": "the id a system-setup subscription is answered with (null: the id asked)",
+    "hold_subscribe": "hold the system-setup replies, per connection, until released (false)",
+    "answer_requests": "answer a list subscription with the stored objects of its kind and system setup (true)",
+    "apply_commits": "commits change the store and are answered with the same list (true)",
+    "next_id": "the id of the next insert whose key is all ones",
+}
+
+
 class ManagerResponder(core.Responder):
     """Base of a manager's responder. Message numbers (the low 16 bits): 1
     the announcement (and the library's connect request, answered with it),
@@ -291,6 +306,8 @@ class ManagerResponder(core.Responder):
     kinds = {}              # name -> Kind
     editable = ()           # kinds whose commits the manager applies
     event_data_kinds = ()   # kinds subscribed per event data
+    other_messages = {}     # what -> the keys of the messages of unasked_other
+    own_help = {}           # own_values key -> one line for --help
 
     def __init__(self, appliance):
         super().__init__(appliance)
@@ -303,6 +320,8 @@ class ManagerResponder(core.Responder):
                           next_id=self.first_id)
         values.update(self.own_values())
         self.values = {"%s_%s" % (self.prefix, k): v for k, v in values.items()}
+        lines = dict(SETTING_HELP, objects="the stored objects, by kind (%s)" % ", ".join(self.kinds), **self.own_help)
+        self.setting_help = {"%s_%s" % (self.prefix, k): lines[k] for k in values}
 
     def own_values(self):
         return {}
@@ -342,6 +361,15 @@ class ManagerResponder(core.Responder):
 
     def commands(self):
         return {self.prefix + "_send": self.cmd_send}
+
+    def command_keys(self):
+        messages = dict(announce="", disconnected="", address_changed="")
+        if self.subscribes_setup:
+            messages.update(subscribed="systemsetupid", release="")
+        if self.kinds:
+            messages.update(list="kind change objects count")
+        keys = core.Keys("conn compress request_id address declared_length truncate event_data_id", **messages)
+        return {self.prefix + "_send": keys.with_messages(**self.other_messages)}
 
     # Frames.
 

@@ -445,3 +445,6 @@ class ObjectData:
 
     def commands(self):
         return {self.prefix + "encode": self.cmd_encode, self.prefix + "decode": self.cmd_decode}
+
+    def command_keys(self):
+        return {self.prefix + "encode": core.Keys("kind objects lie"), self.prefix + "decode": core.Keys("kind body")}

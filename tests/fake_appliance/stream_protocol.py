@@ -69,6 +69,25 @@ def parse_login(plain):
 class StreamProtocol(core.Responder):
     name = "stream"
     services = (wire.SERVICE_STREAM_PROTOCOL,)
+    summary = "service 37: hello, login, verify, clock and leap requests, status"
+    setting_help = {
+        "accounts": "the accounts: [{user, password, level, record (hex)}]; none by default",
+        "login_key": "the login key, four u32 words (replaces $KESTRO_LOGIN_KEY; never shown)",
+        "hello_on_connect": "send the hello on every new connection (true)",
+        "host_name": "the host name of the hello",
+        "mac": "the MAC address of the hello (low 48 bits)",
+        "appliance": "appliance-record fields to change (key address model build flags port ...)",
+        "versions_text": "the versions text of the verify reply",
+        "clock_mode": "a clock reply's appliance time: system, echo (the request's t) or fixed",
+        "clock_offset_us": "added to a clock reply's appliance time in every mode",
+        "clock_fixed_us": "the appliance time of clock_mode fixed",
+        "time_source": "the time source of a clock reply",
+        "answer_clock": "answer clock requests (true)",
+        "leap": "the leap-second data: change_time, before, after (microseconds)",
+        "login_reply_word": "the u32 of an accepted login's reply",
+        "close_after_refused_login": "close the connection after a refused login (true)",
+        "login_cycles": "the cycle count of the login scrambling",
+    }
 
     def __init__(self, appliance):
         super().__init__(appliance)
@@ -159,6 +178,9 @@ class StreamProtocol(core.Responder):
 
     def commands(self):
         return {"force_close": self.cmd_force_close, "send_hello": self.cmd_send_hello}
+
+    def command_keys(self):
+        return {"force_close": core.Keys("conn code text close"), "send_hello": core.Keys("conn")}
 
     # Frames.
 

@@ -96,6 +96,8 @@ class TimingManager(manager.ManagerResponder):
     name = "timing_manager"
     service = wire.SERVICE_TIMING_MANAGER
     prefix = "ti"
+    other_messages = {"hostile": "case kind objects claimed change"}
+    summary = "service 20: events, run groups, run ranges, runs, competitors, timing configurations"
     manager_text = "timing-manager"
     manager_address = 0x40
     first_id = 2000

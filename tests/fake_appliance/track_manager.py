@@ -125,6 +125,18 @@ def bitmask_hex(width, height, points):
 
 class TrackManager(core.Responder):
     name = "track_manager"
+    summary = "service 19: track solutions and their groups, sequences, segments, sectors"
+    setting_help = {
+        "tm_announce": "send the announcement 0x130001 after each login (true)",
+        "tm_text": "the announcement's text",
+        "tm_word": "the announcement's u32",
+        "tm_address": "the manager's address (the header's source address)",
+        "tm_objects": "the stored objects, by kind: tracksolution, sequence, sequencesegment, sector, "
+                      "tracksolutiongroup, segment, segmentdiagsettings",
+        "tm_answer_subscribe": "answer a system-setup subscription (true)",
+        "tm_apply_commits": "commits change the store and are answered (true)",
+        "tm_next_id": "the id of the next insert whose id is all ones",
+    }
     services = (SERVICE,)
 
     def __init__(self, appliance):
@@ -152,6 +164,11 @@ class TrackManager(core.Responder):
 
     def commands(self):
         return dict(self.data.commands(), tm_send=self.cmd_send)
+
+    def command_keys(self):
+        return dict(self.data.command_keys(), tm_send=core.Keys(
+            "conn compress request_id event_data_id address lie", announce="", disconnected="", address_changed="",
+            subscribed="systemsetupid", list="kind change objects store"))
 
     # Frames.
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The demo on a terminal of its own (a pseudo-terminal), against the demo
-appliance on a loopback address: a key press and Ctrl-C each end it with a
-clean disconnect, the count of passings shown and exit status 0; the key is
-not echoed; -v shows the library's trace lines.
+appliance serving the sample installation on a loopback address (as
+scripts/demo.sh runs it): a key press and Ctrl-C each end it with a clean
+disconnect, the count of passings shown and exit status 0; the key is not
+echoed; -v shows the library's trace lines.
 
     demo_test.py --demo build/tools/kestro_demo --cache build/CMakeCache.txt
 """
@@ -86,7 +87,7 @@ class DemoTest(unittest.TestCase):
         cls.host = loopback_host()
         env = dict(os.environ, KESTRO_LOGIN_KEY=login_key(ARGS.cache), PYTHONDONTWRITEBYTECODE="1")
         cls.appliance = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "demo_appliance.py"), "--host", cls.host, "--rate", "20"],
+            [sys.executable, os.path.join(HERE, "demo_appliance.py"), "--sample", "--host", cls.host, "--rate", "20"],
             env=env, stdout=subprocess.PIPE, text=True)
         ready = cls.appliance.stdout.readline()
         if "listening" not in ready:
