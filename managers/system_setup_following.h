@@ -24,22 +24,27 @@ class CSystemSetupFollowing : public CCommLink<TObserver> {
 
   // Subscribes the system setup on the manager unless it is the current
   // one; while a subscription is pending the wish is kept for after its
-  // reply. A current system setup is given up first.
+  // reply. A current system setup is given up (what the manager drops
+  // tells the observers). The subscription is pending before anything is
+  // told, so that a switch an observer asks for from inside is kept as the
+  // newest wish rather than overtaken by this one.
   void SubscribeSystemSetup(uint32_t id) {
     if (DeferWhilePending(id)) return;
     if (id == current_id_ || connect_pending_ || !this->sink_) return;
-    if (current_id_ != kNoId) UnsubscribeSystemSetup(true);
+    bool leaving = current_id_ != kNoId;
     subscribe_pending_ = true;
     pending_id_ = id;
     wanted_id_ = kNoId;
     this->Send(NewSubscription(id));
+    if (leaving) UnsubscribeSystemSetup(true);
   }
 
-  // Forgets the current system setup; the manager's own part (what it
-  // empties) comes first.
+  // Forgets the current system setup, then the manager's own part empties
+  // what it drops (its observers may hear of it: none is current then, so
+  // a request made from inside waits for the next one).
   void UnsubscribeSystemSetup(bool reset_containers) override {
-    OnSystemSetupLeft(reset_containers);
     current_id_ = kNoId;
+    OnSystemSetupLeft(reset_containers);
   }
 
   uint32_t GetCurrentSystemSetupId() const { return current_id_; }

@@ -121,7 +121,10 @@ void CDecoderInfoContainer::Apply(CMessage& message, CObjectMap<int64_t, T>& map
     kind = kChangeInserted;
   }
   if (message.HasFailed()) return;
-  target_.Report(operation, kind, object);
+  // Once a receiver has cleared the container (freeing the object), the
+  // others are spared.
+  const uint64_t clears = clears_;
+  target_.ReportUntil([&] { return clears_ != clears; }, operation, kind, object);
 }
 
 template <typename T>
@@ -135,8 +138,10 @@ void CDecoderInfoContainer::OnCounted(CMessage& message, CObjectMap<int64_t, T>&
   uint32_t count = 0;
   message.ReadUInt32(count);
   if (!CheckEntries<T>(message, count)) return LogShortMessage(message);
-  // A report may clear the maps; every entry looks its decoder up again.
-  for (uint32_t i = 0; i < count; ++i) Apply(message, map, operation);
+  // A report may clear the container (the application withdrew the data
+  // from inside): the entries after it are dropped.
+  const uint64_t clears = clears_;
+  for (uint32_t i = 0; i < count && clears_ == clears; ++i) Apply(message, map, operation);
 }
 
 void CDecoderInfoContainer::OnFirmwareUpdateInfo(CMessage& message) {
@@ -180,6 +185,7 @@ void CDecoderInfoContainer::OnFPGAInfo(CMessage& message) {
 }
 
 void CDecoderInfoContainer::Clear(bool unsubscribe) {
+  ++clears_;
   CDecoderGPSInfo* no_gps = nullptr;
   CDecoderNTPInfo* no_ntp = nullptr;
   CDecoderSystemInfo* no_system = nullptr;

@@ -147,6 +147,8 @@ class CDecoderInfoContainer {
   CMessage* NewMessage(uint32_t id, uint32_t request_id, uint32_t event_data_id) const;
 
   CReportTarget<CDMEventDataObserver> target_;
+  // Counts the clears, so that a report sees one made inside it.
+  uint64_t clears_ = 0;
   CBaseMessageQueue* sender_ = nullptr;
   uint16_t manager_ = 0;
   uint32_t address_ = 0xFFFFFFFFu;

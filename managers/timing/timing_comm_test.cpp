@@ -214,6 +214,46 @@ TEST(TIComm, ASwitchFromInsideTheSubscribedReportRequestsTheNewSetup) {
   switcher.Detach(&f.comm);
 }
 
+// A switch leaves the current system setup, and what it drops tells the
+// observers: a switch asked for from inside is the newest wish (the comm
+// ends on it), and a request made from inside waits for the setup it ends
+// on rather than going out for the one left.
+TEST(TIComm, ASwitchOrARequestFromInsideTheClearedReportsOfASwitch) {
+  TimingFixture f;
+  struct Inside : RecordingObserver {
+    CTIComm* comm = nullptr;
+    bool armed = false;
+    void OnRuns(uint32_t kind, uint32_t request_id, CObjectVector<CTIRun>& list) override {
+      RecordingObserver::OnRuns(kind, request_id, list);
+      if (kind != kChangeCleared || !armed) return;
+      armed = false;
+      comm->RequestData(true, CTIComm::kDataEvents, 0);
+      comm->SubscribeSystemSetup(3);
+    }
+  } inside;
+  inside.comm = &f.comm;
+  inside.Attach(&f.comm);
+  f.Connect();
+  f.comm.RequestData(true, CTIComm::kDataRuns, 0);
+  f.comm.SubscribeSystemSetup(1);
+  f.Subscribed(1);
+  DeliverOneOfEach(f);
+  f.sender.Clear();
+  inside.armed = true;
+  f.comm.SubscribeSystemSetup(2);
+  // The subscription of 2, nothing for the setup left; 3 waits for 2's reply.
+  ASSERT_EQ(f.sender.Ids(), Ids{kTiSystemSetupSubscribe});
+  EXPECT_EQ(f.sender.BodyHex(0), "02000000");
+  f.Subscribed(2);
+  ASSERT_EQ(f.sender.Ids(), (Ids{kTiSystemSetupSubscribe, kTiEvents, kTiRuns, kTiSystemSetupSubscribe}));
+  EXPECT_EQ(f.sender.BodyHex(1), RequestBody(2));
+  EXPECT_EQ(f.sender.BodyHex(2), RequestBody(2));
+  EXPECT_EQ(f.sender.BodyHex(3), "03000000");
+  f.Subscribed(3);
+  EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 3u);
+  inside.Detach(&f.comm);
+}
+
 TEST(TIComm, SubscriptionsThatSendNothingAndASwitchThatResetsTheData) {
   TimingFixture f;
   // While a connect request is pending nothing goes out.
