@@ -55,7 +55,7 @@ class CountingOwner : public CDMCommObserver {
 void BM_TransponderListReceive(benchmark::State& state) {
   std::unique_ptr<CMessage> m = TransponderList();
   CountingOwner owner;
-  CTransponderContainer container(&owner, "transponder", kDmTransponders, kDecoderManagerVersion);
+  CTransponderContainer container(&owner);
   // Warm up: the first list grows the container's own arrays.
   m->Rewind();
   container.OnAllData(*m);

@@ -91,7 +91,7 @@ void Receive(benchmark::State& state, CMessage& m, uint32_t objects) {
 // The competitor container as the comm builds it.
 class Competitors : public CCompetitorContainer {
  public:
-  explicit Competitors(CTICommObserver* owner) : CCompetitorContainer(owner, "competitor", kTiCompetitors) {}
+  explicit Competitors(CTICommObserver* owner) : CCompetitorContainer(owner) {}
 };
 
 void BM_CompetitorListReceive(benchmark::State& state) {

@@ -211,7 +211,7 @@ void BM_SectorRecompute(benchmark::State& state) {
     update->Rewind();
     container.OnUpdated(*update);
   }
-  CTMSector* first = t.comm.GetHead<CTMSectorKind>();
+  CTMSector* first = t.comm.Container<CTMSectorKind>().GetHead();
   if (!first || first->GetPath().size() != 10) state.SkipWithError("sectors not computed");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
 }

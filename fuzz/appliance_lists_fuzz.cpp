@@ -22,7 +22,7 @@ bool Terminated(const char* field, size_t size) { return memchr(field, 0, size) 
 
 void Check(CAMComm& comm) {
   uint32_t walked = 0;
-  for (CAMSystemSetup* s = comm.GetSystemSetupHead(); s; s = comm.GetSystemSetupNext()) {
+  for (CAMSystemSetup* s = comm.GetContainer().GetHead(); s; s = comm.GetContainer().GetNext()) {
     ++walked;
     const qbx_systemsetup_t* r = s->GetRecord();
     if (!Terminated(r->description, 64) || !Terminated(r->kestroguid, 64) || !Terminated(r->timezoneid, 64) ||
@@ -47,8 +47,8 @@ void Check(CAMComm& comm) {
         !back.GetUserDataParameters().Equals(s->GetUserDataParameters()))
       abort();
   }
-  if (walked != comm.GetSystemSetupCount()) abort();
-  for (CAMTimezone* tz = comm.GetTimezoneHead(); tz; tz = comm.GetTimezoneNext()) {
+  if (walked != comm.GetContainer().GetCount()) abort();
+  for (CAMTimezone* tz = comm.GetContainer().GetTimezoneHead(); tz; tz = comm.GetContainer().GetTimezoneNext()) {
     if (!Terminated(tz->GetName(), 64)) abort();
     tz->GetCorrection(0);
     tz->GetCorrection(INT64_MIN);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(comm);
     for (CAMLog* log = events->GetLogContainer().GetHead(); log; log = events->GetLogContainer().GetNext())
       if (!Terminated(log->GetLabel(), 50) || !Terminated(log->GetMessage(), 255)) abort();
-    if (CAMSystemSetupPicture* p = comm.GetSystemSetupPicture())
+    if (CAMSystemSetupPicture* p = comm.GetContainer().GetPicture())
       if (p->GetDataLength() > size) abort();
   });
   return 0;

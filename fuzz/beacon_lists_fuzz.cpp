@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply->WriteUInt32(1);
     reply->Rewind();
     comm.OnMessage(reply.release());
-    comm.RequestData(true, CBMComm::kDataConfigs, 0);
+    comm.RequestData(true, CBMConfigKind::kDataType, 0);
   }
   CBMEventData* events = comm.AllocEventData(1);
   events->Subscribe(kOpenTime, kOpenTime);
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     if (length > largest) largest = length;
     comm.OnMessage(m.release());
-    CheckCache(comm.GetConfigContainer());
+    CheckCache(comm.Container<CBMConfigKind>());
     CheckCache(events->GetStatusContainer());
     CheckCache(events->GetTriggerContainer());
     CheckLogs(events->GetLogContainer(), static_cast<uint32_t>(largest));

@@ -54,12 +54,12 @@ void CheckCache(C& container) {
 }
 
 void Check(CDMComm& comm) {
-  CheckCache(comm.GetDecoderContainer());
-  CheckCache(comm.GetIOTerminalContainer());
-  CheckCache(comm.GetLoopContainer());
-  CheckCache(comm.GetTransponderContainer());
-  CheckCache(comm.GetTransponderGroupContainer());
-  CDecoderContainer& decoders = comm.GetDecoderContainer();
+  CheckCache(comm.Container<CDMDecoderKind>());
+  CheckCache(comm.Container<CDMIOTerminalKind>());
+  CheckCache(comm.Container<CDMLoopKind>());
+  CheckCache(comm.Container<CDMTransponderKind>());
+  CheckCache(comm.Container<CDMTransponderGroupKind>());
+  CDecoderContainer& decoders = comm.Container<CDMDecoderKind>();
   for (CDMDecoder* d = decoders.GetHead(); d; d = decoders.GetNext()) {
     if (strnlen(d->GetName(), 32) == 32) abort();
     if (d->GetConnectionIp() == kNoId) continue;
@@ -71,7 +71,7 @@ void Check(CDMComm& comm) {
     for (CDMDecoder* other : all) cached = cached || other == at;
     if (!cached) abort();
   }
-  for (CDMLoop* l = comm.GetLoopContainer().GetHead(); l; l = comm.GetLoopContainer().GetNext())
+  for (CDMLoop* l = comm.Container<CDMLoopKind>().GetHead(); l; l = comm.Container<CDMLoopKind>().GetNext())
     if (l->GetTwoWayId() > CDMLoop::kMaxTwoWayId || strnlen(l->GetDescription(), 52) == 52) abort();
 }
 

@@ -100,13 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return;
     }
     comm.OnMessage(m);
-    Check(comm.GetEventContainer());
-    Check(comm.GetRunGroupContainer());
-    Check(comm.GetRunRangeContainer());
-    Check(comm.GetRunContainer());
-    Check(comm.GetCompetitorGroupContainer());
-    Check(comm.GetCompetitorContainer());
-    Check(comm.GetTimingConfigurationContainer());
+    Check(comm.Container<CTIEventKind>());
+    Check(comm.Container<CTIRunGroupKind>());
+    Check(comm.Container<CTIRunRangeKind>());
+    Check(comm.Container<CTIRunKind>());
+    Check(comm.Container<CTICompetitorGroupKind>());
+    Check(comm.Container<CTICompetitorKind>());
+    Check(comm.Container<CTITimingConfigurationKind>());
   });
   return 0;
 }

@@ -1,11 +1,13 @@
 // CContainerSlot<TObserver>: what a comm or an event data does with each of
 // its containers, whatever the container's kind: reset it, give it the
-// message header, offer it a received message, commit and roll back its
+// message header, hand it a received message, commit and roll back its
 // pending edits, replay its data to a new observer. CSlotOf adapts one
 // container to it (a container without edits or without a replay simply has
 // none), and CSlotList keeps a subject's slots in registration order, so
 // that those operations are loops over the slots rather than lists of
-// members written out again for every operation.
+// members written out again for every operation. A received message reaches
+// its container by one lookup: the list keeps a table of the ids every
+// container takes (made once, from the containers themselves).
 //
 // The slots refer to containers the subject owns as members; the subject
 // registers them in its constructor, in the order its operations walk them.
@@ -13,6 +15,7 @@
 // Application thread only, like the subject; no locks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +34,8 @@ class CContainerSlot {
   virtual void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) = 0;
   // False when the message is not one of the container's.
   virtual bool HandleMessage(CMessage& message) = 0;
+  // The ids HandleMessage takes.
+  virtual void AddMessageIds(std::vector<uint32_t>& ids) const = 0;
   virtual void Commit(uint32_t request_id) = 0;
   virtual void Rollback() = 0;
   // The container's current data (kind 0, request id 0) to one observer.
@@ -62,6 +67,7 @@ class CSlotOf final : public CContainerSlot<TObserver> {
     container_.SetMessageHeader(sender, manager, address);
   }
   bool HandleMessage(CMessage& message) override { return container_.HandleMessage(message); }
+  void AddMessageIds(std::vector<uint32_t>& ids) const override { container_.AddMessageIds(ids); }
   void Commit(uint32_t request_id) override {
     if constexpr (slot_detail::HasCommit<C>::value) container_.Commit(request_id);
   }
@@ -88,6 +94,7 @@ class CSlotList {
   template <typename C>
   size_t Add(C& container) {
     slots_.emplace_back(new CSlotOf<C, TObserver>(container));
+    index_.clear();
     return slots_.size() - 1;
   }
 
@@ -100,11 +107,21 @@ class CSlotList {
   void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) const {
     for (const auto& slot : slots_) slot->SetMessageHeader(sender, manager, address);
   }
-  // The first container that takes the message; false when none does.
+  // The container that takes the message's id (the first registered, when
+  // two would); false when none does.
   bool HandleMessage(CMessage& message) const {
-    for (const auto& slot : slots_)
-      if (slot->HandleMessage(message)) return true;
-    return false;
+    const uint32_t slot = SlotOf(message.GetId());
+    return slot != kNone && slots_[slot]->HandleMessage(message);
+  }
+  // Whether a container takes the id.
+  bool Takes(uint32_t id) const { return SlotOf(id) != kNone; }
+  // Every id some container takes, ascending.
+  std::vector<uint32_t> GetMessageIds() const {
+    Index();
+    std::vector<uint32_t> ids;
+    ids.reserve(index_.size());
+    for (const auto& entry : index_) ids.push_back(entry.first);
+    return ids;
   }
   void Commit(uint32_t request_id) const {
     for (const auto& slot : slots_) slot->Commit(request_id);
@@ -117,5 +134,31 @@ class CSlotList {
   }
 
  private:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  // The dispatch table, made on first use after the last registration:
+  // (id, slot) ascending by id.
+  void Index() const {
+    if (!index_.empty() || slots_.empty()) return;
+    std::vector<uint32_t> ids;
+    for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
+      ids.clear();
+      slots_[slot]->AddMessageIds(ids);
+      for (uint32_t id : ids) index_.emplace_back(id, slot);
+    }
+    // Stable: of two slots that take an id, the one registered first.
+    std::stable_sort(index_.begin(), index_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    index_.erase(std::unique(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 index_.end());
+  }
+  uint32_t SlotOf(uint32_t id) const {
+    Index();
+    auto found = std::lower_bound(index_.begin(), index_.end(), id,
+                                  [](const std::pair<uint32_t, uint32_t>& entry, uint32_t v) { return entry.first < v; });
+    return found != index_.end() && found->first == id ? found->second : kNone;
+  }
+
   std::vector<std::unique_ptr<CContainerSlot<TObserver>>> slots_;
+  mutable std::vector<std::pair<uint32_t, uint32_t>> index_;
 };

@@ -158,6 +158,8 @@ class CEventData : public CObserverSubject<TObserver> {
   }
 
   bool IsBusy() const { return busy_; }
+  // Every id some container takes, ascending.
+  std::vector<uint32_t> GetMessageIds() const { return slots_.GetMessageIds(); }
   uint32_t GetEventDataId() const { return event_data_id_; }
   uint32_t GetSystemSetupId() const { return system_setup_id_; }
   int64_t GetFrom() const { return from_; }
@@ -230,3 +232,11 @@ class CEventData : public CObserverSubject<TObserver> {
   std::vector<std::unique_ptr<CSubscription>> subscriptions_;
   std::vector<uint32_t> resubscribe_order_;
 };
+
+// The ids a manager's event datas take: those of an event data's
+// containers, the same for every one of them.
+template <typename TEventData>
+std::vector<uint32_t> EventDataMessageIds() {
+  TEventData prototype(0, nullptr, 0);
+  return prototype.GetMessageIds();
+}

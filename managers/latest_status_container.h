@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/object_map.h"
 #include "managers/event_request.h"
@@ -93,6 +94,10 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
       return true;
     }
     return Base::HandleMessage(message);
+  }
+  void AddMessageIds(std::vector<uint32_t>& ids) const override {
+    Base::AddMessageIds(ids);
+    if (Traits::kCurrentAnswerId != 0) ids.push_back(Traits::kCurrentAnswerId);
   }
 
   // Asks the manager for the current entries (on) or withdraws the request:

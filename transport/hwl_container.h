@@ -62,6 +62,17 @@ inline void ReadContainerKey(CRKBuffer& buffer, int64_t& key) { buffer.ReadInt64
 inline void WriteContainerKey(CRKBuffer& buffer, uint32_t key) { buffer.WriteUInt32(key); }
 inline void WriteContainerKey(CRKBuffer& buffer, int64_t key) { buffer.WriteInt64(key); }
 
+// What hears a container's list before its observers do: the owner's own
+// bookkeeping over the kind (an index, a recompute), as a hook of its own.
+template <typename T>
+class CListHook {
+ public:
+  virtual void HearFirst(uint32_t kind, uint32_t request_id, CObjectVector<T>& list) = 0;
+
+ protected:
+  ~CListHook() = default;
+};
+
 template <typename K, typename T>
 class CHWLContainer {
  public:
@@ -161,6 +172,13 @@ class CHWLContainer {
       default:
         return false;
     }
+  }
+
+  // The ids the container takes (HandleMessage), for its owner's dispatch
+  // table: the four lists of its base id. A container that takes more, or
+  // fewer, says so.
+  virtual void AddMessageIds(std::vector<uint32_t>& ids) const {
+    for (uint32_t offset = 0; offset < 4; ++offset) ids.push_back(base_id_ + offset);
   }
 
   // Counts the resets, so that a report can tell that an observer reset the
@@ -324,13 +342,19 @@ class CHWLContainer {
     GetNotifyList(kind, list);
     (observer->*operation)(kind, request_id, list);
   }
-  // The same for every receiver of the target; once one of them has reset
-  // the container (freeing what the list points at) the others are spared.
+  // The same for the hook (when set), then every receiver of the target;
+  // once one of them has reset the container (freeing what the list points
+  // at) the others are spared.
   template <typename TObserver, typename Operation>
-  void ReportList(const CReportTarget<TObserver>& target, Operation operation, uint32_t kind, uint32_t request_id) {
+  void ReportList(const CReportTarget<TObserver>& target, Operation operation, uint32_t kind, uint32_t request_id,
+                  CListHook<T>* first = nullptr) {
     List list;
     GetNotifyList(kind, list);
     const uint64_t resets = reset_count_;
+    if (first) {
+      first->HearFirst(kind, request_id, list);
+      if (reset_count_ != resets) return;
+    }
     target.ReportUntil([&] { return reset_count_ != resets; }, operation, kind, request_id, list);
   }
 
@@ -447,10 +471,11 @@ class CHWLContainer {
 };
 
 // A per-type container that reports to one observer operation: Notify
-// reports (kind, request id, list) to its target (the owner first, when
-// set, then the subject's observer places), and NotifyObserver replays the
-// current data (kind 0, request id 0) to a new observer when it has any.
-// Base is a CHWLContainer or CModifyContainer instance.
+// reports (kind, request id, list) to the hook that hears first (when set),
+// then to its target (the owner, when set, then the subject's observer
+// places), and NotifyObserver replays the current data (kind all data,
+// request id 0) to a new observer when it has any. Base is a CHWLContainer
+// or CModifyContainer instance.
 template <typename Base, typename TObserver,
           void (TObserver::*Operation)(uint32_t, uint32_t, CObjectVector<typename Base::Object>&)>
 class CNotifyingContainer : public Base {
@@ -460,7 +485,12 @@ class CNotifyingContainer : public Base {
   CNotifyingContainer(CReportTarget<TObserver> target, const char* type_name, uint32_t base_id, uint32_t version)
       : Base(type_name, base_id, version), target_(target) {}
 
-  void Notify(uint32_t kind, uint32_t request_id) override { this->ReportList(target_, Operation, kind, request_id); }
+  void Notify(uint32_t kind, uint32_t request_id) override {
+    this->ReportList(target_, Operation, kind, request_id, first_);
+  }
+  // The owner's hook, heard before the target.
+  void SetFirstHearer(CListHook<typename Base::Object>* first) { first_ = first; }
+  CListHook<typename Base::Object>* GetFirstHearer() const { return first_; }
 
   void NotifyObserver(TObserver* observer) {
     if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, kChangeAllData, 0);
@@ -470,4 +500,5 @@ class CNotifyingContainer : public Base {
 
  private:
   CReportTarget<TObserver> target_;
+  CListHook<typename Base::Object>* first_ = nullptr;
 };

@@ -20,81 +20,95 @@
 
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/appliance/appliance_event_data.h"
+#include "managers/appliance/appliance_protocol.h"
 #include "managers/appliance/system_setup_container.h"
+#include "managers/comm_kinds.h"
 #include "managers/edit_rights.h"
 #include "managers/event_data_comm.h"
+#include "sdk/include/kestro_sdk_client.h"
+#include "transport/message_handlers.h"
 #include "transport/message_queue.h"
 
-class CAMComm : public CEventDataComm<CAMCommObserver, CAMEventData>, private CSystemSetupFollower {
+// The appliance manager's kinds: the system setups (no export subscribes
+// them: the comm asks for them when the manager announces itself), and the
+// picture of the current one, held in the same container.
+struct CAMSystemSetupKind : CKindRow<CAMSystemSetup, CAMModifySystemSetup, CSystemSetupContainer> {
+  static constexpr const char* kName = "system-setup";
+  static constexpr uint32_t kBaseId = kAmSystemSetups;
+  static constexpr uint32_t kDataType = 1;
+  static constexpr CKindRights kRights = {"a system-setup", kLevelEdit, kLevelEdit, kLevelDelete, false};
+  // Leaves out the status flags, the replayer times, the master connection
+  // state and the database group (database id, validity window, master
+  // password, user data).
+  static constexpr uint64_t kJsonMask =
+      JsonMaskWithout(CAMSystemSetup::kFieldStatusFlags | CAMSystemSetup::kFieldReplayerStartTime |
+                      CAMSystemSetup::kFieldReplayerBeginTime | CAMSystemSetup::kFieldReplayerEndTime |
+                      CAMSystemSetup::kFieldMasterConnectionState | CAMSystemSetup::kFieldDatabase);
+  static bool Request(Container&, bool, uint32_t, uint32_t) { return false; }
+  // A new system setup belongs to none.
+  static uint32_t InsertSystemSetup(uint32_t) { return kNoId; }
+};
+struct CAMPictureKind : CKindRow<CAMSystemSetupPicture, CAMModifySystemSetupPicture, CSystemSetupContainer> {
+  static constexpr uint32_t kDataType = 2;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SYSTEMSETUPPICTURE;
+  static constexpr CKindRights kRights = {"the system-setup picture", kLevelNever, kLevelEdit, kLevelNever, true};
+  // Leaves out the database group (database id, validity window).
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(CAMSystemSetupPicture::kFieldDatabase);
+  static bool Request(Container& container, bool on, uint32_t system_setup_id, uint32_t request_id) {
+    container.RequestPicture(on, system_setup_id, kOpenTime, request_id);
+    return true;
+  }
+  static bool IsRequested(const Container& container) { return container.IsPictureRequested(); }
+  static bool IsAvailable(const Container& container) { return container.IsPictureAvailable(); }
+};
+struct CAMKinds {
+  using All = CKindList<CAMSystemSetupKind>;
+  using Requests = CKindList<CAMSystemSetupKind, CAMPictureKind>;
+  using Resubscribe = CKindList<CAMPictureKind>;
+};
+
+class CAMComm : public CKindsComm<CEventDataComm<CAMCommObserver, CAMEventData>, CAMKinds>,
+                private CSystemSetupFollower {
  public:
-  // Data types of RequestData and IsAllowed.
-  static constexpr uint32_t kDataSystemSetups = 1;
-  static constexpr uint32_t kDataPicture = 2;
-  // The rights of the two kinds.
-  static const CKindRights kSystemSetupRights;
-  static const CKindRights kPictureRights;
+  using Kinds = CKindsComm<CEventDataComm<CAMCommObserver, CAMEventData>, CAMKinds>;
 
   CAMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places);
   ~CAMComm() override;
   CAMComm(const CAMComm&) = delete;
   CAMComm& operator=(const CAMComm&) = delete;
 
-  // Dispatches by message id and deletes the message (log-item lists go to
-  // their event data, which deletes them).
-  void OnMessage(CMessage* message) override;
-  bool CommitAll(uint32_t request_id) override;
-  // Throws every pending edit away: the system-setup lists and the edited
-  // picture.
-  void RollbackAll() override;
-  bool RequestData(bool subscribe, uint32_t type, uint32_t request_id) override;
-  bool IsAllowed(uint32_t type, uint32_t operation) const override;
-  bool IsDataAvailable(uint32_t type) const override;
-
-  // The data, for the exported functions.
-  CAMSystemSetup* GetSystemSetupHead() { return container_.GetHead(); }
-  CAMSystemSetup* GetSystemSetupNext() { return container_.GetNext(); }
-  uint32_t GetSystemSetupCount() const { return container_.GetCount(); }
-  CAMSystemSetup* FindSystemSetup(uint32_t id) const { return container_.Find(id); }
-  CAMSystemSetup* GetCurrentSystemSetup() const { return container_.Find(current_id_); }
-  CAMModifySystemSetup* InsertSystemSetup(uint32_t id);
-  CAMModifySystemSetup* UpdateSystemSetup(uint32_t id);
-  bool DeleteSystemSetup(uint32_t id);
-  CAMModifySystemSetup* GetModifySystemSetup(const void* handle);
-  CAMSystemSetupPicture* GetSystemSetupPicture() const { return container_.GetPicture(); }
-  bool IsSystemSetupPictureAvailable() const { return container_.IsPictureAvailable(); }
+  CSystemSetupContainer& GetContainer() { return Container<CAMSystemSetupKind>(); }
+  CAMSystemSetup* FindSystemSetup(uint32_t id) const { return Find<CAMSystemSetupKind>(id); }
+  CAMSystemSetup* GetCurrentSystemSetup() const { return Find<CAMSystemSetupKind>(GetCurrentSystemSetupId()); }
+  // The picture's edit (the update right).
   CAMModifySystemSetupPicture* UpdateSystemSetupPicture();
   CAMModifySystemSetupPicture* GetModifySystemSetupPicture(const void* handle);
-  CAMTimezone* GetTimezoneHead() { return container_.GetTimezoneHead(); }
-  CAMTimezone* GetTimezoneNext() { return container_.GetTimezoneNext(); }
-  uint32_t GetTimezoneCount() const { return container_.GetTimezoneCount(); }
-  bool HasTimezones() const { return container_.GetTimezoneCount() != 0; }
-  CAMTimezone* FindTimezone(const char* name) const { return container_.FindTimezone(name); }
+  bool HasTimezones() const { return Container<CAMSystemSetupKind>().GetTimezoneCount() != 0; }
   // The local time of the appliance is UTC plus this correction.
   int64_t GetTimezoneCorrection(int64_t utc_time) {
-    return container_.GetTimezoneCorrection(current_id_, utc_time);
+    return GetContainer().GetTimezoneCorrection(GetCurrentSystemSetupId(), utc_time);
   }
 
   uint32_t GetInUseSystemSetupId() const { return in_use_id_; }
   const uint32_t* GetManagerValues() const { return manager_values_; }
-  CSystemSetupContainer& GetContainer() { return container_; }
 
  private:
+  // Besides the event datas: the time zones and the system setups asked
+  // for, the picture dropped.
   void OnAnnounced() override;
-  // The manager's message is 0x100007 (id, open window).
-  CMessage* NewSubscription(uint32_t id) override;
-  // Observers first, then the picture, then the event datas.
-  void OnSystemSetupAccepted(uint32_t id) override;
   // The picture goes with the system setup when asked.
   void OnSystemSetupLeft(bool drop_picture) override;
+  bool HandleOwnMessage(CMessage& message) override;
   void OnManagerValues(CMessage& message);
   // A list showed another system setup in use: the observers hear of it.
   void AfterSystemSetups(uint32_t kind, CObjectVector<CAMSystemSetup>& list) override;
 
-  // Manager address, in-use and current id none, nothing pending, manager
-  // values zero; then the container reset and the picture dropped.
+  // In-use id none, manager values zero; then the container reset and the
+  // picture dropped.
   void ResetState(bool unsubscribe) override;
 
   uint32_t manager_values_[3] = {0, 0, 0};
-  CSystemSetupContainer container_;
   uint32_t in_use_id_ = kNoId;
+
+  static const CMessageHandler<CAMComm> kOwnMessages[1];
 };

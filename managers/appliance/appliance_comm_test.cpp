@@ -48,7 +48,7 @@ TEST(AMComm, ManagerAnnouncesItself) {
   f.Deliver(kAmConnected, CommFixture::Bytes(b));
   EXPECT_EQ(f.observer.Take(), (Lines{"setups 4 #0 []", "picture 4 none #-1", "picture 4 none #-1", "connected"}));
   EXPECT_EQ(f.sender.Ids(), (Ids{kAmTimezones, kAmSystemSetups}));
-  EXPECT_EQ(f.comm.GetSystemSetupCount(), 0u);
+  EXPECT_EQ(f.comm.GetContainer().GetCount(), 0u);
 }
 
 TEST(AMComm, SystemSetupListArrivesFromTheManagersEncoder) {
@@ -61,10 +61,10 @@ TEST(AMComm, SystemSetupListArrivesFromTheManagersEncoder) {
   f.Deliver(kAmSystemSetups, am_test::Unhex(hex), 5);
   EXPECT_EQ(f.observer.Take(), (Lines{"setups 0 #5 [1 2 3]", "in use 1"}));
   EXPECT_EQ(trace.Count("[SDK] All data (  3 items, 'system-setup') has been received.\n"), 1u);
-  EXPECT_EQ(f.comm.GetSystemSetupCount(), 3u);
+  EXPECT_EQ(f.comm.GetContainer().GetCount(), 3u);
   EXPECT_STREQ(f.comm.FindSystemSetup(3)->GetTimezoneId(), "Asia/Tokyo");
   std::vector<std::string> names;
-  for (CAMSystemSetup* s = f.comm.GetSystemSetupHead(); s; s = f.comm.GetSystemSetupNext())
+  for (CAMSystemSetup* s = f.comm.GetContainer().GetHead(); s; s = f.comm.GetContainer().GetNext())
     names.push_back(s->GetDescription());
   EXPECT_EQ(names, (Lines{"Practice", "Race", "Night"}));
   EXPECT_EQ(f.comm.GetInUseSystemSetupId(), 1u);
@@ -162,8 +162,8 @@ TEST(AMComm, PictureFollowsTheCurrentSystemSetup) {
   CommFixture f;
   f.Connect();
   f.Setups(0, {{1}, {2}});
-  EXPECT_TRUE(f.comm.RequestData(true, CAMComm::kDataPicture, 4));
-  EXPECT_FALSE(f.comm.RequestData(true, CAMComm::kDataSystemSetups, 4));
+  EXPECT_TRUE(f.comm.RequestData(true, CAMPictureKind::kDataType, 4));
+  EXPECT_FALSE(f.comm.RequestData(true, CAMSystemSetupKind::kDataType, 4));
   EXPECT_TRUE(f.sender.messages.empty());  // no current setup yet
   f.comm.SubscribeSystemSetup(1);
   f.Subscribed(1);
@@ -179,8 +179,8 @@ TEST(AMComm, PictureFollowsTheCurrentSystemSetup) {
   EXPECT_EQ(trace.Count("[SDK] System-setup picture (3 bytes) has been received.\n"), 1u);
   f.Deliver(kAmPicture, CommFixture::U32(1), 7);
   EXPECT_EQ(f.observer.Take(), (Lines{"picture 0 1/3 #6", "picture 2 1/3 #7"}));
-  ASSERT_TRUE(f.comm.IsSystemSetupPictureAvailable());
-  EXPECT_EQ(f.comm.GetSystemSetupPicture()->GetFormat(), 2u);
+  ASSERT_TRUE(f.comm.GetContainer().IsPictureAvailable());
+  EXPECT_EQ(f.comm.GetContainer().GetPicture()->GetFormat(), 2u);
 
   // A new observer gets the list and the picture at once.
   RecordingObserver late;
@@ -191,7 +191,7 @@ TEST(AMComm, PictureFollowsTheCurrentSystemSetup) {
   f.sender.Clear();
   f.comm.SubscribeSystemSetup(2);
   EXPECT_EQ(f.observer.Take(), (Lines{"picture 4 1/3 #-1"}));
-  EXPECT_FALSE(f.comm.IsSystemSetupPictureAvailable());
+  EXPECT_FALSE(f.comm.GetContainer().IsPictureAvailable());
   f.Subscribed(2);
   EXPECT_EQ(f.sender.Ids(), (Ids{kAmSystemSetupSubscribe, kAmPictureSubscribe}));
   EXPECT_EQ(f.sender.BodyHex(1).substr(0, 8), "02000000");
@@ -201,11 +201,11 @@ TEST(AMComm, PictureFollowsTheCurrentSystemSetup) {
 
   // Unsubscribing sends the request but keeps the picture.
   f.sender.Clear();
-  f.comm.RequestData(false, CAMComm::kDataPicture, 9);
+  f.comm.RequestData(false, CAMPictureKind::kDataType, 9);
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmPictureSubscribe}));
   EXPECT_EQ(f.sender.messages[0]->GetRequestId(), 9u);
   EXPECT_EQ(f.sender.LastByte(0), 0);
-  EXPECT_TRUE(f.comm.IsSystemSetupPictureAvailable());
+  EXPECT_TRUE(f.comm.GetContainer().IsPictureAvailable());
 }
 
 TEST(AMComm, PictureEditsCommitAndRollback) {
@@ -223,7 +223,7 @@ TEST(AMComm, PictureEditsCommitAndRollback) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(f.comm.UpdateSystemSetupPicture(), edit);
   EXPECT_EQ(f.comm.GetModifySystemSetupPicture(edit->GetModifyHandle()), edit);
-  EXPECT_EQ(f.comm.GetModifySystemSetupPicture(f.comm.GetSystemSetupPicture()->GetRecord()), nullptr);
+  EXPECT_EQ(f.comm.GetModifySystemSetupPicture(f.comm.GetContainer().GetPicture()->GetRecord()), nullptr);
   edit->SetFormat(5);
   const uint8_t data[] = {9, 8};
   edit->SetData(data, 2);
@@ -244,7 +244,7 @@ TEST(AMComm, PictureEditsCommitAndRollback) {
   EXPECT_EQ(f.sender.BodyHex(0), am_test::Python("print((struct.pack('<I', 1) + am.picture_body({'systemsetupid': 1, "
                                                  "'format': 5, 'data': '0908'})).hex())\n"));
   // The held picture changes only when the manager sends it again.
-  EXPECT_EQ(f.comm.GetSystemSetupPicture()->GetFormat(), 0u);
+  EXPECT_EQ(f.comm.GetContainer().GetPicture()->GetFormat(), 0u);
   CAMModifySystemSetupPicture* next = f.comm.UpdateSystemSetupPicture();
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->GetFormat(), 0u);
@@ -259,17 +259,17 @@ TEST(AMComm, SystemSetupEditsCommitAndRollback) {
   CommFixture f;
   f.Ready();
   f.comm.SetUserLevel(10);
-  CAMModifySystemSetup* added = f.comm.InsertSystemSetup(kNoId);
+  CAMModifySystemSetup* added = f.comm.Insert<CAMSystemSetupKind>(kNoId);
   ASSERT_NE(added, nullptr);
   added->SetDescription("Qualifying");
   added->SetMaster("m", "u", "p");
-  CAMModifySystemSetup* changed = f.comm.UpdateSystemSetup(2);
+  CAMModifySystemSetup* changed = f.comm.Update<CAMSystemSetupKind>(2);
   ASSERT_NE(changed, nullptr);
   changed->SetDescription("Final");
   changed->AddUserData("lap", "12");
-  EXPECT_EQ(f.comm.GetModifySystemSetup(changed->GetModifyHandle()), changed);
-  EXPECT_EQ(f.comm.GetModifySystemSetup(added->GetModifyHandle()), added);
-  EXPECT_TRUE(f.comm.DeleteSystemSetup(1));
+  EXPECT_EQ(f.comm.GetModify<CAMSystemSetupKind>(changed->GetModifyHandle()), changed);
+  EXPECT_EQ(f.comm.GetModify<CAMSystemSetupKind>(added->GetModifyHandle()), added);
+  EXPECT_TRUE(f.comm.Delete<CAMSystemSetupKind>(1));
   EXPECT_TRUE(f.comm.CommitAll(0));
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmSystemSetups + 1, kAmSystemSetups + 2, kAmSystemSetups + 3}));
   std::string input;
@@ -292,8 +292,8 @@ TEST(AMComm, SystemSetupEditsCommitAndRollback) {
   EXPECT_NE(f.comm.FindSystemSetup(1), nullptr);
 
   f.sender.Clear();
-  f.comm.UpdateSystemSetup(1);
-  f.comm.InsertSystemSetup(7);
+  f.comm.Update<CAMSystemSetupKind>(1);
+  f.comm.Insert<CAMSystemSetupKind>(7);
   f.comm.RollbackAll();
   f.comm.CommitAll(0);
   EXPECT_TRUE(f.sender.messages.empty());
@@ -303,13 +303,13 @@ TEST(AMComm, EditRightsAndRefusals) {
   CommFixture f;
   f.Ready();
   TraceCapture trace;
-  EXPECT_EQ(f.comm.InsertSystemSetup(5), nullptr);
-  EXPECT_EQ(f.comm.UpdateSystemSetup(1), nullptr);
-  EXPECT_EQ(f.comm.GetModifySystemSetup(&trace), nullptr);
+  EXPECT_EQ(f.comm.Insert<CAMSystemSetupKind>(5), nullptr);
+  EXPECT_EQ(f.comm.Update<CAMSystemSetupKind>(1), nullptr);
+  EXPECT_EQ(f.comm.GetModify<CAMSystemSetupKind>(&trace), nullptr);
   f.comm.SetUserLevel(50);
-  EXPECT_FALSE(f.comm.DeleteSystemSetup(1));
-  EXPECT_EQ(f.comm.InsertSystemSetup(1), nullptr);
-  EXPECT_EQ(f.comm.UpdateSystemSetup(9), nullptr);
+  EXPECT_FALSE(f.comm.Delete<CAMSystemSetupKind>(1));
+  EXPECT_EQ(f.comm.Insert<CAMSystemSetupKind>(1), nullptr);
+  EXPECT_EQ(f.comm.Update<CAMSystemSetupKind>(9), nullptr);
   EXPECT_EQ(trace.Lines(), (Lines{
                                "[SDK] The user is not allowed to insert a system-setup.\n",
                                "[SDK] The user is not allowed to update a system-setup.\n",
@@ -378,16 +378,16 @@ TEST(AMComm, LostConnectionKeepsTheDataResetDropsIt) {
   f.observer.Take();
   f.comm.UnsubscribeSystemSetup(false);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
-  EXPECT_EQ(f.comm.GetSystemSetupCount(), 2u);
-  EXPECT_TRUE(f.comm.IsSystemSetupPictureAvailable());
+  EXPECT_EQ(f.comm.GetContainer().GetCount(), 2u);
+  EXPECT_TRUE(f.comm.GetContainer().IsPictureAvailable());
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_TRUE(f.observer.Take().empty());
   EXPECT_TRUE(f.sender.messages.empty());
   f.comm.UnsubscribeSystemSetup(true);
-  EXPECT_FALSE(f.comm.IsSystemSetupPictureAvailable());
+  EXPECT_FALSE(f.comm.GetContainer().IsPictureAvailable());
 
   f.comm.Reset(true);
-  EXPECT_EQ(f.comm.GetSystemSetupCount(), 0u);
+  EXPECT_EQ(f.comm.GetContainer().GetCount(), 0u);
   EXPECT_EQ(f.comm.GetInUseSystemSetupId(), kNoId);
   EXPECT_EQ(f.comm.GetManagerAddress(), kNoId);
   EXPECT_FALSE(f.comm.GetContainer().IsSubscribed());
@@ -425,7 +425,7 @@ TEST(AMComm, ShortBodiesAreDropped) {
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
   EXPECT_EQ(f.comm.GetManagerValues()[2], 3u);
   f.Deliver(kAmPicture, {1});
-  EXPECT_FALSE(f.comm.IsSystemSetupPictureAvailable());
+  EXPECT_FALSE(f.comm.GetContainer().IsPictureAvailable());
   EXPECT_EQ(trace.Count("[SDK] Message 0x00100001 is shorter than its fields; dropped.\n"), 1u);
   EXPECT_EQ(trace.Count("[SDK] Message 0x00100007 is shorter than its fields; dropped.\n"), 1u);
   EXPECT_EQ(trace.Count("[SDK] Message 0x00100017 is shorter than its fields; dropped.\n"), 1u);
@@ -438,12 +438,12 @@ TEST(AMComm, MasterPasswordIsNeverTraced) {
   CommFixture f;
   f.Ready();
   f.comm.SetUserLevel(0);
-  CAMModifySystemSetup* m = f.comm.UpdateSystemSetup(1);
+  CAMModifySystemSetup* m = f.comm.Update<CAMSystemSetupKind>(1);
   m->SetMaster("host", "user", "hunter2-secret");
   f.comm.CommitAll(0);
   f.Setups(2, {{1, 1}});
-  f.comm.InsertSystemSetup(1);
-  f.comm.UpdateSystemSetup(77);
+  f.comm.Insert<CAMSystemSetupKind>(1);
+  f.comm.Update<CAMSystemSetupKind>(77);
   for (const auto& line : trace.Lines()) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 }
 

@@ -11,6 +11,12 @@ bool CLogContainer::HandleMessage(CMessage& message) {
   return CNotifyingContainer::HandleMessage(message);
 }
 
+void CLogContainer::AddMessageIds(std::vector<uint32_t>& ids) const {
+  // All data and inserted items only.
+  ids.push_back(kAmLogItems);
+  ids.push_back(kAmLogItems + 1);
+}
+
 CAMEventData::CAMEventData(uint32_t event_data_id, CBaseMessageQueue* sink, int32_t observer_places)
     : CEventData(event_data_id, sink, observer_places), logs_(Target()) {
   AddSlot(logs_);

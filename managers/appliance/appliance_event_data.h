@@ -37,6 +37,7 @@ class CLogContainer : public CNotifyingContainer<CHWLContainer<uint32_t, CAMLog>
   // The manager sends log items as all data (0x10000D) and inserted
   // (0x10000E) only; its other ids are not handled.
   bool HandleMessage(CMessage& message) override;
+  void AddMessageIds(std::vector<uint32_t>& ids) const override;
 };
 
 class CAMEventData : public CEventData<CAMEventDataObserver> {

@@ -6,6 +6,7 @@
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_protocol.h"
 #include "managers/appliance/record_text.h"
+#include "transport/message_handlers.h"
 
 CSystemSetupContainer::CSystemSetupContainer(CReportTarget<CAMCommObserver> target, CSystemSetupFollower* follower)
     : CSystemSetupContainerBase(target, "system-setup", kAmSystemSetups, kApplianceManagerVersion),
@@ -22,18 +23,22 @@ void CSystemSetupContainer::Notify(uint32_t kind, uint32_t request_id) {
   if (follower_ && !reset_meanwhile()) follower_->AfterSystemSetups(kind, list);
 }
 
+namespace {
+// The time zones and the picture (its subscription's answer and an update).
+const CMessageHandler<CSystemSetupContainer> kSetupExtras[] = {
+    {kAmTimezones, &CSystemSetupContainer::OnTimezones},
+    {kAmPictureSubscribe, &CSystemSetupContainer::OnPicture},
+    {kAmPicture, &CSystemSetupContainer::OnPicture},
+};
+}  // namespace
+
 bool CSystemSetupContainer::HandleMessage(CMessage& message) {
-  switch (message.GetId()) {
-    case kAmTimezones:
-      OnTimezones(message);
-      return true;
-    case kAmPictureSubscribe:
-    case kAmPicture:
-      OnPicture(message);
-      return true;
-    default:
-      return CSystemSetupContainerBase::HandleMessage(message);
-  }
+  return HandleByTable(*this, kSetupExtras, message) || CSystemSetupContainerBase::HandleMessage(message);
+}
+
+void CSystemSetupContainer::AddMessageIds(std::vector<uint32_t>& ids) const {
+  CSystemSetupContainerBase::AddMessageIds(ids);
+  AddTableIds(kSetupExtras, ids);
 }
 
 CSystemSetupContainer::~CSystemSetupContainer() {

@@ -41,6 +41,8 @@ class CSystemSetupFollower {
 class CSystemSetupContainer : public CSystemSetupContainerBase {
  public:
   explicit CSystemSetupContainer(CReportTarget<CAMCommObserver> target, CSystemSetupFollower* follower = nullptr);
+  // The comm that hears of every list after the observers.
+  void SetFollower(CSystemSetupFollower* follower) { follower_ = follower; }
   ~CSystemSetupContainer() override;
 
   // The list to the observers, then to the follower unless an observer
@@ -48,6 +50,7 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   void Notify(uint32_t kind, uint32_t request_id) override;
   // The system-setup lists, time zones and pictures; false for any other id.
   bool HandleMessage(CMessage& message) override;
+  void AddMessageIds(std::vector<uint32_t>& ids) const override;
 
   // Replays to a new observer: the list (kind 0) when it is available, then
   // the held picture (kind 0).

@@ -63,7 +63,7 @@ TEST(SystemSetupContainer, TimezoneCorrectionAgreesWithZoneinfo) {
   std::string hex;
   ASSERT_TRUE(std::getline(lines, hex));
   f.Deliver(kAmTimezones, am_test::Unhex(hex));
-  ASSERT_EQ(f.comm.GetTimezoneCount(), 7u);
+  ASSERT_EQ(f.comm.GetContainer().GetTimezoneCount(), 7u);
   std::vector<ListedSetup> setups;
   const char* names[] = {"Europe/Amsterdam", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
                          "America/Sao_Paulo", "Pacific/Chatham", "UTC"};
@@ -100,15 +100,15 @@ TEST(SystemSetupContainer, TimezonesWalkReplaceAndSurviveResets) {
       "print(am.timezones_body([{'name': 'b', 'entries': [[0, 60]]}, {'name': 'a', 'entries': [[0, 3600], [1000, 7200]]},\n"
       "                         {'name': 'b', 'entries': [[0, 120]]}]).hex())\n");
   f.Deliver(kAmTimezones, am_test::Unhex(hex));
-  ASSERT_EQ(f.comm.GetTimezoneCount(), 2u);
+  ASSERT_EQ(f.comm.GetContainer().GetTimezoneCount(), 2u);
   EXPECT_TRUE(f.comm.HasTimezones());
-  ASSERT_NE(f.comm.FindTimezone("b"), nullptr);
-  EXPECT_EQ(f.comm.FindTimezone("b")->GetEntries().at(0), 120);  // the later one of the same name
-  EXPECT_EQ(f.comm.FindTimezone("B"), nullptr);
-  EXPECT_EQ(f.comm.FindTimezone(nullptr), nullptr);
-  EXPECT_STREQ(f.comm.GetTimezoneHead()->GetName(), "a");
-  EXPECT_STREQ(f.comm.GetTimezoneNext()->GetName(), "b");
-  EXPECT_EQ(f.comm.GetTimezoneNext(), nullptr);
+  ASSERT_NE(f.comm.GetContainer().FindTimezone("b"), nullptr);
+  EXPECT_EQ(f.comm.GetContainer().FindTimezone("b")->GetEntries().at(0), 120);  // the later one of the same name
+  EXPECT_EQ(f.comm.GetContainer().FindTimezone("B"), nullptr);
+  EXPECT_EQ(f.comm.GetContainer().FindTimezone(nullptr), nullptr);
+  EXPECT_STREQ(f.comm.GetContainer().GetTimezoneHead()->GetName(), "a");
+  EXPECT_STREQ(f.comm.GetContainer().GetTimezoneNext()->GetName(), "b");
+  EXPECT_EQ(f.comm.GetContainer().GetTimezoneNext(), nullptr);
 
   // The corrections of a two-entry zone, through a system setup.
   f.Setups(0, {{1, 0, "s", "a"}, {2, 0, "s", "nowhere"}});
@@ -120,23 +120,23 @@ TEST(SystemSetupContainer, TimezonesWalkReplaceAndSurviveResets) {
   EXPECT_EQ(c.GetTimezoneCorrection(3, 0), 0);  // no such setup
 
   // A second reply replaces them all; the walk must start again.
-  f.comm.GetTimezoneHead();
+  f.comm.GetContainer().GetTimezoneHead();
   f.Deliver(kAmTimezones, am_test::Unhex(am_test::Python("print(am.timezones_body([{'name': 'c'}]).hex())\n")));
-  EXPECT_EQ(f.comm.GetTimezoneNext(), nullptr);
-  EXPECT_EQ(f.comm.GetTimezoneCount(), 1u);
-  EXPECT_EQ(f.comm.FindTimezone("c")->GetCorrection(5), 0);  // no entries
+  EXPECT_EQ(f.comm.GetContainer().GetTimezoneNext(), nullptr);
+  EXPECT_EQ(f.comm.GetContainer().GetTimezoneCount(), 1u);
+  EXPECT_EQ(f.comm.GetContainer().FindTimezone("c")->GetCorrection(5), 0);  // no entries
 
   // Time zones outlive resets and the manager's new announcement.
   f.comm.Reset(true);
   f.Connect();
-  EXPECT_EQ(f.comm.GetTimezoneCount(), 1u);
+  EXPECT_EQ(f.comm.GetContainer().GetTimezoneCount(), 1u);
 
   // A reply that runs past its body is dropped whole; the held ones stay.
   TraceCapture trace;
   f.Deliver(kAmTimezones, {2, 0, 0, 0, 'x'});
   f.Deliver(kAmTimezones, {0xFF, 0xFF, 0xFF, 0xFF});
   EXPECT_EQ(trace.Count("[SDK] The time-zone list of message 0x00100004 runs past the end of its body; dropped.\n"), 2u);
-  EXPECT_NE(f.comm.FindTimezone("c"), nullptr);
+  EXPECT_NE(f.comm.GetContainer().FindTimezone("c"), nullptr);
 }
 
 TEST(SystemSetupContainer, PictureAndEditsWithoutASender) {

@@ -27,9 +27,12 @@
 
 #include "managers/beacon/beacon_comm_observer.h"
 #include "managers/beacon/beacon_event_data.h"
+#include "managers/beacon/beacon_protocol.h"
 #include "managers/beacon/beacon_records.h"
+#include "managers/comm_kinds.h"
 #include "managers/edit_rights.h"
 #include "managers/event_data_comm.h"
+#include "sdk/include/kestro_sdk_client.h"
 #include "transport/message_queue.h"
 #include "transport/modify_container.h"
 
@@ -41,40 +44,29 @@ class CBDConfigContainer
   explicit CBDConfigContainer(CReportTarget<CBMCommObserver> target);
 };
 
-class CBMComm : public CEventDataComm<CBMCommObserver, CBMEventData> {
+// The beacon manager's one object kind: its configurations.
+struct CBMConfigKind : CKindRow<CBMBeaconDownloadConfig, CBMModifyBeaconDownloadConfig, CBDConfigContainer> {
+  static constexpr const char* kName = "beacon-download config";
+  static constexpr uint32_t kBaseId = kBmConfigs;
+  static constexpr uint32_t kDataType = 1;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_BEACONDOWNLOADCONFIG;
+  static constexpr CKindRights kRights = {"a beacon-download configuration", kLevelEdit, kLevelEdit, kLevelDelete,
+                                          true, "the beacon-download configuration"};
+  // Every field (the record has no tail).
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(0);
+};
+struct CBMKinds {
+  using All = CKindList<CBMConfigKind>;
+};
+
+class CBMComm : public CKindsComm<CEventDataComm<CBMCommObserver, CBMEventData>, CBMKinds> {
  public:
-  // The one data type of RequestData, IsAllowed and IsDataAvailable.
-  static constexpr uint32_t kDataConfigs = 1;
-  // The rights of the configurations.
-  static const CKindRights kConfigRights;
+  using Kinds = CKindsComm<CEventDataComm<CBMCommObserver, CBMEventData>, CBMKinds>;
 
   CBMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places);
   ~CBMComm() override;
   CBMComm(const CBMComm&) = delete;
   CBMComm& operator=(const CBMComm&) = delete;
-
-  // Dispatches by message id and deletes the message, or hands it to the
-  // event data it is for, which deletes it.
-  void OnMessage(CMessage* message) override;
-  bool CommitAll(uint32_t request_id) override;
-  void RollbackAll() override;
-  bool RequestData(bool subscribe, uint32_t type, uint32_t request_id) override;
-  bool IsAllowed(uint32_t type, uint32_t operation) const override;
-  bool IsDataAvailable(uint32_t type) const override;
-  bool IsBeaconDownloadConfigDataAvailable() const { return configs_.IsAvailable(); }
-
-  // The cached configurations, for the exported functions.
-  CBMBeaconDownloadConfig* GetBeaconDownloadConfigHead() { return configs_.GetHead(); }
-  CBMBeaconDownloadConfig* GetBeaconDownloadConfigNext() { return configs_.GetNext(); }
-  uint32_t GetBeaconDownloadConfigCount() const { return configs_.GetCount(); }
-  CBMBeaconDownloadConfig* FindBeaconDownloadConfig(uint32_t id) const { return configs_.Find(id); }
-  // Edits, each behind its gate (system setup, then user level): a new
-  // pending configuration (id all ones: the manager assigns one, and no
-  // data or in-use check is made), a pending copy of a cached one, a
-  // pending delete.
-  CBMModifyBeaconDownloadConfig* InsertBeaconDownloadConfig(uint32_t id);
-  CBMModifyBeaconDownloadConfig* UpdateBeaconDownloadConfig(uint32_t id);
-  bool DeleteBeaconDownloadConfig(uint32_t id);
 
   // Beacon downloads: the cancel (no body) and a manual download (u32
   // first, i64 second, as given); false, with the line, without a system
@@ -82,24 +74,8 @@ class CBMComm : public CEventDataComm<CBMCommObserver, CBMEventData> {
   bool CancelBeaconDownload();
   bool StartManualBeaconDownload(uint32_t first, int64_t second);
 
-  // The cached configurations (kind 0) to one observer, once all data has
-  // arrived.
-  void ReplayBeaconDownloadConfigs(CBMCommObserver* observer) { configs_.NotifyObserver(observer); }
-  CBDConfigContainer& GetConfigContainer() { return configs_; }
-
  private:
-  void OnAnnounced() override;
-  // The manager's message is 0x290004 (the id).
-  CMessage* NewSubscription(uint32_t id) override;
-  // The observers, then the configurations when asked for, then the event
-  // datas.
-  void OnSystemSetupAccepted(uint32_t id) override;
   // Leaving a system setup for another: the configurations and every event
   // data are reset with unsubscribe. A lost connection keeps them.
   void OnSystemSetupLeft(bool reset_containers) override;
-  // Manager address and system setup none, nothing pending; the
-  // configurations reset with the flag. The event datas are not touched.
-  void ResetState(bool unsubscribe) override;
-
-  CBDConfigContainer configs_;
 };

@@ -99,27 +99,27 @@ TEST(BMComm, ConfigurationsAreAskedForAgainAfterEveryConfirmedSystemSetup) {
   BeaconFixture f;
   f.Ready();
   EXPECT_FALSE(f.comm.RequestData(true, 2, 0));
-  EXPECT_TRUE(f.comm.RequestData(true, CBMComm::kDataConfigs, 0));
+  EXPECT_TRUE(f.comm.RequestData(true, CBMConfigKind::kDataType, 0));
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmConfigs}));
   EXPECT_EQ(f.sender.BodyHex(0), std::string("01000000") + kOpen + "ffffffff01");
   EXPECT_EQ(f.sender.messages[0]->GetContainerId(), 0u);
   f.sender.Clear();
   f.Deliver(kBmConfigs, ListBody("config", kTwoConfigs), 7);
   EXPECT_EQ(f.observer.Take(), (Lines{"configs 0 #7 [4 5]"}));
-  EXPECT_TRUE(f.comm.IsBeaconDownloadConfigDataAvailable());
-  EXPECT_TRUE(f.comm.IsDataAvailable(CBMComm::kDataConfigs));
-  EXPECT_EQ(f.comm.GetBeaconDownloadConfigCount(), 2u);
-  EXPECT_EQ(f.comm.GetBeaconDownloadConfigHead()->GetLoopId(), 7u);
-  EXPECT_EQ(f.comm.GetBeaconDownloadConfigNext()->GetDuration(), 30u);
-  EXPECT_EQ(f.comm.GetBeaconDownloadConfigNext(), nullptr);
-  EXPECT_EQ(f.comm.FindBeaconDownloadConfig(5)->GetId(), 5u);
-  EXPECT_EQ(f.comm.FindBeaconDownloadConfig(6), nullptr);
+  EXPECT_TRUE(f.comm.Container<CBMConfigKind>().IsAvailable());
+  EXPECT_TRUE(f.comm.IsDataAvailable(CBMConfigKind::kDataType));
+  EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetCount(), 2u);
+  EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetHead()->GetLoopId(), 7u);
+  EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetNext()->GetDuration(), 30u);
+  EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetNext(), nullptr);
+  EXPECT_EQ(f.comm.Find<CBMConfigKind>(5)->GetId(), 5u);
+  EXPECT_EQ(f.comm.Find<CBMConfigKind>(6), nullptr);
 
   // The manager goes away: the configurations are dropped (kind 4).
   f.Deliver(kBmDisconnected);
   EXPECT_EQ(f.observer.Take(), (Lines{"reset", "configs 4 #0 []"}));
-  EXPECT_EQ(f.comm.GetBeaconDownloadConfigCount(), 0u);
-  EXPECT_FALSE(f.comm.IsBeaconDownloadConfigDataAvailable());
+  EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetCount(), 0u);
+  EXPECT_FALSE(f.comm.Container<CBMConfigKind>().IsAvailable());
   // It comes back: after the next confirmed system setup they are asked for
   // again (the wish survived), with the open window and request id 0.
   f.sender.Clear();
@@ -130,7 +130,7 @@ TEST(BMComm, ConfigurationsAreAskedForAgainAfterEveryConfirmedSystemSetup) {
   EXPECT_EQ(f.sender.BodyHex(1), std::string("01000000") + kOpen + "ffffffff01");
   EXPECT_EQ(f.sender.messages[1]->GetRequestId(), 0u);
   // Withdrawn: the confirmation after the next switch asks for nothing.
-  f.comm.RequestData(false, CBMComm::kDataConfigs, 0);
+  f.comm.RequestData(false, CBMConfigKind::kDataType, 0);
   f.sender.Clear();
   f.comm.SubscribeSystemSetup(2);
   f.Subscribed(2);
@@ -177,20 +177,20 @@ TEST(BMComm, EditsNeedASystemSetupAndTheUsersRight) {
     BeaconFixture f;
     f.comm.SetUserLevel(c.level);
     // Without a system setup every edit is refused first.
-    EXPECT_EQ(f.comm.InsertBeaconDownloadConfig(kNoId), nullptr);
+    EXPECT_EQ(f.comm.Insert<CBMConfigKind>(kNoId), nullptr);
     EXPECT_EQ(trace.Count("[SDK] Not subscribed to a system-setup.\n"), 1u);
     f.Ready();
-    f.comm.RequestData(true, CBMComm::kDataConfigs, 0);
+    f.comm.RequestData(true, CBMConfigKind::kDataType, 0);
     f.Deliver(kBmConfigs, ListBody("config", kTwoConfigs));
     trace.Clear();
-    EXPECT_EQ(f.comm.IsAllowed(CBMComm::kDataConfigs, kOperationRead), true);
-    EXPECT_EQ(f.comm.IsAllowed(CBMComm::kDataConfigs, kOperationInsert), c.insert);
-    EXPECT_EQ(f.comm.IsAllowed(CBMComm::kDataConfigs, kOperationUpdate), c.update);
-    EXPECT_EQ(f.comm.IsAllowed(CBMComm::kDataConfigs, kOperationDelete), c.remove);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationRead), true);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationInsert), c.insert);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationUpdate), c.update);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationDelete), c.remove);
     EXPECT_FALSE(f.comm.IsAllowed(2, kOperationRead));
-    EXPECT_EQ(f.comm.InsertBeaconDownloadConfig(9) != nullptr, c.insert);
-    EXPECT_EQ(f.comm.UpdateBeaconDownloadConfig(4) != nullptr, c.update);
-    EXPECT_EQ(f.comm.DeleteBeaconDownloadConfig(5), c.remove);
+    EXPECT_EQ(f.comm.Insert<CBMConfigKind>(9) != nullptr, c.insert);
+    EXPECT_EQ(f.comm.Update<CBMConfigKind>(4) != nullptr, c.update);
+    EXPECT_EQ(f.comm.Delete<CBMConfigKind>(5), c.remove);
     Lines refused;
     if (!c.insert) refused.push_back("[SDK] The user is not allowed to insert a beacon-download configuration.\n");
     if (!c.update) refused.push_back("[SDK] The user is not allowed to update the beacon-download configuration.\n");
@@ -205,23 +205,23 @@ TEST(BMComm, InsertsOfAGivenIdAreCheckedThoseOfIdAllOnesAreNot) {
   f.comm.SetUserLevel(10);
   f.Ready();
   // Not requested yet: a given id is refused, id all ones is not checked.
-  EXPECT_EQ(f.comm.InsertBeaconDownloadConfig(9), nullptr);
+  EXPECT_EQ(f.comm.Insert<CBMConfigKind>(9), nullptr);
   EXPECT_EQ(trace.Lines(), (Lines{"[SDK] The beacon-download config data is not requested.\n"}));
-  CBMModifyBeaconDownloadConfig* fresh = f.comm.InsertBeaconDownloadConfig(kNoId);
+  CBMModifyBeaconDownloadConfig* fresh = f.comm.Insert<CBMConfigKind>(kNoId);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->GetModifyHandle(), fresh->GetRecord());
   EXPECT_EQ(fresh->GetId(), kNoId);
   EXPECT_EQ(fresh->GetSystemSetupId(), 1u);
   EXPECT_EQ(fresh->GetType(), 255u);
-  f.comm.RequestData(true, CBMComm::kDataConfigs, 0);
+  f.comm.RequestData(true, CBMConfigKind::kDataType, 0);
   f.Deliver(kBmConfigs, ListBody("config", kTwoConfigs));
   trace.Clear();
   // A cached id and a pending one are in use.
-  EXPECT_EQ(f.comm.InsertBeaconDownloadConfig(4), nullptr);
-  ASSERT_NE(f.comm.InsertBeaconDownloadConfig(9), nullptr);
-  EXPECT_EQ(f.comm.InsertBeaconDownloadConfig(9), nullptr);
-  EXPECT_EQ(f.comm.UpdateBeaconDownloadConfig(6), nullptr);
-  EXPECT_FALSE(f.comm.DeleteBeaconDownloadConfig(6));
+  EXPECT_EQ(f.comm.Insert<CBMConfigKind>(4), nullptr);
+  ASSERT_NE(f.comm.Insert<CBMConfigKind>(9), nullptr);
+  EXPECT_EQ(f.comm.Insert<CBMConfigKind>(9), nullptr);
+  EXPECT_EQ(f.comm.Update<CBMConfigKind>(6), nullptr);
+  EXPECT_FALSE(f.comm.Delete<CBMConfigKind>(6));
   EXPECT_EQ(trace.Lines(), (Lines{"[SDK] The beacon-download config ID '4' is already in use.\n",
                                   "[SDK] The beacon-download config ID '9' is already in use.\n",
                                   "[SDK] The beacon-download config ID '6' is not found.\n",
@@ -237,11 +237,11 @@ TEST(BMComm, CommitsAreTheListsTheManagerReads) {
   BeaconFixture f;
   f.comm.SetUserLevel(10);
   f.Ready();
-  f.comm.RequestData(true, CBMComm::kDataConfigs, 0);
+  f.comm.RequestData(true, CBMConfigKind::kDataType, 0);
   // The cached configuration's padding is what the manager sent.
   f.Deliver(kBmConfigs, ListBody("config", "dict(id=4, systemsetupid=1, loopid=7, padding='a1a2a3')"));
   f.sender.Clear();
-  CBMModifyBeaconDownloadConfig* insert = f.comm.InsertBeaconDownloadConfig(kNoId);
+  CBMModifyBeaconDownloadConfig* insert = f.comm.Insert<CBMConfigKind>(kNoId);
   QBX::CModifyBeaconDownloadConfig edit(insert->GetModifyHandle());
   edit.SetLoopId(11);
   edit.SetIOTerminalId(12);
@@ -253,9 +253,9 @@ TEST(BMComm, CommitsAreTheListsTheManagerReads) {
   edit.SetOffset(7);
   edit.SetDuration(60);
   edit.SetInput(3);
-  QBX::CModifyBeaconDownloadConfig update(f.comm.UpdateBeaconDownloadConfig(4)->GetModifyHandle());
+  QBX::CModifyBeaconDownloadConfig update(f.comm.Update<CBMConfigKind>(4)->GetModifyHandle());
   update.SetDuration(90);
-  ASSERT_TRUE(f.comm.DeleteBeaconDownloadConfig(4));
+  ASSERT_TRUE(f.comm.Delete<CBMConfigKind>(4));
   EXPECT_TRUE(f.comm.CommitAll(5));
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmConfigs + 1, kBmConfigs + 2, kBmConfigs + 3}));
   for (const auto& m : f.sender.messages) {
@@ -282,7 +282,7 @@ TEST(BMComm, CommitsAreTheListsTheManagerReads) {
                    "transponderid=4294967295 transpondershortid=4294967295 resolution=4294967295 timeout=4294967295 "
                    "offset=4294967295 duration=4294967295 input=255 padding=a1a2a3"}));
   // The cache changes only when the manager answers.
-  EXPECT_EQ(f.comm.FindBeaconDownloadConfig(4)->GetDuration(), kNoId);
+  EXPECT_EQ(f.comm.Find<CBMConfigKind>(4)->GetDuration(), kNoId);
 }
 
 TEST(BMComm, DownloadsNeedASystemSetupNotAManagerAddress) {
@@ -369,12 +369,12 @@ TEST(BMComm, ObserverPlaces) {
   again.Attach(&f.comm);
   EXPECT_TRUE(again.Take().empty());
   again.Detach(&f.comm);
-  f.comm.RequestData(true, CBMComm::kDataConfigs, 0);
+  f.comm.RequestData(true, CBMConfigKind::kDataType, 0);
   f.Deliver(kBmConfigs, ListBody("config", kTwoConfigs), 3);
   again.Attach(&f.comm);
   EXPECT_EQ(again.Take(), (Lines{"configs 0 #0 [4 5]"}));
   bm_test::CommObserver replayed;
-  f.comm.ReplayBeaconDownloadConfigs(&replayed);
+  f.comm.Container<CBMConfigKind>().NotifyObserver(&replayed);
   EXPECT_EQ(replayed.Take(), (Lines{"configs 0 #0 [4 5]"}));
   again.Detach(&f.comm);
 }

@@ -13,8 +13,9 @@ bool CBDTriggerContainer::HandleMessage(CMessage& message) {
   return CNotifyingContainer::HandleMessage(message);
 }
 
-bool CBMEventData::IsEventDataMessage(uint32_t id) {
-  return (kBmStatuses <= id && id <= kBmTriggers + 1) || (kBmTriggers + 3 <= id && id <= kBmNewLogs);
+void CBDTriggerContainer::AddMessageIds(std::vector<uint32_t>& ids) const {
+  // All data, inserted and deleted: the manager sends no updated list.
+  for (uint32_t offset : {0u, 1u, 3u}) ids.push_back(kBmTriggers + offset);
 }
 
 CBMEventData::CBMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, int32_t observer_places)

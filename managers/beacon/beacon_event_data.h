@@ -46,6 +46,7 @@ class CBDTriggerContainer
   // All data, inserted and deleted; the manager's updated list (0x290010)
   // is not one of its messages.
   bool HandleMessage(CMessage& message) override;
+  void AddMessageIds(std::vector<uint32_t>& ids) const override;
 };
 
 class CBMEventData : public CEventData<CBMEventDataObserver> {
@@ -60,9 +61,6 @@ class CBMEventData : public CEventData<CBMEventDataObserver> {
   ~CBMEventData() override;
   CBMEventData(const CBMEventData&) = delete;
   CBMEventData& operator=(const CBMEventData&) = delete;
-
-  // True for every id the comm routes to an event data.
-  static bool IsEventDataMessage(uint32_t id);
 
   // The handle's time window: everything is dropped (kind 4), then the
   // wishes go out again with the window and the known system setup.

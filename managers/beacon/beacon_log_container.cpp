@@ -5,6 +5,7 @@
 #include "foundation/trace.h"
 #include "managers/beacon/beacon_protocol.h"
 #include "managers/edit_rights.h"
+#include "transport/message_handlers.h"
 
 CBDLogContainer::CBDLogContainer(CReportTarget<CBMEventDataObserver> target) : target_(target) {}
 
@@ -33,16 +34,16 @@ void CBDLogContainer::Reset(bool /*unsubscribe*/) {
   Free(doomed);
 }
 
-bool CBDLogContainer::HandleMessage(CMessage& message) {
-  if (message.GetId() == kBmRequestedLogs) {
-    OnRequestedLogs(message);
-  } else if (message.GetId() == kBmNewLogs) {
-    OnNewLogs(message);
-  } else {
-    return false;
-  }
-  return true;
-}
+namespace {
+const CMessageHandler<CBDLogContainer> kLogMessages[] = {
+    {kBmRequestedLogs, &CBDLogContainer::OnRequestedLogs},
+    {kBmNewLogs, &CBDLogContainer::OnNewLogs},
+};
+}  // namespace
+
+bool CBDLogContainer::HandleMessage(CMessage& message) { return HandleByTable(*this, kLogMessages, message); }
+
+void CBDLogContainer::AddMessageIds(std::vector<uint32_t>& ids) const { AddTableIds(kLogMessages, ids); }
 
 bool CBDLogContainer::RequestLogs(uint32_t system_setup_id, uint32_t trigger_id, uint32_t request_id,
                                   uint32_t event_data_id) {

@@ -52,6 +52,7 @@ class CBDLogContainer {
   void Reset(bool unsubscribe);
   // 0x290012 and 0x290013; false for any other id.
   bool HandleMessage(CMessage& message);
+  void AddMessageIds(std::vector<uint32_t>& ids) const;
 
   // Sends the request (header request id and event-data id as given);
   // false, with its line, without a system setup or once the trigger's logs

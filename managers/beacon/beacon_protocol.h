@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "managers/manager_row.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 
 constexpr uint16_t kBeaconManager = kServiceBeaconManager;
@@ -23,4 +25,13 @@ enum : uint32_t {
   kBmNewLogs = 0x290013,        // in: logs the manager sends by itself
   kBmCancelDownload = 0x290013,  // out: cancel the beacon download (no body)
   kBmManualDownload = 0x290014,
+};
+
+// What the shared comm layers need of the beacon manager: its service and version, the
+// ids it shares with every manager, how it is subscribed and told, and its
+// connection log items.
+inline constexpr CManagerRow kBeaconManagerRow = {
+    kBeaconManager, kBeaconManagerVersion, kNoId, kBmConnected, kBmDisconnected, kBmAddressChanged,
+    kBmSystemSetupSubscribe, false, true, true, false, 1, "bmcommnotconnected",
+    "%s is -not- connected to the beacon-manager", "bmcommconnected", "%s is connected to the beacon-manager"
 };

@@ -45,81 +45,22 @@
 #include "managers/decoder/diagnostic_settings.h"
 #include "managers/decoder/setup_containers.h"
 #include "managers/edit_rights.h"
+#include "managers/comm_kinds.h"
 #include "managers/event_data_comm.h"
+#include "transport/message_handlers.h"
 #include "transport/message_queue.h"
 
-class CDMComm : public CEventDataComm<CDMCommObserver, CDMEventData> {
+class CDMComm : public CKindsComm<CEventDataComm<CDMCommObserver, CDMEventData>, CDMKinds>,
+                public CListHook<CDMDecoder> {
  public:
-  // Data types of RequestData and IsAllowed.
-  enum : uint32_t {
-    kDataDecoders = 1,
-    kDataIOTerminals = 2,
-    kDataLoops = 3,
-    kDataTransponders = 4,
-    kDataTransponderGroups = 5,
-  };
-  // The rights of the setup kinds, by data type (decoders are read-only).
-  static const CKindRights kSetupRights[kDataTransponderGroups + 1];
+  using Kinds = CKindsComm<CEventDataComm<CDMCommObserver, CDMEventData>, CDMKinds>;
 
   CDMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places);
   ~CDMComm() override;
   CDMComm(const CDMComm&) = delete;
   CDMComm& operator=(const CDMComm&) = delete;
 
-  // Dispatches by message id and deletes the message, or hands it to the
-  // event data it is for, which deletes it.
-  void OnMessage(CMessage* message) override;
-  // The setup containers in registration order (decoders have no edits).
-  bool CommitAll(uint32_t request_id) override;
-  void RollbackAll() override;
-  // Setup data by type (kDataDecoders to kDataTransponderGroups): the
-  // subscription of the current system setup, the rights of the kind's row,
-  // and whether its all-data list has come.
-  bool RequestData(bool on, uint32_t type, uint32_t request_id) override;
-  bool IsAllowed(uint32_t type, uint32_t operation) const override;
-  bool IsDataAvailable(uint32_t type) const override;
-
   const CDMDiagnosticSettings& GetDiagnosticSettings() const { return diagnostic_settings_; }
-
-  // The setup containers: walks, finds and counts of the exported
-  // functions go to them directly.
-  CDecoderContainer& GetDecoderContainer() { return decoders_; }
-  CIOTerminalContainer& GetIOTerminalContainer() { return io_terminals_; }
-  CLoopContainer& GetLoopContainer() { return loops_; }
-  CTransponderContainer& GetTransponderContainer() { return transponders_; }
-  CTransponderGroupContainer& GetTransponderGroupContainer() { return transponder_groups_; }
-  CDMDecoder* FindDecoder(int64_t id) const { return decoders_.Find(id); }
-
-  // Edits of the four editable kinds: a system setup must be current, the
-  // user level below the kind's limit (get-modify counts as update), then
-  // the container's own checks; each refusal writes its line. An insert
-  // with the id all ones skips the data checks.
-  CDMModifyIOTerminal* InsertIOTerminal(uint32_t id) { return Insert(io_terminals_, kDataIOTerminals, id); }
-  CDMModifyIOTerminal* UpdateIOTerminal(uint32_t id) { return Update(io_terminals_, kDataIOTerminals, id); }
-  bool DeleteIOTerminal(uint32_t id) { return Delete(io_terminals_, kDataIOTerminals, id); }
-  CDMModifyIOTerminal* GetModifyIOTerminal(const void* handle) {
-    return GetModify(io_terminals_, kDataIOTerminals, handle);
-  }
-  CDMModifyLoop* InsertLoop(uint32_t id) { return Insert(loops_, kDataLoops, id); }
-  CDMModifyLoop* UpdateLoop(uint32_t id) { return Update(loops_, kDataLoops, id); }
-  bool DeleteLoop(uint32_t id) { return Delete(loops_, kDataLoops, id); }
-  CDMModifyLoop* GetModifyLoop(const void* handle) { return GetModify(loops_, kDataLoops, handle); }
-  CDMModifyTransponder* InsertTransponder(uint32_t id) { return Insert(transponders_, kDataTransponders, id); }
-  CDMModifyTransponder* UpdateTransponder(uint32_t id) { return Update(transponders_, kDataTransponders, id); }
-  bool DeleteTransponder(uint32_t id) { return Delete(transponders_, kDataTransponders, id); }
-  CDMModifyTransponder* GetModifyTransponder(const void* handle) {
-    return GetModify(transponders_, kDataTransponders, handle);
-  }
-  CDMModifyTransponderGroup* InsertTransponderGroup(uint32_t id) {
-    return Insert(transponder_groups_, kDataTransponderGroups, id);
-  }
-  CDMModifyTransponderGroup* UpdateTransponderGroup(uint32_t id) {
-    return Update(transponder_groups_, kDataTransponderGroups, id);
-  }
-  bool DeleteTransponderGroup(uint32_t id) { return Delete(transponder_groups_, kDataTransponderGroups, id); }
-  CDMModifyTransponderGroup* GetModifyTransponderGroup(const void* handle) {
-    return GetModify(transponder_groups_, kDataTransponderGroups, handle);
-  }
 
   // Decoder commands; each answers whether the command went out.
   // Connect by address: user level below 51; port at most 65535 and an
@@ -144,80 +85,33 @@ class CDMComm : public CEventDataComm<CDMCommObserver, CDMEventData> {
   CDMDecoder* FindDecoderByIp(uint32_t ip) const;
   bool IsDecoderOnline(int64_t id) const { return online_decoders_.count(id) != 0; }
 
+ private:
   // The comm hears of every decoder list before the observers: the index
   // is rebuilt, the online set updated, and the decoders that went away are
   // dropped from every event data.
-  void OnDecoders(uint32_t kind, uint32_t request_id, CObjectVector<CDMDecoder>& list) override;
-
- private:
-  void OnAnnounced() override;
-  // The manager's message is 0x30005 (the id).
-  CMessage* NewSubscription(uint32_t id) override;
-  // The requested setup data, then the event datas, then the observers.
-  void OnSystemSetupAccepted(uint32_t id) override;
-  // The event datas empty (and, when asked, the setup containers).
-  void OnSystemSetupLeft(bool reset_containers) override;
+  void HearFirst(uint32_t kind, uint32_t request_id, CObjectVector<CDMDecoder>& list) override;
+  // The diagnostic settings, by the table of the manager's own messages.
+  bool HandleOwnMessage(CMessage& message) override;
   void OnDiagnosticSettings(CMessage& message);
-
-  // Manager address and system setup none, nothing pending; the containers
-  // and then the event datas reset with the flag; index and online set
-  // emptied.
+  // The setup containers in the manager's leave order (when asked), then
+  // the event datas.
+  void OnSystemSetupLeft(bool reset_containers) override;
+  // The containers, then the event datas, reset with the flag; index and
+  // online set emptied.
   void ResetState(bool unsubscribe) override;
-  // A new observer hears of loops, I/O terminals, decoders, transponder
-  // groups and transponders, in this order.
-  void ReplayTo(CDMCommObserver* observer) override;
 
   void RebuildDecoderIndexes();
   void UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& list);
 
-  template <typename C>
-  typename C::Modify* Insert(C& container, uint32_t type, uint32_t id);
-  template <typename C>
-  typename C::Modify* Update(C& container, uint32_t type, uint32_t id);
-  template <typename C>
-  bool Delete(C& container, uint32_t type, uint32_t id);
-  template <typename C>
-  typename C::Modify* GetModify(C& container, uint32_t type, const void* handle);
   bool SetOutput(bool dac, uint32_t ioterminal_id, uint32_t output, uint32_t value);
 
   CDMDiagnosticSettings diagnostic_settings_;
-  // Slots in this order (the order of a reset); commit, replay and the
-  // reset of a system-setup change have orders of their own.
-  CDecoderContainer decoders_;
-  CIOTerminalContainer io_terminals_;
-  CLoopContainer loops_;
-  CTransponderContainer transponders_;
-  CTransponderGroupContainer transponder_groups_;
-  // The request behind each setup data type.
-  std::unique_ptr<CSubscription> setup_subscriptions_[kDataTransponderGroups + 1];
   // The cached decoders by connection IP (a later decoder in list order
   // wins), rebuilt from the cache on every decoder notification, which
   // comes before any cached decoder is freed, and emptied by every reset;
   // and the ids of the decoders online.
   std::map<uint32_t, CDMDecoder*> decoders_by_ip_;
   std::set<int64_t> online_decoders_;
+
+  static const CMessageHandler<CDMComm> kOwnMessages[1];
 };
-
-// The gates of the edits, then the container's own operation.
-template <typename C>
-inline typename C::Modify* CDMComm::Insert(C& container, uint32_t type, uint32_t id) {
-  if (!MayEdit(kSetupRights[type], kOperationInsert, user_level_, current_id_)) return nullptr;
-  return container.Insert(current_id_, id, id != kNoId);
-}
-
-template <typename C>
-inline typename C::Modify* CDMComm::Update(C& container, uint32_t type, uint32_t id) {
-  if (!MayEdit(kSetupRights[type], kOperationUpdate, user_level_, current_id_)) return nullptr;
-  return container.Update(id);
-}
-
-template <typename C>
-inline bool CDMComm::Delete(C& container, uint32_t type, uint32_t id) {
-  return MayEdit(kSetupRights[type], kOperationDelete, user_level_, current_id_) && container.Delete(id);
-}
-
-template <typename C>
-inline typename C::Modify* CDMComm::GetModify(C& container, uint32_t type, const void* handle) {
-  if (!MayEdit(kSetupRights[type], kOperationUpdate, user_level_, current_id_)) return nullptr;
-  return container.GetModify(handle);
-}

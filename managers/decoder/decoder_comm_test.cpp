@@ -312,15 +312,15 @@ TEST(DMComm, RightsAndDataTypes) {
   } cases[] = {{0, true, true}, {49, true, true}, {50, true, false}, {89, true, false}, {90, false, false}};
   for (const Case& c : cases) {
     f.comm.SetUserLevel(c.level);
-    for (uint32_t type = CDMComm::kDataIOTerminals; type <= CDMComm::kDataTransponderGroups; ++type) {
+    for (uint32_t type = CDMIOTerminalKind::kDataType; type <= CDMTransponderGroupKind::kDataType; ++type) {
       EXPECT_TRUE(f.comm.IsAllowed(type, 0));
       EXPECT_EQ(f.comm.IsAllowed(type, 1), c.edit) << type << " at " << c.level;
       EXPECT_EQ(f.comm.IsAllowed(type, 2), c.edit) << type << " at " << c.level;
       EXPECT_EQ(f.comm.IsAllowed(type, 3), c.remove) << type << " at " << c.level;
       EXPECT_FALSE(f.comm.IsAllowed(type, 4));
     }
-    EXPECT_TRUE(f.comm.IsAllowed(CDMComm::kDataDecoders, 0));
-    for (uint32_t operation : {1u, 2u, 3u, 4u}) EXPECT_FALSE(f.comm.IsAllowed(CDMComm::kDataDecoders, operation));
+    EXPECT_TRUE(f.comm.IsAllowed(CDMDecoderKind::kDataType, 0));
+    for (uint32_t operation : {1u, 2u, 3u, 4u}) EXPECT_FALSE(f.comm.IsAllowed(CDMDecoderKind::kDataType, operation));
     EXPECT_FALSE(f.comm.IsAllowed(0, 0));
     EXPECT_FALSE(f.comm.IsAllowed(6, 0));
   }

@@ -27,42 +27,12 @@ using CCurrentSubscription =
     CExtraSubscription<CLatestStatusContainer<Traits>, &CLatestStatusContainer<Traits>::RequestCurrent,
                        &CLatestStatusContainer<Traits>::IsCurrentRequested>;
 
-// Every id the manager sends to an event data; the comm routes exactly these
-// by the event-data id of their header, and the containers take them.
-struct IdRange {
-  uint32_t first;
-  uint32_t last;
-};
-const IdRange kEventDataIds[] = {
-    {kDmTransponderActivities, kDmTransponderActivities},
-    {kDmAuxEvents, kDmAuxEvents + 3},
-    {kDmAuxStatuses, kDmAuxStatuses + 3},
-    {kDmDecoderStatuses, kDmDecoderStatuses + 3},
-    {kDmDriverInfos, kDmDriverInfos + 3},
-    {kDmHitGroups, kDmHitGroup},
-    {kDmLoopTriggers, kDmLoopTriggers + 3},
-    {kDmManualEvents, kDmManualEvents + 3},
-    {kDmPassings, kDmPassings + 3},
-    {kDmTransponderStatuses, kDmTransponderStatuses + 3},
-    {kDmTwoWayMessages, kDmTwoWayMessages + 3},
-    {kDmFirmwareUpdateInfo, kDmResendDataInfo},
-    {kDmSystemInfo, kDmVersionInfo},
-    {kDmCurrentTransponderStatuses, kDmCurrentAuxStatuses},
-    {kDmLoopStatuses, kDmLoopStatuses + 3},
-};
-
 }  // namespace
 
 const CKindRights CDMEventData::kPassingRights = {"a passing", kLevelDelete, kLevelEdit, kLevelNever, true};
 const CKindRights CDMEventData::kManualEventRights = {"a manual-event", kLevelEdit, kLevelEdit, kLevelNever, true};
 const CKindRights CDMEventData::kTwoWayMessageRights = {"a 2-way message", kLevelDelete, kLevelNever, kLevelNever,
                                                         true};
-
-bool CDMEventData::IsEventDataMessage(uint32_t id) {
-  for (const IdRange& range : kEventDataIds)
-    if (range.first <= id && id <= range.last) return true;
-  return false;
-}
 
 CDMEventData::CDMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, int32_t observer_places)
     : CEventData(event_data_id, sender, observer_places),

@@ -84,9 +84,6 @@ class CDMEventData : public CEventData<CDMEventDataObserver> {
   CDMEventData(const CDMEventData&) = delete;
   CDMEventData& operator=(const CDMEventData&) = delete;
 
-  // True for every id the dispatch table lists: the comm routes exactly
-  // these to its event datas.
-  static bool IsEventDataMessage(uint32_t id);
 
   // Edits and rights.
   bool IsAllowed(uint32_t type, uint32_t operation) const;

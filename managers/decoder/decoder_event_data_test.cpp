@@ -67,7 +67,7 @@ TEST(DMEventData, DispatchesItsIdsAndLogsTheRest) {
   // Ids the event data does not know at all (the comm never routes them).
   for (uint32_t id : {0x30060u, 0x30068u, 0x30005u, 0x100009u}) {
     trace.Clear();
-    EXPECT_FALSE(CDMEventData::IsEventDataMessage(id));
+    EXPECT_FALSE(CDMComm::IsEventDataMessage(id));
     Incoming in(id, kDecoderManagerVersion);
     e->OnMessage(in.Release());
     char line[80];
@@ -78,7 +78,7 @@ TEST(DMEventData, DispatchesItsIdsAndLogsTheRest) {
   EXPECT_EQ(e->GetPassingContainer().GetCount(), 2u);
   e->OnMessage(nullptr);
   for (uint32_t id : {0x30006u, 0x3000Du, 0x3001Fu, 0x30035u, 0x3005Au, 0x3005Bu, 0x3005Fu, 0x30062u, 0x30067u})
-    EXPECT_TRUE(CDMEventData::IsEventDataMessage(id)) << std::hex << id;
+    EXPECT_TRUE(CDMComm::IsEventDataMessage(id)) << std::hex << id;
 }
 
 TEST(DMEventData, ObserversGetTheCurrentListsFirst) {

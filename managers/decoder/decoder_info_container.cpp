@@ -5,6 +5,7 @@
 #include "managers/decoder/decoder_protocol.h"
 #include "transport/message.h"
 #include "transport/hwl_container.h"
+#include "transport/message_handlers.h"
 
 namespace {
 
@@ -213,33 +214,19 @@ uint32_t CDecoderInfoContainer::GetStoredCount() const {
          resend_data_.GetCount() + system_.GetCount() + version_.GetCount();
 }
 
-bool CDecoderInfoContainer::HandleMessage(CMessage& message) {
-  switch (message.GetId()) {
-    case kDmFirmwareUpdateInfo:
-      OnFirmwareUpdateInfo(message);
-      return true;
-    case kDmFPGAInfos:
-      OnFPGAInfo(message);
-      return true;
-    case kDmGPSInfo:
-      OnGPSInfo(message);
-      return true;
-    case kDmLogInfo:
-      OnLogInfo(message);
-      return true;
-    case kDmNTPInfo:
-      OnNTPInfo(message);
-      return true;
-    case kDmResendDataInfo:
-      OnResendDataInfo(message);
-      return true;
-    case kDmSystemInfo:
-      OnSystemInfo(message);
-      return true;
-    case kDmVersionInfo:
-      OnVersionInfo(message);
-      return true;
-    default:
-      return false;
-  }
-}
+namespace {
+const CMessageHandler<CDecoderInfoContainer> kInfoMessages[] = {
+    {kDmFirmwareUpdateInfo, &CDecoderInfoContainer::OnFirmwareUpdateInfo},
+    {kDmFPGAInfos, &CDecoderInfoContainer::OnFPGAInfo},
+    {kDmGPSInfo, &CDecoderInfoContainer::OnGPSInfo},
+    {kDmLogInfo, &CDecoderInfoContainer::OnLogInfo},
+    {kDmNTPInfo, &CDecoderInfoContainer::OnNTPInfo},
+    {kDmResendDataInfo, &CDecoderInfoContainer::OnResendDataInfo},
+    {kDmSystemInfo, &CDecoderInfoContainer::OnSystemInfo},
+    {kDmVersionInfo, &CDecoderInfoContainer::OnVersionInfo},
+};
+}  // namespace
+
+bool CDecoderInfoContainer::HandleMessage(CMessage& message) { return HandleByTable(*this, kInfoMessages, message); }
+
+void CDecoderInfoContainer::AddMessageIds(std::vector<uint32_t>& ids) const { AddTableIds(kInfoMessages, ids); }

@@ -56,6 +56,7 @@ class CDecoderInfoContainer {
   // The information messages (0x30055 to 0x3005D, 0x3005F); false for any
   // other id.
   bool HandleMessage(CMessage& message);
+  void AddMessageIds(std::vector<uint32_t>& ids) const;
 
   // A live request: the wish becomes on; nothing is sent (false) when on is
   // the state already, without a sender, or without a system setup. The

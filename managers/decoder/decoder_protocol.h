@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "managers/manager_row.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 
 constexpr uint16_t kDecoderManager = kServiceDecoderManager;
@@ -50,4 +52,13 @@ enum : uint32_t {
   kDmLoopStatuses = 0x30064,
   kDmCurrentLoopStatuses = 0x30068,
   kDmDiagnosticSettings = 0x30069,
+};
+
+// What the shared comm layers need of the decoder manager: its service and version, the
+// ids it shares with every manager, how it is subscribed and told, and its
+// connection log items.
+inline constexpr CManagerRow kDecoderManagerRow = {
+    kDecoderManager, kDecoderManagerVersion, 0, kDmConnected, kDmDisconnected, kDmAddressChanged,
+    kDmSystemSetupSubscribe, false, false, true, false, 0, "dmcommnotconnected",
+    "%s is -not- connected to the decoder-manager", "dmcommconnected", "%s is connected to the decoder-manager"
 };

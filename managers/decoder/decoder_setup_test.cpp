@@ -72,11 +72,11 @@ struct SetupKind {
   const char* plural;
 };
 const SetupKind kSetupKinds[] = {
-    {CDMComm::kDataDecoders, "decoder", kDmDecoders, "decoders"},
-    {CDMComm::kDataIOTerminals, "ioterminal", kDmIOTerminals, "ioterminals"},
-    {CDMComm::kDataLoops, "loop", kDmLoops, "loops"},
-    {CDMComm::kDataTransponders, "transponder", kDmTransponders, "transponders"},
-    {CDMComm::kDataTransponderGroups, "transpondergroup", kDmTransponderGroups, "transpondergroups"},
+    {CDMDecoderKind::kDataType, "decoder", kDmDecoders, "decoders"},
+    {CDMIOTerminalKind::kDataType, "ioterminal", kDmIOTerminals, "ioterminals"},
+    {CDMLoopKind::kDataType, "loop", kDmLoops, "loops"},
+    {CDMTransponderKind::kDataType, "transponder", kDmTransponders, "transponders"},
+    {CDMTransponderGroupKind::kDataType, "transpondergroup", kDmTransponderGroups, "transpondergroups"},
 };
 
 struct SetupFixture : comm_test::CommFixtureOf<dm_test::DecoderProtocol, SetupObserver> {
@@ -121,14 +121,14 @@ TEST(DMSetup, ListsOfEachKindReachOnlyTheirOwnOperation) {
     EXPECT_EQ(f.observer.Take(), (Lines{p + " 0 #7 [3 4]", p + " 1 #0 [5]", p + " 2 #0 [3]", p + " 3 #0 [4]"}));
     EXPECT_TRUE(f.comm.IsDataAvailable(k.type));
   }
-  EXPECT_EQ(f.comm.GetLoopContainer().GetCount(), 2u);
+  EXPECT_EQ(f.comm.Container<CDMLoopKind>().GetCount(), 2u);
   EXPECT_EQ(trace.Count("[SDK] All data (  2 items, 'transponder-group') has been received.\n"), 1u);
   // A list that runs past its body is dropped whole.
   f.Deliver(kDmLoops + 1, SetupList("loop", "[dict(id=8, systemsetupid=1), dict(id=9, systemsetupid=1)]",
                                     "{'cut': 3}"));
   EXPECT_EQ(trace.Count("[SDK] The loop list of message 0x00030027 runs past the end of its body; dropped.\n"), 1u);
   EXPECT_TRUE(f.observer.Take().empty());
-  EXPECT_EQ(f.comm.GetLoopContainer().GetCount(), 2u);
+  EXPECT_EQ(f.comm.Container<CDMLoopKind>().GetCount(), 2u);
 }
 
 TEST(DMSetup, ResetsReportClearedForTheKindsThatHeldData) {
@@ -136,13 +136,13 @@ TEST(DMSetup, ResetsReportClearedForTheKindsThatHeldData) {
   f.Ready();
   f.Give(kSetupKinds[0], "[dict(id=1, systemsetupid=1)]");
   f.Give(kSetupKinds[2], "[]");
-  f.comm.RequestData(true, CDMComm::kDataTransponders, 0);  // requested, no answer
+  f.comm.RequestData(true, CDMTransponderKind::kDataType, 0);  // requested, no answer
   f.observer.Take();
   // The manager goes away: the containers in their order, then nothing of
   // the kinds that never had data.
   f.Deliver(kDmDisconnected);
   EXPECT_EQ(f.observer.Take(), (Lines{"reset", "decoders 4 #0 []", "loops 4 #0 []"}));
-  EXPECT_EQ(f.comm.GetDecoderContainer().GetCount(), 0u);
+  EXPECT_EQ(f.comm.Container<CDMDecoderKind>().GetCount(), 0u);
   // The wishes stay: after the next system setup all three go out again.
   f.Connect();
   f.comm.SubscribeSystemSetup(1);
@@ -162,7 +162,7 @@ TEST(DMSetup, ANewObserverHearsOfTheKindsWithDataInTheReplayOrder) {
   SetupFixture f;
   f.Ready();
   for (const SetupKind& k : kSetupKinds)
-    if (k.type != CDMComm::kDataIOTerminals) f.Give(k, "[dict(id=6, systemsetupid=1)]");
+    if (k.type != CDMIOTerminalKind::kDataType) f.Give(k, "[dict(id=6, systemsetupid=1)]");
   SetupObserver late;
   late.Attach(&f.comm);
   EXPECT_EQ(late.Take(), (Lines{"loops 0 #0 [6]", "decoders 0 #0 [6]", "transpondergroups 0 #0 [6]",
@@ -180,35 +180,29 @@ struct Edits {
   std::function<bool(CDMComm&, uint32_t)> insert, update, remove;
   std::function<bool(CDMComm&, const void*)> modify;
 };
-template <typename C>
-Edits EditsOf(typename C::Modify* (CDMComm::*insert)(uint32_t), typename C::Modify* (CDMComm::*update)(uint32_t),
-              bool (CDMComm::*remove)(uint32_t), typename C::Modify* (CDMComm::*modify)(const void*)) {
-  return {[=](CDMComm& c, uint32_t id) { return (c.*insert)(id) != nullptr; },
-          [=](CDMComm& c, uint32_t id) { return (c.*update)(id) != nullptr; },
-          [=](CDMComm& c, uint32_t id) { return (c.*remove)(id); },
-          [=](CDMComm& c, const void* h) { return (c.*modify)(h) != nullptr; }};
+template <typename K>
+Edits EditsOf() {
+  return {[](CDMComm& c, uint32_t id) { return c.Insert<K>(id) != nullptr; },
+          [](CDMComm& c, uint32_t id) { return c.Update<K>(id) != nullptr; },
+          [](CDMComm& c, uint32_t id) { return c.Delete<K>(id); },
+          [](CDMComm& c, const void* h) { return c.GetModify<K>(h) != nullptr; }};
 }
 Edits EditsOfType(uint32_t type) {
   switch (type) {
-    case CDMComm::kDataIOTerminals:
-      return EditsOf<CIOTerminalContainer>(&CDMComm::InsertIOTerminal, &CDMComm::UpdateIOTerminal,
-                                           &CDMComm::DeleteIOTerminal, &CDMComm::GetModifyIOTerminal);
-    case CDMComm::kDataLoops:
-      return EditsOf<CLoopContainer>(&CDMComm::InsertLoop, &CDMComm::UpdateLoop, &CDMComm::DeleteLoop,
-                                     &CDMComm::GetModifyLoop);
-    case CDMComm::kDataTransponders:
-      return EditsOf<CTransponderContainer>(&CDMComm::InsertTransponder, &CDMComm::UpdateTransponder,
-                                            &CDMComm::DeleteTransponder, &CDMComm::GetModifyTransponder);
+    case CDMIOTerminalKind::kDataType:
+      return EditsOf<CDMIOTerminalKind>();
+    case CDMLoopKind::kDataType:
+      return EditsOf<CDMLoopKind>();
+    case CDMTransponderKind::kDataType:
+      return EditsOf<CDMTransponderKind>();
     default:
-      return EditsOf<CTransponderGroupContainer>(&CDMComm::InsertTransponderGroup, &CDMComm::UpdateTransponderGroup,
-                                                 &CDMComm::DeleteTransponderGroup,
-                                                 &CDMComm::GetModifyTransponderGroup);
+      return EditsOf<CDMTransponderGroupKind>();
   }
 }
 
 TEST(DMSetup, EditsAreRefusedInTheOrderSystemSetupLevelData) {
   TraceCapture trace;
-  for (uint32_t type = CDMComm::kDataIOTerminals; type <= CDMComm::kDataTransponderGroups; ++type) {
+  for (uint32_t type = CDMIOTerminalKind::kDataType; type <= CDMTransponderGroupKind::kDataType; ++type) {
     SetupFixture f;
     Edits e = EditsOfType(type);
     const std::string noun = kNouns[type], name = kTypeNames[type];
@@ -270,23 +264,23 @@ TEST(DMSetup, CommitsGoOutInTheManagersOrderAndTheFakeReadsThem) {
   f.ReadyWithData();
   f.comm.SetUserLevel(10);
   // One of everything, in the reverse of the commit order.
-  CDMModifyTransponder* t = f.comm.InsertTransponder(kNoId);
+  CDMModifyTransponder* t = f.comm.Insert<CDMTransponderKind>(kNoId);
   t->SetLabel("Car 7");
   t->SetGroupId(2);
   t->AddUserData("driver", "Ann");
   t->AddUserData("team", "Blue");
-  ASSERT_TRUE(f.comm.DeleteTransponder(2));
-  CDMModifyTransponderGroup* g = f.comm.UpdateTransponderGroup(1);
+  ASSERT_TRUE(f.comm.Delete<CDMTransponderKind>(2));
+  CDMModifyTransponderGroup* g = f.comm.Update<CDMTransponderGroupKind>(1);
   g->SetName("Karts");
-  CDMModifyLoop* l = f.comm.InsertLoop(7);
+  CDMModifyLoop* l = f.comm.Insert<CDMLoopKind>(7);
   l->SetName("Finish");
   l->SetTwoWayId(5);
-  ASSERT_TRUE(f.comm.DeleteLoop(1));
-  CDMModifyIOTerminal* io = f.comm.UpdateIOTerminal(2);
+  ASSERT_TRUE(f.comm.Delete<CDMLoopKind>(1));
+  CDMModifyIOTerminal* io = f.comm.Update<CDMIOTerminalKind>(2);
   io->SetDescription("Pit lane");
   io->AddUserData("gate", "west");
-  EXPECT_EQ(f.comm.GetModifyLoop(l->GetModifyHandle()), l);
-  EXPECT_EQ(f.comm.GetModifyIOTerminal(io->GetModifyHandle()), io);
+  EXPECT_EQ(f.comm.GetModify<CDMLoopKind>(l->GetModifyHandle()), l);
+  EXPECT_EQ(f.comm.GetModify<CDMIOTerminalKind>(io->GetModifyHandle()), io);
   f.sender.Clear();
   EXPECT_TRUE(f.comm.CommitAll(3));
   ASSERT_EQ(f.sender.Ids(), (MessageIds{kDmIOTerminals + 2, kDmLoops + 1, kDmLoops + 3, kDmTransponderGroups + 2,
@@ -316,7 +310,7 @@ TEST(DMSetup, CommitsGoOutInTheManagersOrderAndTheFakeReadsThem) {
   EXPECT_TRUE(f.comm.CommitAll(0));
   EXPECT_TRUE(f.sender.messages.empty());
   // A rollback drops what is pending.
-  ASSERT_NE(f.comm.UpdateLoop(2), nullptr);
+  ASSERT_NE(f.comm.Update<CDMLoopKind>(2), nullptr);
   f.comm.RollbackAll();
   f.comm.CommitAll(0);
   EXPECT_TRUE(f.sender.messages.empty());
@@ -460,7 +454,7 @@ TEST(DMSetup, TheDecoderIndexLeavesTheApplicationsWalkAlone) {
     EXPECT_EQ(f.comm.FindDecoderByIp(ip)->GetConnectionIp(), ip);
   }
   // A list in the middle of a walk rebuilds the index, not the cursor.
-  CDecoderContainer& decoders = f.comm.GetDecoderContainer();
+  CDecoderContainer& decoders = f.comm.Container<CDMDecoderKind>();
   ASSERT_NE(decoders.GetHead(), nullptr);
   ASSERT_NE(decoders.GetNext(), nullptr);
   f.List(kSetupKinds[0], 2, "[dict(id=2, systemsetupid=1, connectionip='10.0.0.4')]");
@@ -501,7 +495,7 @@ TEST(DMSetup, DecodersThatGoAwayLeaveEveryEventDataOnce) {
   f.List(decoders, 2, "[dict(id=5, systemsetupid=1, flags=4)]");
   f.List(decoders, 3, "[dict(id=6, systemsetupid=1)]");
   EXPECT_TRUE(first.Take().empty());
-  EXPECT_EQ(f.comm.GetDecoderContainer().GetCount(), 1u);
+  EXPECT_EQ(f.comm.Container<CDMDecoderKind>().GetCount(), 1u);
   f.Deliver(kDmDecoderStatuses + 1, statuses, 0, a->GetEventDataId());
   first.Take();
   f.List(decoders, 3, "[dict(id=5, systemsetupid=1)]");

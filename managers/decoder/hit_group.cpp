@@ -5,6 +5,7 @@
 #include "foundation/buffer.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "transport/message.h"
+#include "transport/message_handlers.h"
 #include "transport/hwl_container.h"
 
 namespace {
@@ -124,15 +125,13 @@ void CHitGroupContainer::OnHitGroup(CMessage& message) {
   one.DeleteAll();
 }
 
-bool CHitGroupContainer::HandleMessage(CMessage& message) {
-  switch (message.GetId()) {
-    case kDmHitGroups:
-      OnHitGroups(message);
-      return true;
-    case kDmHitGroup:
-      OnHitGroup(message);
-      return true;
-    default:
-      return false;
-  }
-}
+namespace {
+const CMessageHandler<CHitGroupContainer> kHitGroupMessages[] = {
+    {kDmHitGroups, &CHitGroupContainer::OnHitGroups},
+    {kDmHitGroup, &CHitGroupContainer::OnHitGroup},
+};
+}  // namespace
+
+bool CHitGroupContainer::HandleMessage(CMessage& message) { return HandleByTable(*this, kHitGroupMessages, message); }
+
+void CHitGroupContainer::AddMessageIds(std::vector<uint32_t>& ids) const { AddTableIds(kHitGroupMessages, ids); }

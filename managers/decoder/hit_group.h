@@ -110,6 +110,7 @@ class CHitGroupContainer : public CRequestedList<CHitGroup, CDMEventDataObserver
 
   // 0x3001E and 0x3001F; false for any other id.
   bool HandleMessage(CMessage& message);
+  void AddMessageIds(std::vector<uint32_t>& ids) const;
 
   // 0x3001E: the list replaces the kept one, then kind 0.
   void OnHitGroups(CMessage& message);

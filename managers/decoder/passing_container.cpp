@@ -6,6 +6,7 @@
 
 #include "managers/decoder/decoder_protocol.h"
 #include "transport/message.h"
+#include "transport/message_handlers.h"
 
 namespace {
 
@@ -84,17 +85,20 @@ void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
   }
 }
 
+namespace {
+const CMessageHandler<CPassingContainer> kPassingExtras[] = {
+    {kDmFirstContacts, &CPassingContainer::OnFirstContact},
+    {kDmPassingInfo, &CPassingContainer::OnPassingInfo},
+};
+}  // namespace
+
 bool CPassingContainer::HandleMessage(CMessage& message) {
-  switch (message.GetId()) {
-    case kDmFirstContacts:
-      OnFirstContact(message);
-      return true;
-    case kDmPassingInfo:
-      OnPassingInfo(message);
-      return true;
-    default:
-      return CPassingContainerBase::HandleMessage(message);
-  }
+  return HandleByTable(*this, kPassingExtras, message) || CPassingContainerBase::HandleMessage(message);
+}
+
+void CPassingContainer::AddMessageIds(std::vector<uint32_t>& ids) const {
+  CPassingContainerBase::AddMessageIds(ids);
+  AddTableIds(kPassingExtras, ids);
 }
 
 void CPassingContainer::KeepLatest(const List& list) {

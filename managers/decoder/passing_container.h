@@ -47,6 +47,7 @@ class CPassingContainer : public CPassingContainerBase {
   // The passing lists, first contacts and passing information; false for
   // any other id.
   bool HandleMessage(CMessage& message) override;
+  void AddMessageIds(std::vector<uint32_t>& ids) const override;
 
   // 0x3005A: one first-contact record, reported (kind 1).
   void OnFirstContact(CMessage& message);

@@ -17,7 +17,7 @@ bool Post(CBaseMessageQueue* sender, CMessage* message) {
 }  // namespace
 
 CDecoderContainer::CDecoderContainer(CReportTarget<CDMCommObserver> target)
-    : CNotifyingContainer(target, "decoder", kDmDecoders, kDecoderManagerVersion) {}
+    : CNotifyingContainer(target, CDMDecoderKind::kName, CDMDecoderKind::kBaseId, kDecoderManagerVersion) {}
 
 bool CDecoderContainer::Connect(uint32_t ip, uint16_t port, uint32_t system_setup_id, uint32_t loop_id,
                                 uint32_t ioterminal_id) {
@@ -48,9 +48,6 @@ bool CDecoderContainer::Identify(int64_t id, uint32_t first, int64_t second) {
   m->WriteUInt32(decoder->GetSystemSetupId()).WriteInt64(id).WriteUInt32(first).WriteInt64(second);
   return Post(GetSender(), m);
 }
-
-CIOTerminalContainer::CIOTerminalContainer(CReportTarget<CDMCommObserver> target)
-    : CNotifyingContainer(target, "I/O terminal", kDmIOTerminals, kDecoderManagerVersion) {}
 
 bool CIOTerminalContainer::SetOutputState(uint32_t system_setup_id, uint32_t ioterminal_id, uint8_t output,
                                           uint8_t state) {

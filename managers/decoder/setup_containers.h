@@ -22,15 +22,103 @@
 #include <cstdint>
 
 #include "managers/decoder/decoder.h"
+#include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/decoder/setup_objects.h"
+#include "managers/edit_rights.h"
+#include "managers/kind_row.h"
+#include "sdk/include/kestro_sdk_client.h"
 #include "transport/hwl_container.h"
 #include "transport/modify_container.h"
 
-// An editable setup container of the decoder manager.
-template <typename Object, typename Modify,
-          void (CDMCommObserver::*Operation)(uint32_t, uint32_t, CObjectVector<Object>&)>
-using CDMSetupContainer = CNotifyingContainer<CModifyContainer<uint32_t, Object, Modify>, CDMCommObserver, Operation>;
+class CDecoderContainer;
+class CIOTerminalContainer;
+class CLoopContainer;
+class CTransponderContainer;
+class CTransponderGroupContainer;
+
+// A kind row of the decoder manager's setup data (kind_row.h) with its
+// observer operation.
+template <typename TObject, typename TModify, typename TContainer,
+          void (CDMCommObserver::*TOperation)(uint32_t, uint32_t, CObjectVector<TObject>&)>
+struct CDMKindRow : CKindRow<TObject, TModify, TContainer> {
+  static constexpr void (CDMCommObserver::*kOperation)(uint32_t, uint32_t, CObjectVector<TObject>&) = TOperation;
+};
+
+// Decoders are read-only; the comm hears of their lists first (its decoder
+// index and the online set).
+struct CDMDecoderKind : CDMKindRow<CDMDecoder, void, CDecoderContainer, &CDMCommObserver::OnDecoders> {
+  static constexpr const char* kName = "decoder";
+  static constexpr uint32_t kBaseId = kDmDecoders;
+  static constexpr uint32_t kDataType = 1;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_DECODER;
+  static constexpr bool kHeardFirst = true;
+  static constexpr CKindRights kRights = {"a decoder", kLevelNever, kLevelNever, kLevelNever, true};
+  // A decoder's JSON is that of its connection.
+  static constexpr uint64_t kJsonMask = CDMDecoder::kConnectionMask;
+};
+struct CDMIOTerminalKind
+    : CDMKindRow<CDMIOTerminal, CDMModifyIOTerminal, CIOTerminalContainer, &CDMCommObserver::OnIOTerminals> {
+  static constexpr const char* kName = "I/O terminal";
+  static constexpr uint32_t kBaseId = kDmIOTerminals;
+  static constexpr uint32_t kDataType = 2;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_IOTERMINAL;
+  static constexpr CKindRights kRights = {"an I/O terminal", kLevelEdit, kLevelEdit, kLevelDelete, true};
+  static constexpr uint64_t kJsonMask = CDMIOTerminal::kJsonMask;
+};
+struct CDMLoopKind : CDMKindRow<CDMLoop, CDMModifyLoop, CLoopContainer, &CDMCommObserver::OnLoops> {
+  static constexpr const char* kName = "loop";
+  static constexpr uint32_t kBaseId = kDmLoops;
+  static constexpr uint32_t kDataType = 3;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_LOOP;
+  static constexpr CKindRights kRights = {"a loop", kLevelEdit, kLevelEdit, kLevelDelete, true};
+  static constexpr uint64_t kJsonMask = CDMLoop::kJsonMask;
+};
+struct CDMTransponderKind
+    : CDMKindRow<CDMTransponder, CDMModifyTransponder, CTransponderContainer, &CDMCommObserver::OnTransponders> {
+  static constexpr const char* kName = "transponder";
+  static constexpr uint32_t kBaseId = kDmTransponders;
+  static constexpr uint32_t kDataType = 4;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_TRANSPONDER;
+  static constexpr CKindRights kRights = {"a transponder", kLevelEdit, kLevelEdit, kLevelDelete, true};
+  static constexpr uint64_t kJsonMask = CDMTransponder::kJsonMask;
+};
+struct CDMTransponderGroupKind : CDMKindRow<CDMTransponderGroup, CDMModifyTransponderGroup,
+                                            CTransponderGroupContainer, &CDMCommObserver::OnTransponderGroups> {
+  static constexpr const char* kName = "transponder-group";
+  static constexpr uint32_t kBaseId = kDmTransponderGroups;
+  static constexpr uint32_t kDataType = 5;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_TRANSPONDERGROUP;
+  static constexpr CKindRights kRights = {"a transponder-group", kLevelEdit, kLevelEdit, kLevelDelete, true};
+  static constexpr uint64_t kJsonMask = CDMTransponderGroup::kJsonMask;
+};
+
+// The decoder manager's setup kinds and its orders: the containers (and
+// resets); after a system-setup reply decoders, I/O terminals, loops,
+// transponder groups, transponders; commits and rollbacks (decoders have
+// no edits); the replay to a new observer; and what leaving a system
+// setup resets.
+struct CDMKinds {
+  using All = CKindList<CDMDecoderKind, CDMIOTerminalKind, CDMLoopKind, CDMTransponderKind, CDMTransponderGroupKind>;
+  using Resubscribe =
+      CKindList<CDMDecoderKind, CDMIOTerminalKind, CDMLoopKind, CDMTransponderGroupKind, CDMTransponderKind>;
+  using Commit = CKindList<CDMIOTerminalKind, CDMLoopKind, CDMTransponderGroupKind, CDMTransponderKind>;
+  using Replay = CKindList<CDMLoopKind, CDMIOTerminalKind, CDMDecoderKind, CDMTransponderGroupKind, CDMTransponderKind>;
+  using Leave = CKindList<CDMTransponderGroupKind, CDMTransponderKind, CDMIOTerminalKind, CDMLoopKind, CDMDecoderKind>;
+};
+
+// An editable setup container of the decoder manager, by its row.
+template <typename Kind>
+class CDMSetupContainer
+    : public CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
+                                 CDMCommObserver, Kind::kOperation> {
+  using Base = CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
+                                   CDMCommObserver, Kind::kOperation>;
+
+ public:
+  explicit CDMSetupContainer(CReportTarget<CDMCommObserver> target)
+      : Base(target, Kind::kName, Kind::kBaseId, kDecoderManagerVersion) {}
+};
 
 class CDecoderContainer
     : public CNotifyingContainer<CHWLContainer<int64_t, CDMDecoder>, CDMCommObserver, &CDMCommObserver::OnDecoders> {
@@ -59,8 +147,7 @@ class CDecoderContainer
   bool Identify(int64_t id, uint32_t first, int64_t second);
 };
 
-class CIOTerminalContainer
-    : public CDMSetupContainer<CDMIOTerminal, CDMModifyIOTerminal, &CDMCommObserver::OnIOTerminals> {
+class CIOTerminalContainer : public CDMSetupContainer<CDMIOTerminalKind> {
  public:
   enum : uint32_t {
     kOutputState = 0x30060,
@@ -68,7 +155,7 @@ class CIOTerminalContainer
   };
   static constexpr uint32_t kOutputSize = 10;
 
-  explicit CIOTerminalContainer(CReportTarget<CDMCommObserver> target);
+  using CDMSetupContainer::CDMSetupContainer;
 
   // u32 system setup, u32 terminal, u8 output, u8 state or value; the
   // caller gives every value.
@@ -79,7 +166,15 @@ class CIOTerminalContainer
   bool SendOutput(uint32_t id, uint32_t system_setup_id, uint32_t ioterminal_id, uint8_t output, uint8_t value);
 };
 
-using CLoopContainer = CDMSetupContainer<CDMLoop, CDMModifyLoop, &CDMCommObserver::OnLoops>;
-using CTransponderContainer = CDMSetupContainer<CDMTransponder, CDMModifyTransponder, &CDMCommObserver::OnTransponders>;
-using CTransponderGroupContainer =
-    CDMSetupContainer<CDMTransponderGroup, CDMModifyTransponderGroup, &CDMCommObserver::OnTransponderGroups>;
+class CLoopContainer : public CDMSetupContainer<CDMLoopKind> {
+ public:
+  using CDMSetupContainer::CDMSetupContainer;
+};
+class CTransponderContainer : public CDMSetupContainer<CDMTransponderKind> {
+ public:
+  using CDMSetupContainer::CDMSetupContainer;
+};
+class CTransponderGroupContainer : public CDMSetupContainer<CDMTransponderGroupKind> {
+ public:
+  using CDMSetupContainer::CDMSetupContainer;
+};

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "kestro_sdk_decoder_classes.h"
+#include "managers/kind_row.h"
 #include "managers/record_fields.h"
 #include "managers/setup_record.h"
 
@@ -53,26 +54,26 @@ class CDMSetupObject : public CSetupRecordObject<Public, Record> {
 struct CDMIOTerminalTable {
   static const CRecordField kFields[12];
   static constexpr uint64_t kFieldTail = 0x1000;
-  // All but the status flags and the tail.
-  static constexpr uint64_t kJsonMask = 0xFFFFFFFFFFFFEFEFull;
+  static constexpr uint64_t kFieldStatusFlags = 0x10;
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(kFieldStatusFlags | kFieldTail);
 };
 struct CDMLoopTable {
   static const CRecordField kFields[15];
   static constexpr uint64_t kFieldTail = 0x8000;
-  // All but the status flags and the tail.
-  static constexpr uint64_t kJsonMask = 0xFFFFFFFFFFFF7FDFull;
+  static constexpr uint64_t kFieldStatusFlags = 0x20;
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(kFieldStatusFlags | kFieldTail);
 };
 struct CDMTransponderTable {
   static const CRecordField kFields[7];
   static constexpr uint64_t kFieldTail = 0x80;
-  // All but the flags, the last activity and the tail.
-  static constexpr uint64_t kJsonMask = 0xFFFFFFFFFFFFFF37ull;
+  static constexpr uint64_t kFieldFlags = 0x08;
+  static constexpr uint64_t kFieldLastActivity = 0x40;
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(kFieldFlags | kFieldLastActivity | kFieldTail);
 };
 struct CDMTransponderGroupTable {
   static const CRecordField kFields[5];
   static constexpr uint64_t kFieldTail = 0x20;
-  // All but the tail.
-  static constexpr uint64_t kJsonMask = 0xFFFFFFFFFFFFFFDFull;
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(kFieldTail);
 };
 
 class CDMIOTerminal : public CDMSetupObject<QBX::CIOTerminal, qbx_ioterminal_t, CDMIOTerminalTable> {

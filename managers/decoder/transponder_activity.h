@@ -94,6 +94,7 @@ class CTransponderActivityContainer : public CRequestedList<CTransponderActivity
     OnTransponderActivities(message);
     return true;
   }
+  void AddMessageIds(std::vector<uint32_t>& ids) const { ids.push_back(kDmTransponderActivities); }
 
   // 0x30006: the list replaces the kept one, then kind 0.
   void OnTransponderActivities(CMessage& message);

@@ -14,39 +14,20 @@ void Write(CMessage& m, int64_t v) { m.WriteInt64(v); }
 
 CGMComm::CGMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name,
                  int32_t observer_places)
-    : CCommLink(sink, log_writer, client_name, observer_places, kGraphicsManager, kGraphicsManagerVersion, kNoId) {}
+    : CCommLink(sink, log_writer, client_name, observer_places, kGraphicsManagerRow) {}
 
 CGMComm::~CGMComm() {
   ResetState(false);
   ReleaseAll();
 }
 
-void CGMComm::ResetState(bool) { manager_address_ = kNoId; }
+// The images: asked for by the one request or the extended one.
+const CMessageHandler<CGMComm> CGMComm::kOwnMessages[2] = {
+    {kGmChartImage, &CGMComm::HandleChartImage},
+    {kGmChartImageEx, &CGMComm::HandleChartImage},
+};
 
-void CGMComm::OnMessage(CMessage* message) {
-  if (!message) return;
-  std::unique_ptr<CMessage> owned(message);
-  switch (message->GetId()) {
-    case kGmConnected:
-      // Nothing to reset first: the name, the word and the address are taken.
-      if (TakeAnnouncement(*message)) ForEachObserver([](CGMCommObserver* o) { o->OnConnected(); });
-      break;
-    case kGmDisconnected:
-      // The manager is gone; the client needs no notice of it.
-      OnDisconnected(false);
-      break;
-    case kGmAddressChanged:
-      OnAddressChanged(*message);
-      break;
-    case kGmChartImage:
-    case kGmChartImageEx:
-      HandleChartImage(*message);
-      break;
-    default:
-      LogNotImplemented(*message);
-      break;
-  }
-}
+bool CGMComm::HandleOwnMessage(CMessage& message) { return HandleByTable(*this, kOwnMessages, message); }
 
 void CGMComm::HandleChartImage(CMessage& message) {
   CGMChartImage image;
@@ -61,7 +42,7 @@ void CGMComm::HandleChartImage(CMessage& message) {
 
 template <typename... Values>
 bool CGMComm::SendRequest(uint32_t id, uint32_t header_request_id, Values... values) {
-  if (user_level_ > kRequestLevel) {
+  if (GetUserLevel() > kRequestLevel) {
     LogSdk("[SDK] The user is not allowed to request an image.\n");
     return false;
   }

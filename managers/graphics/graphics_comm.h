@@ -25,6 +25,7 @@
 #include "managers/graphics/chart_image.h"
 #include "managers/graphics/graphics_comm_observer.h"
 #include "managers/graphics/graphics_protocol.h"
+#include "transport/message_handlers.h"
 
 class CGMComm : public CCommLink<CGMCommObserver> {
  public:
@@ -36,9 +37,6 @@ class CGMComm : public CCommLink<CGMCommObserver> {
   CGMComm(const CGMComm&) = delete;
   CGMComm& operator=(const CGMComm&) = delete;
 
-  // Dispatches by message id and deletes the message.
-  void OnMessage(CMessage* message) override;
-
   // 0x2A0004 with the request id in the header and the body; false (with
   // the refusal line, nothing sent) above level 90.
   bool RequestChartImage(uint32_t request_id, uint8_t type, uint16_t width, uint16_t height);
@@ -48,16 +46,16 @@ class CGMComm : public CCommLink<CGMCommObserver> {
   bool RequestChartImageEx(uint32_t value1, uint32_t value2, uint32_t value3, int64_t time, uint16_t width,
                            uint16_t height);
 
- protected:
-  // Only the manager's address is forgotten; there is nothing else to reset.
-  void ResetState(bool unsubscribe) override;
-
  private:
   // The rights test, then a message with the header request id and the
   // values written in order, posted to the sink.
   template <typename... Values>
   bool SendRequest(uint32_t id, uint32_t header_request_id, Values... values);
+  // The chart images, by the table of the manager's own messages.
+  bool HandleOwnMessage(CMessage& message) override;
   // Reads the image and calls every observer with it; a body that runs
   // short or names more image bytes than it holds is dropped with the line.
   void HandleChartImage(CMessage& message);
+
+  static const CMessageHandler<CGMComm> kOwnMessages[2];
 };

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "managers/manager_row.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 
 constexpr uint16_t kGraphicsManager = kServiceGraphicsManager;
@@ -19,4 +21,13 @@ enum : uint32_t {
   kGmChartImage = 0x2A0004,
   kGmChartImage2 = 0x2A0005,
   kGmChartImageEx = 0x2A0006,
+};
+
+// What the shared comm layers need of the graphics manager: its service and version, the
+// ids it shares with every manager, how it is subscribed and told, and its
+// connection log items.
+inline constexpr CManagerRow kGraphicsManagerRow = {
+    kGraphicsManager, kGraphicsManagerVersion, kNoId, kGmConnected, kGmDisconnected, kGmAddressChanged, 0, false,
+    true, false, true, 0, "gmcommnotconnected", "%s is -not- connected to the graphics-manager", "gmcommconnected",
+    "%s is connected to the graphics-manager"
 };

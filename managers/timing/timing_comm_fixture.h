@@ -85,9 +85,9 @@ struct TimingProtocol {
 
 // The seven data types, in the order of the comm's table of containers.
 inline std::vector<uint32_t> AllTypes() {
-  return {CTIComm::kDataEvents,           CTIComm::kDataRunGroups,   CTIComm::kDataRunRanges,
-          CTIComm::kDataRuns,             CTIComm::kDataCompetitorGroups, CTIComm::kDataCompetitors,
-          CTIComm::kDataTimingConfigurations};
+  return {CTIEventKind::kDataType,           CTIRunGroupKind::kDataType,   CTIRunRangeKind::kDataType,
+          CTIRunKind::kDataType,             CTICompetitorGroupKind::kDataType, CTICompetitorKind::kDataType,
+          CTITimingConfigurationKind::kDataType};
 }
 
 struct TimingFixture : comm_test::CommFixtureOf<TimingProtocol> {
@@ -149,45 +149,45 @@ inline std::string RandomObjects(uint32_t count, uint32_t draw) {
 // and its container in the comm.
 struct EventRow {
   static constexpr const char* kFake = "event";
-  static constexpr uint32_t kType = CTIComm::kDataEvents;
+  static constexpr uint32_t kType = CTIEventKind::kDataType;
   static constexpr uint32_t kBase = kTiEvents;
-  static CEventContainer& Container(CTIComm& c) { return c.GetEventContainer(); }
+  static CEventContainer& Container(CTIComm& c) { return c.Container<CTIEventKind>(); }
 };
 struct RunGroupRow {
   static constexpr const char* kFake = "run_group";
-  static constexpr uint32_t kType = CTIComm::kDataRunGroups;
+  static constexpr uint32_t kType = CTIRunGroupKind::kDataType;
   static constexpr uint32_t kBase = kTiRunGroups;
-  static CRunGroupContainer& Container(CTIComm& c) { return c.GetRunGroupContainer(); }
+  static CRunGroupContainer& Container(CTIComm& c) { return c.Container<CTIRunGroupKind>(); }
 };
 struct RunRangeRow {
   static constexpr const char* kFake = "run_range";
-  static constexpr uint32_t kType = CTIComm::kDataRunRanges;
+  static constexpr uint32_t kType = CTIRunRangeKind::kDataType;
   static constexpr uint32_t kBase = kTiRunRanges;
-  static CRunRangeContainer& Container(CTIComm& c) { return c.GetRunRangeContainer(); }
+  static CRunRangeContainer& Container(CTIComm& c) { return c.Container<CTIRunRangeKind>(); }
 };
 struct RunRow {
   static constexpr const char* kFake = "run";
-  static constexpr uint32_t kType = CTIComm::kDataRuns;
+  static constexpr uint32_t kType = CTIRunKind::kDataType;
   static constexpr uint32_t kBase = kTiRuns;
-  static CRunContainer& Container(CTIComm& c) { return c.GetRunContainer(); }
+  static CRunContainer& Container(CTIComm& c) { return c.Container<CTIRunKind>(); }
 };
 struct CompetitorGroupRow {
   static constexpr const char* kFake = "competitor_group";
-  static constexpr uint32_t kType = CTIComm::kDataCompetitorGroups;
+  static constexpr uint32_t kType = CTICompetitorGroupKind::kDataType;
   static constexpr uint32_t kBase = kTiCompetitorGroups;
-  static CCompetitorGroupContainer& Container(CTIComm& c) { return c.GetCompetitorGroupContainer(); }
+  static CCompetitorGroupContainer& Container(CTIComm& c) { return c.Container<CTICompetitorGroupKind>(); }
 };
 struct CompetitorRow {
   static constexpr const char* kFake = "competitor";
-  static constexpr uint32_t kType = CTIComm::kDataCompetitors;
+  static constexpr uint32_t kType = CTICompetitorKind::kDataType;
   static constexpr uint32_t kBase = kTiCompetitors;
-  static CCompetitorContainer& Container(CTIComm& c) { return c.GetCompetitorContainer(); }
+  static CCompetitorContainer& Container(CTIComm& c) { return c.Container<CTICompetitorKind>(); }
 };
 struct TimingConfigurationRow {
   static constexpr const char* kFake = "timing_configuration";
-  static constexpr uint32_t kType = CTIComm::kDataTimingConfigurations;
+  static constexpr uint32_t kType = CTITimingConfigurationKind::kDataType;
   static constexpr uint32_t kBase = kTiTimingConfigurations;
-  static CTimingConfigurationContainer& Container(CTIComm& c) { return c.GetTimingConfigurationContainer(); }
+  static CTimingConfigurationContainer& Container(CTIComm& c) { return c.Container<CTITimingConfigurationKind>(); }
 };
 
 using AllRows = ::testing::Types<EventRow, RunGroupRow, RunRangeRow, RunRow, CompetitorGroupRow, CompetitorRow,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/log_item.h"
+#include "foundation/package.h"
 #include "managers/timing/timing_comm_fixture.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
@@ -60,7 +61,7 @@ TEST(TIComm, ANewCommWaitsForItsManager) {
   EXPECT_EQ(f.comm.GetManagerWord(), kNoId);
   EXPECT_EQ(f.comm.GetPlaces().GetPlaceCount(), 16);
   for (uint32_t type : ti_test::AllTypes()) EXPECT_FALSE(f.comm.IsDataAvailable(type));
-  EXPECT_TRUE(f.comm.IsRequestedDataAvailable());  // nothing requested
+  EXPECT_TRUE(f.comm.AreRequestedDataAvailable());  // nothing requested
   EXPECT_TRUE(f.observer.Take().empty());
 }
 
@@ -100,15 +101,15 @@ TEST(TIComm, RequestsFollowTheSystemSetupReplyAndTheManagersReturn) {
   TimingFixture f;
   f.Connect();
   // Asked for before a system setup is current: kept, nothing sent.
-  EXPECT_TRUE(f.comm.RequestData(true, CTIComm::kDataTimingConfigurations, 0));
-  EXPECT_TRUE(f.comm.RequestData(true, CTIComm::kDataRuns, 0));
-  EXPECT_TRUE(f.comm.RequestData(true, CTIComm::kDataEvents, 0));
+  EXPECT_TRUE(f.comm.RequestData(true, CTITimingConfigurationKind::kDataType, 0));
+  EXPECT_TRUE(f.comm.RequestData(true, CTIRunKind::kDataType, 0));
+  EXPECT_TRUE(f.comm.RequestData(true, CTIEventKind::kDataType, 0));
   EXPECT_FALSE(f.comm.RequestData(true, 0, 0));
   EXPECT_FALSE(f.comm.RequestData(true, 8, 0));
-  EXPECT_FALSE(f.comm.RequestData(false, CTIComm::kDataCompetitors, 0));
-  EXPECT_FALSE(f.comm.GetCompetitorContainer().IsRequested());
+  EXPECT_FALSE(f.comm.RequestData(false, CTICompetitorKind::kDataType, 0));
+  EXPECT_FALSE(f.comm.Container<CTICompetitorKind>().IsRequested());
   EXPECT_TRUE(f.sender.messages.empty());
-  EXPECT_FALSE(f.comm.IsRequestedDataAvailable());
+  EXPECT_FALSE(f.comm.AreRequestedDataAvailable());
 
   // The reply names another setup than asked: that one is current, the
   // observers hear first, then the requested containers ask in their order.
@@ -127,16 +128,16 @@ TEST(TIComm, RequestsFollowTheSystemSetupReplyAndTheManagersReturn) {
   }
   // Subscribed already: asked again, nothing goes out; a new kind goes at once.
   f.sender.Clear();
-  EXPECT_TRUE(f.comm.RequestData(true, CTIComm::kDataEvents, 0));
+  EXPECT_TRUE(f.comm.RequestData(true, CTIEventKind::kDataType, 0));
   EXPECT_TRUE(f.sender.messages.empty());
-  EXPECT_TRUE(f.comm.RequestData(true, CTIComm::kDataCompetitors, 9));
+  EXPECT_TRUE(f.comm.RequestData(true, CTICompetitorKind::kDataType, 9));
   ASSERT_EQ(f.sender.Ids(), Ids{kTiCompetitors});
   EXPECT_EQ(f.sender.messages[0]->GetRequestId(), 0u);
 
   DeliverOneOfEach(f);
-  EXPECT_TRUE(f.comm.IsRequestedDataAvailable());
-  EXPECT_TRUE(f.comm.IsDataAvailable(CTIComm::kDataEvents));
-  EXPECT_TRUE(f.comm.IsDataAvailable(CTIComm::kDataRunGroups));  // delivered unasked: taken all the same
+  EXPECT_TRUE(f.comm.AreRequestedDataAvailable());
+  EXPECT_TRUE(f.comm.IsDataAvailable(CTIEventKind::kDataType));
+  EXPECT_TRUE(f.comm.IsDataAvailable(CTIRunGroupKind::kDataType));  // delivered unasked: taken all the same
   EXPECT_FALSE(f.comm.IsDataAvailable(0));
   f.observer.Take();
 
@@ -161,7 +162,7 @@ TEST(TIComm, RequestsFollowTheSystemSetupReplyAndTheManagersReturn) {
 TEST(TIComm, ASwitchDuringAPendingSubscriptionEndsOnTheNewest) {
   TimingFixture f;
   f.Connect();
-  f.comm.RequestData(true, CTIComm::kDataRuns, 0);
+  f.comm.RequestData(true, CTIRunKind::kDataType, 0);
   f.comm.SubscribeSystemSetup(1);
   f.comm.SubscribeSystemSetup(2);
   f.comm.SubscribeSystemSetup(3);
@@ -202,7 +203,7 @@ TEST(TIComm, ASwitchFromInsideTheSubscribedReportRequestsTheNewSetup) {
   switcher.comm = &f.comm;
   switcher.Attach(&f.comm);
   f.Connect();
-  f.comm.RequestData(true, CTIComm::kDataRuns, 0);
+  f.comm.RequestData(true, CTIRunKind::kDataType, 0);
   f.comm.SubscribeSystemSetup(1);
   f.sender.Clear();
   f.Subscribed(1);
@@ -227,14 +228,14 @@ TEST(TIComm, ASwitchOrARequestFromInsideTheClearedReportsOfASwitch) {
       RecordingObserver::OnRuns(kind, request_id, list);
       if (kind != kChangeCleared || !armed) return;
       armed = false;
-      comm->RequestData(true, CTIComm::kDataEvents, 0);
+      comm->RequestData(true, CTIEventKind::kDataType, 0);
       comm->SubscribeSystemSetup(3);
     }
   } inside;
   inside.comm = &f.comm;
   inside.Attach(&f.comm);
   f.Connect();
-  f.comm.RequestData(true, CTIComm::kDataRuns, 0);
+  f.comm.RequestData(true, CTIRunKind::kDataType, 0);
   f.comm.SubscribeSystemSetup(1);
   f.Subscribed(1);
   DeliverOneOfEach(f);
@@ -275,7 +276,7 @@ TEST(TIComm, SubscriptionsThatSendNothingAndASwitchThatResetsTheData) {
   EXPECT_EQ(f.observer.Take(), (Lines{"events 4 #0 []", "run groups 4 #0 []", "run ranges 4 #0 []", "runs 4 #0 []",
                                       "competitor groups 4 #0 []", "competitors 4 #0 []", "configurations 4 #0 []"}));
   EXPECT_EQ(f.sender.Ids(), Ids{kTiSystemSetupSubscribe});
-  EXPECT_EQ(f.comm.GetEventCount(), 0u);
+  EXPECT_EQ(f.comm.Container<CTIEventKind>().GetCount(), 0u);
 }
 
 TEST(TIComm, DisconnectAddressChangeAndALostConnection) {
@@ -286,7 +287,7 @@ TEST(TIComm, DisconnectAddressChangeAndALostConnection) {
   // Lost connection: the setup is forgotten, the data stays.
   f.comm.UnsubscribeSystemSetup(false);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
-  EXPECT_EQ(f.comm.GetRunCount(), 1u);
+  EXPECT_EQ(f.comm.Container<CTIRunKind>().GetCount(), 1u);
   EXPECT_TRUE(f.comm.IsConnected());
 
   f.Deliver(kTiDisconnected);
@@ -309,8 +310,8 @@ TEST(TIComm, DisconnectAddressChangeAndALostConnection) {
   f.Ready();
   f.comm.Reset(true);
   EXPECT_FALSE(f.comm.IsConnected());
-  EXPECT_FALSE(f.comm.GetEventContainer().IsSubscribed());
-  EXPECT_TRUE(f.comm.GetEventContainer().IsRequested());
+  EXPECT_FALSE(f.comm.Container<CTIEventKind>().IsSubscribed());
+  EXPECT_TRUE(f.comm.Container<CTIEventKind>().IsRequested());
 }
 
 TEST(TIComm, MessagesWithoutAHandlerWriteTheLine) {
@@ -349,34 +350,34 @@ void* HandleOf(T* copy) {
 
 std::vector<KindEdits> AllKindEdits() {
   return {
-      {CTIComm::kDataEvents, "an event", 90, 90, 50, [](CTIComm& c) { return HandleOf(c.InsertEvent(kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateEvent(1)); }, [](CTIComm& c) { return c.DeleteEvent(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyEvent(h)); }},
-      {CTIComm::kDataRunGroups, "a run-group", 90, 90, 50,
-       [](CTIComm& c) { return HandleOf(c.InsertRunGroup(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateRunGroup(1)); }, [](CTIComm& c) { return c.DeleteRunGroup(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyRunGroup(h)); }},
-      {CTIComm::kDataRunRanges, "a run-range", 50, 50, 50,
-       [](CTIComm& c) { return HandleOf(c.InsertRunRange(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateRunRange(1)); }, [](CTIComm& c) { return c.DeleteRunRange(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyRunRange(h)); }},
-      {CTIComm::kDataRuns, "a run", 90, 90, 50, [](CTIComm& c) { return HandleOf(c.InsertRun(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateRun(1)); }, [](CTIComm& c) { return c.DeleteRun(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyRun(h)); }},
-      {CTIComm::kDataCompetitorGroups, "a competitor group", 90, 90, 50,
-       [](CTIComm& c) { return HandleOf(c.InsertCompetitorGroup(kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateCompetitorGroup(1)); },
-       [](CTIComm& c) { return c.DeleteCompetitorGroup(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyCompetitorGroup(h)); }},
-      {CTIComm::kDataCompetitors, "a competitor", 90, 90, 50,
-       [](CTIComm& c) { return HandleOf(c.InsertCompetitor(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateCompetitor(1)); }, [](CTIComm& c) { return c.DeleteCompetitor(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyCompetitor(h)); }},
-      {CTIComm::kDataTimingConfigurations, "a timing-configuration", 90, 90, 50,
-       [](CTIComm& c) { return HandleOf(c.InsertTimingConfiguration(2)); },
-       [](CTIComm& c) { return HandleOf(c.UpdateTimingConfiguration(1)); },
-       [](CTIComm& c) { return c.DeleteTimingConfiguration(1); },
-       [](CTIComm& c, const void* h) { return HandleOf(c.GetModifyTimingConfiguration(h)); }},
+      {CTIEventKind::kDataType, "an event", 90, 90, 50, [](CTIComm& c) { return HandleOf(c.Insert<CTIEventKind>(kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIEventKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIEventKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIEventKind>(h)); }},
+      {CTIRunGroupKind::kDataType, "a run-group", 90, 90, 50,
+       [](CTIComm& c) { return HandleOf(c.Insert<CTIRunGroupKind>(1, kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIRunGroupKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIRunGroupKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIRunGroupKind>(h)); }},
+      {CTIRunRangeKind::kDataType, "a run-range", 50, 50, 50,
+       [](CTIComm& c) { return HandleOf(c.Insert<CTIRunRangeKind>(1, kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIRunRangeKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIRunRangeKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIRunRangeKind>(h)); }},
+      {CTIRunKind::kDataType, "a run", 90, 90, 50, [](CTIComm& c) { return HandleOf(c.Insert<CTIRunKind>(1, kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIRunKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIRunKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIRunKind>(h)); }},
+      {CTICompetitorGroupKind::kDataType, "a competitor group", 90, 90, 50,
+       [](CTIComm& c) { return HandleOf(c.Insert<CTICompetitorGroupKind>(kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTICompetitorGroupKind>(1)); },
+       [](CTIComm& c) { return c.Delete<CTICompetitorGroupKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTICompetitorGroupKind>(h)); }},
+      {CTICompetitorKind::kDataType, "a competitor", 90, 90, 50,
+       [](CTIComm& c) { return HandleOf(c.Insert<CTICompetitorKind>(1, kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTICompetitorKind>(1)); }, [](CTIComm& c) { return c.Delete<CTICompetitorKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTICompetitorKind>(h)); }},
+      {CTITimingConfigurationKind::kDataType, "a timing-configuration", 90, 90, 50,
+       [](CTIComm& c) { return HandleOf(c.Insert<CTITimingConfigurationKind>(2)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTITimingConfigurationKind>(1)); },
+       [](CTIComm& c) { return c.Delete<CTITimingConfigurationKind>(1); },
+       [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTITimingConfigurationKind>(h)); }},
   };
 }
 
@@ -448,17 +449,17 @@ TEST(TIComm, InsertsWriteTheParentAndTheCurrentSystemSetup) {
   TimingFixture f;
   f.Ready();
   f.comm.SetUserLevel(10);
-  CTIModifyRunGroup* group = f.comm.InsertRunGroup(7, kNoId);
+  CTIModifyRunGroup* group = f.comm.Insert<CTIRunGroupKind>(7, kNoId);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetEventId(), 7u);
   EXPECT_EQ(group->GetId(), kNoId);
   EXPECT_EQ(group->GetSystemSetupId(), 1u);
-  EXPECT_EQ(f.comm.InsertRunRange(8, kNoId)->GetRunId(), 8u);
-  EXPECT_EQ(f.comm.InsertRun(9, kNoId)->GetRunGroupId(), 9u);
-  EXPECT_EQ(f.comm.InsertCompetitor(10, kNoId)->GetCompetitorGroupId(), 10u);
+  EXPECT_EQ(f.comm.Insert<CTIRunRangeKind>(8, kNoId)->GetRunId(), 8u);
+  EXPECT_EQ(f.comm.Insert<CTIRunKind>(9, kNoId)->GetRunGroupId(), 9u);
+  EXPECT_EQ(f.comm.Insert<CTICompetitorKind>(10, kNoId)->GetCompetitorGroupId(), 10u);
   // An id other than all ones is checked: the data is not there yet.
   TraceCapture trace;
-  EXPECT_EQ(f.comm.InsertEvent(5), nullptr);
+  EXPECT_EQ(f.comm.Insert<CTIEventKind>(5), nullptr);
   EXPECT_EQ(trace.Lines(), Lines{"[SDK] The event data is not yet available.\n"});
 }
 
@@ -484,7 +485,7 @@ TEST(TIComm, StartAndStopOfACachedRun) {
     EXPECT_EQ(m->GetVersion(), kTimingManagerVersion);
     EXPECT_EQ(m->GetRequestId(), 0u);
   }
-  EXPECT_EQ(f.comm.GetRunCount(), 2u);  // nothing changes locally
+  EXPECT_EQ(f.comm.Container<CTIRunKind>().GetCount(), 2u);  // nothing changes locally
   trace.Clear();
   f.comm.SetUserLevel(90);
   EXPECT_FALSE(f.comm.StartRun(1));
@@ -498,14 +499,14 @@ TEST(TIComm, CommitsAndRollbacksInKindOrder) {
   f.Ready();
   DeliverOneOfEach(f);
   f.comm.SetUserLevel(0);
-  f.comm.InsertTimingConfiguration(5);
-  f.comm.DeleteCompetitor(1);
-  f.comm.UpdateRun(1);
-  f.comm.InsertRunRange(1, kNoId);
-  f.comm.InsertCompetitorGroup(kNoId);
-  f.comm.UpdateRunGroup(1);
-  f.comm.InsertEvent(kNoId);
-  f.comm.DeleteEvent(1);
+  f.comm.Insert<CTITimingConfigurationKind>(5);
+  f.comm.Delete<CTICompetitorKind>(1);
+  f.comm.Update<CTIRunKind>(1);
+  f.comm.Insert<CTIRunRangeKind>(1, kNoId);
+  f.comm.Insert<CTICompetitorGroupKind>(kNoId);
+  f.comm.Update<CTIRunGroupKind>(1);
+  f.comm.Insert<CTIEventKind>(kNoId);
+  f.comm.Delete<CTIEventKind>(1);
   EXPECT_TRUE(f.comm.CommitAll(3));
   EXPECT_EQ(f.sender.Ids(), (Ids{kTiEvents + 1, kTiEvents + 3, kTiRunGroups + 2, kTiRunRanges + 1, kTiRuns + 2,
                                  kTiCompetitorGroups + 1, kTiCompetitors + 3, kTiTimingConfigurations + 1}));
@@ -515,7 +516,7 @@ TEST(TIComm, CommitsAndRollbacksInKindOrder) {
   f.sender.Clear();
   EXPECT_TRUE(f.comm.CommitAll(0));
   EXPECT_TRUE(f.sender.messages.empty());
-  f.comm.UpdateEvent(1);
+  f.comm.Update<CTIEventKind>(1);
   f.comm.RollbackAll();
   f.comm.CommitAll(0);
   EXPECT_TRUE(f.sender.messages.empty());
@@ -531,7 +532,8 @@ TEST(TIComm, ObserversAndTheReplay) {
   RecordingObserver late;
   late.Attach(&f.comm);
   EXPECT_EQ(late.Take(), (Lines{"events 0 #0 [2 3]", "runs 0 #0 [4]"}));
-  f.comm.ReplayToObserver(&late);
+  late.Detach(&f.comm);
+  late.Attach(&f.comm);
   EXPECT_EQ(late.Take(), (Lines{"events 0 #0 [2 3]", "runs 0 #0 [4]"}));
   EXPECT_FALSE(f.comm.AddObserver(&late));  // a place already
   // Sixteen places: the observer of the fixture, late, and fourteen more.
@@ -566,11 +568,13 @@ class KeptLog : public CRKLogWriter {
 TEST(TIComm, TheConnectionCheckOnceAMinute) {
   RecordingSender sender;
   KeptLog log;
+  // The watchdog starts when the comm is made (between the two readings).
+  const int64_t before = CPackage::GetMonotonicTime();
   CTIComm comm(&sender, &log, "VKR-client", 16);
+  const int64_t start = CPackage::GetMonotonicTime();
   comm.SetMessageHeader(kTimingManager, 0);
-  const int64_t start = comm.GetWatchdog().GetLastCheck();
-  comm.CheckConnection(start + 60000000);
-  comm.CheckConnection(start - 1);
+  comm.CheckConnection(before + 60000000);
+  comm.CheckConnection(before - 1);
   EXPECT_TRUE(log.items.empty());
   comm.CheckConnection(start + 60000001);
   EXPECT_EQ(log.items, Lines{"ticommnotconnected 3 VKR-client is -not- connected to the timing-manager"});

@@ -109,7 +109,7 @@ void CTITimingConfiguration::ClearIdSets() {
 }
 
 void CTITimingConfiguration::WriteKindExtra(CParameters& parameters) const {
-  if (!(parameters.GetFieldMask() & CTITimingConfigurationKind::kTailBit)) return;
+  if (!(parameters.GetFieldMask() & CTITimingConfigurationRow::kTailBit)) return;
   parameters.SetBinary("lapcounterloopids", lap_counter_loops_.NewBinary());
   parameters.SetBinary("pitsequenceids", pit_sequences_.NewBinary());
 }

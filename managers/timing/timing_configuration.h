@@ -71,7 +71,7 @@ class CTIIdSet {
   mutable bool memo_answer_ = false;
 };
 
-struct CTITimingConfigurationKind {
+struct CTITimingConfigurationRow {
   using Public = QBX::CTimingConfiguration;
   using Record = qbx_timingconfiguration_t;
   static constexpr uint32_t Record::*kKey = &Record::tracksolutionid;
@@ -89,7 +89,7 @@ struct CTITimingConfigurationKind {
   static void SetDefaults(Record&) {}
 };
 
-class CTITimingConfiguration : public CTIObject<CTITimingConfigurationKind> {
+class CTITimingConfiguration : public CTIObject<CTITimingConfigurationRow> {
  public:
   CTITimingConfiguration(uint32_t system_setup_id, uint32_t track_solution_id);
 

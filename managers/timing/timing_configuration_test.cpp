@@ -113,7 +113,7 @@ TEST(TimingConfiguration, ReceivedSetsFromTheFake) {
   TimingFixture f;
   f.Ready();
   f.List(kTiTimingConfigurations, hex);
-  CTITimingConfiguration* six = f.comm.FindTimingConfiguration(6);
+  CTITimingConfiguration* six = f.comm.Find<CTITimingConfigurationKind>(6);
   ASSERT_NE(six, nullptr);
   EXPECT_EQ(LapCounterWalk(*six), (Ids{3, 7}));
   EXPECT_EQ(PitWalk(*six), Ids{});
@@ -121,7 +121,7 @@ TEST(TimingConfiguration, ReceivedSetsFromTheFake) {
   EXPECT_FALSE(six->IsLapCounterLoop(5));
 
   f.comm.SetUserLevel(10);
-  ASSERT_NE(f.comm.UpdateTimingConfiguration(6), nullptr);
+  ASSERT_NE(f.comm.Update<CTITimingConfigurationKind>(6), nullptr);
   f.comm.CommitAll(0);
   ASSERT_EQ(f.sender.Ids(), std::vector<uint32_t>{kTiTimingConfigurations + 2});
   EXPECT_EQ(Python("(o,) = tm.KINDS['timing_configuration'].parse_list(bytes.fromhex(sys.stdin.read()))\n"
@@ -132,7 +132,7 @@ TEST(TimingConfiguration, ReceivedSetsFromTheFake) {
   EXPECT_EQ(f.sender.BodyHex(0).substr(f.sender.BodyHex(0).size() - 32), "02000000030000000700000000000000");
 
   // JSON: flags and the sets only with 0x10; an empty set is four zero bytes.
-  CTITimingConfiguration* eight = f.comm.FindTimingConfiguration(8);
+  CTITimingConfiguration* eight = f.comm.Find<CTITimingConfigurationKind>(8);
   ASSERT_NE(eight, nullptr);
   EXPECT_EQ(am_test::ToJson(*eight, 0x3), R"({"systemsetupid":"1","tracksolutionid":"8"})");
   EXPECT_EQ(Python("j = json.loads(sys.stdin.read())\n"
@@ -165,7 +165,7 @@ TEST(TimingConfiguration, ACountPastTheBodyDropsTheList) {
   f.Ready();
   f.List(kTiTimingConfigurations,
          ti_test::EncodeList("timing_configuration", R"([{"tracksolutionid": 1, "lapcounterloopids": [4]}])"));
-  ASSERT_EQ(f.comm.GetTimingConfigurationCount(), 1u);
+  ASSERT_EQ(f.comm.Container<CTITimingConfigurationKind>().GetCount(), 1u);
   f.observer.Take();
   for (const char* knobs : {R"("lapcounterloopids_count": 1073741824)", R"("lapcounterloopids_count": 3)",
                             R"("pitsequenceids_count": 4294967295)", R"("pitsequenceids_count": 2)"}) {
@@ -178,11 +178,11 @@ TEST(TimingConfiguration, ACountPastTheBodyDropsTheList) {
                                " runs past the end of its body; dropped.\n";
       EXPECT_EQ(trace.Count(line), 1u) << knobs;
     }
-    EXPECT_EQ(f.comm.GetTimingConfigurationCount(), 1u) << knobs;
-    EXPECT_EQ(f.comm.FindTimingConfiguration(2), nullptr);
+    EXPECT_EQ(f.comm.Container<CTITimingConfigurationKind>().GetCount(), 1u) << knobs;
+    EXPECT_EQ(f.comm.Find<CTITimingConfigurationKind>(2), nullptr);
   }
   EXPECT_TRUE(f.observer.Take().empty());
-  EXPECT_TRUE(f.comm.FindTimingConfiguration(1)->IsLapCounterLoop(4));
+  EXPECT_TRUE(f.comm.Find<CTITimingConfigurationKind>(1)->IsLapCounterLoop(4));
 }
 
 // The key of the id map, find, update, delete and the in-use test is the
@@ -195,37 +195,37 @@ TEST(TimingConfiguration, TheTrackSolutionIdIsTheKey) {
   f.Subscribed(1);
   f.comm.SetUserLevel(10);
   // Not requested yet: the insert with all ones is checked all the same.
-  EXPECT_EQ(f.comm.InsertTimingConfiguration(kNoId), nullptr);
+  EXPECT_EQ(f.comm.Insert<CTITimingConfigurationKind>(kNoId), nullptr);
   EXPECT_EQ(trace.Lines(), Lines{"[SDK] The timing-configuration data is not requested.\n"});
-  EXPECT_NE(f.comm.InsertEvent(kNoId), nullptr);  // other kinds skip the checks
-  f.comm.RequestData(true, CTIComm::kDataTimingConfigurations, 0);
+  EXPECT_NE(f.comm.Insert<CTIEventKind>(kNoId), nullptr);  // other kinds skip the checks
+  f.comm.RequestData(true, CTITimingConfigurationKind::kDataType, 0);
   trace.Clear();
-  EXPECT_EQ(f.comm.InsertTimingConfiguration(kNoId), nullptr);
+  EXPECT_EQ(f.comm.Insert<CTITimingConfigurationKind>(kNoId), nullptr);
   EXPECT_EQ(trace.Lines(), Lines{"[SDK] The timing-configuration data is not yet available.\n"});
 
   f.List(kTiTimingConfigurations,
          ti_test::EncodeList("timing_configuration", R"([{"systemsetupid": 1, "tracksolutionid": 40}])"));
   trace.Clear();
-  EXPECT_EQ(f.comm.InsertTimingConfiguration(40), nullptr);
-  CTIModifyTimingConfiguration* fresh = f.comm.InsertTimingConfiguration(41);
+  EXPECT_EQ(f.comm.Insert<CTITimingConfigurationKind>(40), nullptr);
+  CTIModifyTimingConfiguration* fresh = f.comm.Insert<CTITimingConfigurationKind>(41);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->GetTrackSolutionId(), 41u);
   EXPECT_EQ(fresh->GetSystemSetupId(), 1u);
-  EXPECT_EQ(f.comm.InsertTimingConfiguration(41), nullptr);  // pending already
+  EXPECT_EQ(f.comm.Insert<CTITimingConfigurationKind>(41), nullptr);  // pending already
   EXPECT_EQ(trace.Lines(), (Lines{"[SDK] The timing-configuration ID '40' is already in use.\n",
                                   "[SDK] The timing-configuration ID '41' is already in use.\n"}));
-  EXPECT_NE(f.comm.UpdateTimingConfiguration(40), nullptr);
-  EXPECT_TRUE(f.comm.DeleteTimingConfiguration(40));
+  EXPECT_NE(f.comm.Update<CTITimingConfigurationKind>(40), nullptr);
+  EXPECT_TRUE(f.comm.Delete<CTITimingConfigurationKind>(40));
   trace.Clear();
-  EXPECT_EQ(f.comm.UpdateTimingConfiguration(41), nullptr);
+  EXPECT_EQ(f.comm.Update<CTITimingConfigurationKind>(41), nullptr);
   EXPECT_EQ(trace.Lines(), Lines{"[SDK] The timing-configuration ID '41' is not found.\n"});
-  EXPECT_EQ(f.comm.GetModifyTimingConfiguration(fresh->GetModifyHandle()), fresh);
+  EXPECT_EQ(f.comm.GetModify<CTITimingConfigurationKind>(fresh->GetModifyHandle()), fresh);
 
   // A deleted list removes the configuration by its track solution.
   f.List(kTiTimingConfigurations + 3,
          ti_test::EncodeList("timing_configuration", R"([{"systemsetupid": 1, "tracksolutionid": 40}])"));
-  EXPECT_EQ(f.comm.FindTimingConfiguration(40), nullptr);
-  EXPECT_EQ(f.comm.GetTimingConfigurationCount(), 0u);
+  EXPECT_EQ(f.comm.Find<CTITimingConfigurationKind>(40), nullptr);
+  EXPECT_EQ(f.comm.Container<CTITimingConfigurationKind>().GetCount(), 0u);
 }
 
 // Of two cached under the same track solution the walk finds the older,
@@ -233,7 +233,7 @@ TEST(TimingConfiguration, TheTrackSolutionIdIsTheKey) {
 TEST(TimingConfiguration, FindByTrackSolutionIdWalksTheCache) {
   TimingFixture f;
   f.Ready();
-  CTimingConfigurationContainer& container = f.comm.GetTimingConfigurationContainer();
+  CTimingConfigurationContainer& container = f.comm.Container<CTITimingConfigurationKind>();
   EXPECT_EQ(container.FindByTrackSolutionId(5), nullptr);
   f.List(kTiTimingConfigurations, ti_test::EncodeList("timing_configuration",
                                                       R"([{"tracksolutionid": 4}, {"tracksolutionid": 5,

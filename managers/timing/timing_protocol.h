@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "managers/manager_row.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 
 constexpr uint16_t kTimingManager = kServiceTimingManager;
@@ -25,4 +27,13 @@ enum : uint32_t {
   kTiTimingConfigurations = 0x140100,
   kTiStartRun = 0x14001E,  // out only: u32 system-setup id, u32 run id
   kTiStopRun = 0x14001F,
+};
+
+// What the shared comm layers need of the timing manager: its service and version, the
+// ids it shares with every manager, how it is subscribed and told, and its
+// connection log items.
+inline constexpr CManagerRow kTimingManagerRow = {
+    kTimingManager, kTimingManagerVersion, kNoId, kTiConnected, kTiDisconnected, kTiAddressChanged,
+    kTiSystemSetupSubscribe, false, true, true, false, 0, "ticommnotconnected",
+    "%s is -not- connected to the timing-manager", "ticommconnected", "%s is connected to the timing-manager"
 };

@@ -43,6 +43,7 @@ class CTIObject
   using Base = CSetupRecordObject<typename Kind::Public, typename Kind::Record, Kind::kTail, Kind::kKey>;
 
  public:
+  static constexpr uint64_t kTailBit = Kind::kTailBit;
   CTIObject(uint32_t system_setup_id, uint32_t id) : Base(Kind::kTypeName, system_setup_id, id) {
     Kind::SetDefaults(this->m_record);
   }
@@ -86,7 +87,7 @@ class CTIModify : public CModifySetupRecord<ModifyPublic, Object> {
 
 // ---- the rows ----
 
-struct CTIEventKind {
+struct CTIEventRow {
   using Public = QBX::CEvent;
   using Record = qbx_event_t;
   static constexpr uint32_t Record::*kKey = &Record::id;
@@ -106,7 +107,7 @@ struct CTIEventKind {
   static void SetDefaults(Record&) {}
 };
 
-struct CTIRunGroupKind {
+struct CTIRunGroupRow {
   using Public = QBX::CRunGroup;
   using Record = qbx_rungroup_t;
   static constexpr uint32_t Record::*kKey = &Record::id;
@@ -130,7 +131,7 @@ struct CTIRunGroupKind {
   }
 };
 
-struct CTIRunRangeKind {
+struct CTIRunRangeRow {
   using Public = QBX::CRunRange;
   using Record = qbx_runrange_t;
   static constexpr uint32_t Record::*kKey = &Record::id;
@@ -151,7 +152,7 @@ struct CTIRunRangeKind {
   }
 };
 
-struct CTIRunKind {
+struct CTIRunRow {
   using Public = QBX::CRun;
   using Record = qbx_run_t;
   static constexpr uint32_t Record::*kKey = &Record::id;
@@ -178,7 +179,7 @@ struct CTIRunKind {
   }
 };
 
-struct CTICompetitorGroupKind {
+struct CTICompetitorGroupRow {
   using Public = QBX::CCompetitorGroup;
   using Record = qbx_competitorgroup_t;
   static constexpr uint32_t Record::*kKey = &Record::id;
@@ -195,7 +196,7 @@ struct CTICompetitorGroupKind {
   static void SetDefaults(Record&) {}
 };
 
-struct CTICompetitorKind {
+struct CTICompetitorRow {
   using Public = QBX::CCompetitor;
   using Record = qbx_competitor_t;
   static constexpr uint32_t Record::*kKey = &Record::id;
@@ -222,19 +223,19 @@ struct CTICompetitorKind {
 
 // ---- the kinds ----
 
-class CTIEvent : public CTIObject<CTIEventKind> {
+class CTIEvent : public CTIObject<CTIEventRow> {
  public:
   using CTIObject::CTIObject;
 };
 using CTIModifyEvent = CTIModify<QBX::CModifyEvent, CTIEvent>;
 
-class CTIRunGroup : public CTIObject<CTIRunGroupKind> {
+class CTIRunGroup : public CTIObject<CTIRunGroupRow> {
  public:
   using CTIObject::CTIObject;
 };
 using CTIModifyRunGroup = CTIModify<QBX::CModifyRunGroup, CTIRunGroup>;
 
-class CTIRunRange : public CTIObject<CTIRunRangeKind> {
+class CTIRunRange : public CTIObject<CTIRunRangeRow> {
  public:
   using CTIObject::CTIObject;
   // Inside the range of the record, both ends included; the largest value
@@ -254,19 +255,19 @@ class CTIModifyRunRange : public CTIModify<QBX::CModifyRunRange, CTIRunRange> {
   void SetRunId(uint32_t id) { m_record.runid = id; }
 };
 
-class CTIRun : public CTIObject<CTIRunKind> {
+class CTIRun : public CTIObject<CTIRunRow> {
  public:
   using CTIObject::CTIObject;
 };
 using CTIModifyRun = CTIModify<QBX::CModifyRun, CTIRun>;
 
-class CTICompetitorGroup : public CTIObject<CTICompetitorGroupKind> {
+class CTICompetitorGroup : public CTIObject<CTICompetitorGroupRow> {
  public:
   using CTIObject::CTIObject;
 };
 using CTIModifyCompetitorGroup = CTIModify<QBX::CModifyCompetitorGroup, CTICompetitorGroup>;
 
-class CTICompetitor : public CTIObject<CTICompetitorKind> {
+class CTICompetitor : public CTIObject<CTICompetitorRow> {
  public:
   using CTIObject::CTIObject;
 };

@@ -263,10 +263,10 @@ TEST(TimingRecords, TheEntryIdsWinOverTheRecordsCopies) {
   TimingFixture f;
   f.Ready();
   f.List(kTiEvents, hex);
-  ASSERT_NE(f.comm.FindEvent(4), nullptr);
-  EXPECT_EQ(f.comm.FindEvent(4)->GetId(), 4u);
-  EXPECT_EQ(f.comm.FindEvent(4)->GetSystemSetupId(), 5u);
-  EXPECT_EQ(f.comm.FindEvent(9), nullptr);
+  ASSERT_NE(f.comm.Find<CTIEventKind>(4), nullptr);
+  EXPECT_EQ(f.comm.Find<CTIEventKind>(4)->GetId(), 4u);
+  EXPECT_EQ(f.comm.Find<CTIEventKind>(4)->GetSystemSetupId(), 5u);
+  EXPECT_EQ(f.comm.Find<CTIEventKind>(9), nullptr);
 }
 
 TEST(TimingRecords, JsonReadingTakesTheKindsKeysAndCutsTexts) {

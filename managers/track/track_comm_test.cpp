@@ -70,7 +70,7 @@ TEST(TMComm, ManagerAnnouncesItself) {
   f.Deliver(kTmConnected, {3, 0, 0, 0, 'a'});
   EXPECT_EQ(trace.Count("[SDK] Message 0x00130001 is shorter than its fields; dropped.\n"), 1u);
   EXPECT_TRUE(f.observer.Take().empty());
-  EXPECT_EQ(f.comm.GetCount<CTMSectorKind>(), 1u);
+  EXPECT_EQ(f.comm.Container<CTMSectorKind>().GetCount(), 1u);
   // A new announcement resets the data first.
   f.Deliver(kTmConnected, Announcement("again", 8));
   EXPECT_EQ(f.observer.Take(), (Lines{"sectors 4 #0 []", "connected"}));
@@ -106,7 +106,7 @@ TEST(TMComm, FollowsTheSystemSetup) {
   f.Deliver(kTmSectors, ListOf<CTMSector>({1, 2}));
   f.comm.UnsubscribeSystemSetup(false);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
-  EXPECT_EQ(f.comm.GetCount<CTMSectorKind>(), 2u);
+  EXPECT_EQ(f.comm.Container<CTMSectorKind>().GetCount(), 2u);
   // A reset empties it.
   f.observer.Take();
   f.comm.Reset(true);
@@ -447,7 +447,7 @@ TEST(TMComm, ACommitSendsTheKindsInTableOrder) {
   f.sender.Clear();
   f.comm.CommitAll(0);
   EXPECT_TRUE(f.sender.messages.empty());
-  EXPECT_EQ(f.comm.GetCount<CTMSegmentKind>(), 2u);
+  EXPECT_EQ(f.comm.Container<CTMSegmentKind>().GetCount(), 2u);
   // A rollback drops what is pending.
   ASSERT_NE(f.comm.Update<CTMSegmentKind>(1), nullptr);
   f.comm.RollbackAll();
@@ -477,7 +477,7 @@ TEST(TMComm, AnObserverThatUnsubscribesInsideItsCallbackSparesTheOthers) {
     // The first observer's call unsubscribed (the cleared report reached it
     // too); the later one got only what was not freed.
     for (const std::string& e : later.Take()) EXPECT_EQ(e.rfind("segments 4 #0 []", 0), 0u) << e;
-    EXPECT_EQ(f.comm.GetCount<CTMSegmentKind>(), 0u);
+    EXPECT_EQ(f.comm.Container<CTMSegmentKind>().GetCount(), 0u);
     f.comm.RemoveObserver(&later);
   }
 }

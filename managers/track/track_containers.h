@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "managers/edit_rights.h"
+#include "managers/kind_row.h"
 #include "managers/track/segment_diag_settings.h"
 #include "managers/track/track_comm_observer.h"
 #include "managers/track/track_protocol.h"
@@ -27,6 +28,7 @@
 #include "managers/track/track_segment.h"
 #include "transport/hwl_container.h"
 #include "transport/modify_container.h"
+#include "sdk/include/kestro_sdk_client.h"
 
 class CSectorContainer;
 class CSegmentContainer;
@@ -36,26 +38,31 @@ class CSequenceSegmentContainer;
 class CTrackSolutionContainer;
 class CTrackSolutionGroupContainer;
 
+// A kind row of the track manager (kind_row.h) with its observer operation.
 template <typename TObject, typename TModify, typename TContainer,
           void (CTMCommObserver::*TOperation)(uint32_t, uint32_t, CObjectVector<TObject>&)>
-struct CTMKindRow {
-  using Object = TObject;
-  using Modify = TModify;
-  using Container = TContainer;
+struct CTMKindRow : CKindRow<TObject, TModify, TContainer> {
   static constexpr void (CTMCommObserver::*kOperation)(uint32_t, uint32_t, CObjectVector<TObject>&) = TOperation;
+  // Every field of the JSON form but the tail's.
+  static constexpr uint64_t kJsonMask = JsonMaskWithout(TObject::kTailBit);
 };
 
 struct CTMSectorKind : CTMKindRow<CTMSector, CTMModifySector, CSectorContainer, &CTMCommObserver::OnSectors> {
   static constexpr const char* kName = "sector";
   static constexpr uint32_t kBaseId = kTmSectors;
   static constexpr uint32_t kDataType = 1;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SECTOR;
+  static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = true;
+  static void SetParent(Modify& copy, uint32_t track_solution_id) { copy.MutableRecord().tracksolutionid = track_solution_id; }
   static constexpr CKindRights kRights = {"a sector", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
 struct CTMSegmentKind : CTMKindRow<CTMSegment, CTMModifySegment, CSegmentContainer, &CTMCommObserver::OnSegments> {
   static constexpr const char* kName = "segment";
   static constexpr uint32_t kBaseId = kTmSegments;
   static constexpr uint32_t kDataType = 2;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SEGMENT;
+  static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a segment", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
@@ -65,6 +72,7 @@ struct CTMSegmentDiagSettingsKind
   static constexpr const char* kName = "segment-diag-settings";
   static constexpr uint32_t kBaseId = kTmSegmentDiagSettings;
   static constexpr uint32_t kDataType = 3;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SEGMENTDIAGSETTINGS;
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a segment-diag-settings", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
@@ -73,7 +81,10 @@ struct CTMSequenceKind
   static constexpr const char* kName = "sequence";
   static constexpr uint32_t kBaseId = kTmSequences;
   static constexpr uint32_t kDataType = 4;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SEQUENCE;
+  static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = true;
+  static void SetParent(Modify& copy, uint32_t track_solution_id) { copy.MutableRecord().tracksolutionid = track_solution_id; }
   static constexpr CKindRights kRights = {"a sequence", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
 struct CTMSequenceSegmentKind : CTMKindRow<CTMSequenceSegment, CTMModifySequenceSegment, CSequenceSegmentContainer,
@@ -81,7 +92,10 @@ struct CTMSequenceSegmentKind : CTMKindRow<CTMSequenceSegment, CTMModifySequence
   static constexpr const char* kName = "sequence-segment";
   static constexpr uint32_t kBaseId = kTmSequenceSegments;
   static constexpr uint32_t kDataType = 5;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SEQUENCESEGMENT;
+  static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = true;
+  static void SetParent(Modify& copy, uint32_t track_solution_id) { copy.MutableRecord().tracksolutionid = track_solution_id; }
   static constexpr CKindRights kRights = {"a sequence-segment", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
 struct CTMTrackSolutionKind : CTMKindRow<CTMTrackSolution, CTMModifyTrackSolution, CTrackSolutionContainer,
@@ -89,6 +103,8 @@ struct CTMTrackSolutionKind : CTMKindRow<CTMTrackSolution, CTMModifyTrackSolutio
   static constexpr const char* kName = "track-solution";
   static constexpr uint32_t kBaseId = kTmTrackSolutions;
   static constexpr uint32_t kDataType = 6;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_TRACKSOLUTION;
+  static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a track-solution", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
@@ -98,8 +114,20 @@ struct CTMTrackSolutionGroupKind
   static constexpr const char* kName = "track-solution group";
   static constexpr uint32_t kBaseId = kTmTrackSolutionGroups;
   static constexpr uint32_t kDataType = 7;
+  static constexpr uint32_t kObjectData = VKR_OBJECTDATA_TRACKSOLUTIONGROUP;
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a track-solution group", kLevelEdit, kLevelEdit, kLevelDelete, true};
+};
+
+// The track manager's kinds: the containers in table order, and the order
+// in which the requested kinds subscribe again after a system-setup reply
+// (group, track solution, sector, segment, segment diagnostic settings,
+// sequence, sequence segment).
+struct CTMKinds {
+  using All = CKindList<CTMSectorKind, CTMSegmentKind, CTMSegmentDiagSettingsKind, CTMSequenceKind,
+                        CTMSequenceSegmentKind, CTMTrackSolutionKind, CTMTrackSolutionGroupKind>;
+  using Resubscribe = CKindList<CTMTrackSolutionGroupKind, CTMTrackSolutionKind, CTMSectorKind, CTMSegmentKind,
+                                CTMSegmentDiagSettingsKind, CTMSequenceKind, CTMSequenceSegmentKind>;
 };
 
 // The container of a kind row: its name, base id and the track manager's
@@ -116,24 +144,24 @@ class CTMContainer : public CNotifyingContainer<CModifyContainer<uint32_t, typen
       : Base(target, Kind::kName, Kind::kBaseId, kTrackManagerVersion) {}
 };
 
-class CSectorContainer final : public CTMContainer<CTMSectorKind> {
+class CSectorContainer : public CTMContainer<CTMSectorKind> {
  public:
   using CTMContainer::CTMContainer;
 };
-class CSegmentContainer final : public CTMContainer<CTMSegmentKind> {
+class CSegmentContainer : public CTMContainer<CTMSegmentKind> {
  public:
   using CTMContainer::CTMContainer;
 };
-class CSegmentDiagSettingsContainer final : public CTMContainer<CTMSegmentDiagSettingsKind> {
+class CSegmentDiagSettingsContainer : public CTMContainer<CTMSegmentDiagSettingsKind> {
  public:
   using CTMContainer::CTMContainer;
 };
-class CSequenceContainer final : public CTMContainer<CTMSequenceKind> {
+class CSequenceContainer : public CTMContainer<CTMSequenceKind> {
  public:
   using CTMContainer::CTMContainer;
 };
 
-class CSequenceSegmentContainer final : public CTMContainer<CTMSequenceSegmentKind> {
+class CSequenceSegmentContainer : public CTMContainer<CTMSequenceSegmentKind> {
  public:
   using CTMContainer::CTMContainer;
 
@@ -142,7 +170,7 @@ class CSequenceSegmentContainer final : public CTMContainer<CTMSequenceSegmentKi
   CTMSequenceSegment* FindBySegment(uint32_t track_solution_id, uint32_t segment_id) const;
 };
 
-class CTrackSolutionContainer final : public CTMContainer<CTMTrackSolutionKind> {
+class CTrackSolutionContainer : public CTMContainer<CTMTrackSolutionKind> {
  public:
   using CTMContainer::CTMContainer;
 
@@ -156,7 +184,7 @@ class CTrackSolutionContainer final : public CTMContainer<CTMTrackSolutionKind> 
   CTMTrackSolution* flagged_ = nullptr;
 };
 
-class CTrackSolutionGroupContainer final : public CTMContainer<CTMTrackSolutionGroupKind> {
+class CTrackSolutionGroupContainer : public CTMContainer<CTMTrackSolutionGroupKind> {
  public:
   using CTMContainer::CTMContainer;
 };

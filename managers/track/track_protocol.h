@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "managers/manager_row.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 
 constexpr uint16_t kTrackManager = kServiceTrackManager;
@@ -23,4 +25,13 @@ enum : uint32_t {
   kTmTrackSolutionGroups = 0x130016,
   kTmSegments = 0x13001A,
   kTmSegmentDiagSettings = 0x13001E,
+};
+
+// What the shared comm layers need of the track manager: its service and version, the
+// ids it shares with every manager, how it is subscribed and told, and its
+// connection log items.
+inline constexpr CManagerRow kTrackManagerRow = {
+    kTrackManager, kTrackManagerVersion, kNoId, kTmConnected, kTmDisconnected, kTmAddressChanged,
+    kTmSystemSetupSubscribe, false, true, true, false, 0, "tmcommnotconnected",
+    "%s is -not- connected to the track-manager", "tmcommconnected", "%s is connected to the track-manager"
 };

@@ -27,6 +27,8 @@
 template <typename Public, typename Record, typename Row>
 class CTMRecord : public CSetupRecordObject<Public, Record> {
  public:
+  static constexpr uint64_t kTailBit = Row::kTailBit;
+
   CTMRecord(uint32_t system_setup_id, uint32_t id)
       : CSetupRecordObject<Public, Record>(Row::kTypeName, system_setup_id, id) {
     Row::SetDefaults(this->m_record);

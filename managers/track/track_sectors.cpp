@@ -318,9 +318,9 @@ int64_t CTMComm::PathLength(const Path& path) const {
 // ---- sectors -----------------------------------------------------------------
 
 bool CTMComm::SectorDataAvailable() const {
-  return IsDataAvailable<CTMSectorKind>() && IsDataAvailable<CTMSegmentKind>() &&
-         IsDataAvailable<CTMSequenceKind>() && IsDataAvailable<CTMSequenceSegmentKind>() &&
-         IsDataAvailable<CTMTrackSolutionKind>();
+  return Container<CTMSectorKind>().IsAvailable() && Container<CTMSegmentKind>().IsAvailable() &&
+         Container<CTMSequenceKind>().IsAvailable() && Container<CTMSequenceSegmentKind>().IsAvailable() &&
+         Container<CTMTrackSolutionKind>().IsAvailable();
 }
 
 uint64_t CTMComm::Generation() const {
@@ -350,8 +350,8 @@ void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id, const Sect
   const CSectorContainer& sectors = Container<CTMSectorKind>();
   const uint64_t resets = sectors.GetResetCount();
   uint32_t kind = kChangeUpdated, request_id = 0;
-  CReportTarget<CTMCommObserver>(&places_).ReportUntil([&] { return sectors.GetResetCount() != resets; },
-                                                       &CTMCommObserver::OnSectors, kind, request_id, result);
+  CReportTarget<CTMCommObserver>(&Places()).ReportUntil([&] { return sectors.GetResetCount() != resets; },
+                                                         &CTMCommObserver::OnSectors, kind, request_id, result);
 }
 
 void CTMComm::RecomputeAllSectors(const SectorIds* fresh) {
@@ -379,7 +379,7 @@ void CTMComm::Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_
   }
 }
 
-void CTMComm::OnSectors(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list) {
+void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list) {
   // Sectors of an all-data or inserted list reach the observers in that
   // list, paths computed: no id is reported updated before it was given.
   SectorIds fresh;
@@ -388,7 +388,7 @@ void CTMComm::OnSectors(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list)
   Recompute(kind, TrackSolutionsOf(list), fresh.empty() ? nullptr : &fresh);
 }
 
-void CTMComm::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
+void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
   // The track solutions whose sequence segments run over a listed segment.
   std::set<uint32_t> ids;
   if (kind != kChangeAllData) {
@@ -400,16 +400,16 @@ void CTMComm::OnSegments(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& lis
   Recompute(kind, ids);
 }
 
-void CTMComm::OnSequences(uint32_t kind, uint32_t, CObjectVector<CTMSequence>& list) {
+void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSequence>& list) {
   last_sequence_ = nullptr;
   Recompute(kind, TrackSolutionsOf(list));
 }
 
-void CTMComm::OnSequenceSegments(uint32_t kind, uint32_t, CObjectVector<CTMSequenceSegment>& list) {
+void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSequenceSegment>& list) {
   Recompute(kind, TrackSolutionsOf(list));
 }
 
-void CTMComm::OnTrackSolutions(uint32_t kind, uint32_t, CObjectVector<CTMTrackSolution>&) {
+void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMTrackSolution>&) {
   last_track_solution_ = nullptr;
   if (kind == kChangeAllData) RecomputeAllSectors();
 }
@@ -417,7 +417,7 @@ void CTMComm::OnTrackSolutions(uint32_t kind, uint32_t, CObjectVector<CTMTrackSo
 // ---- the point hit test -----------------------------------------------------
 
 CTMSequenceSegment* CTMComm::FindSequenceSegmentAtPoint(uint32_t track_solution_id, uint16_t x, uint16_t y) const {
-  if (!IsDataAvailable<CTMSequenceSegmentKind>() || !IsDataAvailable<CTMSegmentKind>()) return nullptr;
+  if (!Container<CTMSequenceSegmentKind>().IsAvailable() || !Container<CTMSegmentKind>().IsAvailable()) return nullptr;
   for (const CTMSegment* segment : Container<CTMSegmentKind>().GetCached()) {
     const qbx_segment_t& r = *segment->GetRecord();
     // In 32 bits: a rectangle that reaches past 65535 still holds the point.

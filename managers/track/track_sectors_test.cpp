@@ -53,9 +53,9 @@ class ListBuilder {
 class PathObserver : public tm_test::Observer {
  public:
   bool Computed(const CTMSector& s) const {
-    return comm && comm->IsDataAvailable<CTMSectorKind>() && comm->IsDataAvailable<CTMSegmentKind>() &&
-           comm->IsDataAvailable<CTMSequenceKind>() && comm->IsDataAvailable<CTMSequenceSegmentKind>() &&
-           comm->IsDataAvailable<CTMTrackSolutionKind>() && comm->Find<CTMTrackSolutionKind>(s.GetTrackSolutionId());
+    return comm && comm->Container<CTMSectorKind>().IsAvailable() && comm->Container<CTMSegmentKind>().IsAvailable() &&
+           comm->Container<CTMSequenceKind>().IsAvailable() && comm->Container<CTMSequenceSegmentKind>().IsAvailable() &&
+           comm->Container<CTMTrackSolutionKind>().IsAvailable() && comm->Find<CTMTrackSolutionKind>(s.GetTrackSolutionId());
   }
   void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override {
     if (kind == kChangeUpdated || kind == kChangeAllData || kind == kChangeInserted)
@@ -167,7 +167,7 @@ TEST(TrackSectors, TheExamples) {
     f.comm.RequestData(true, 2, 0);
     f.Deliver(kTmSegments, ListOf<CTMSegment>({1}, [](qbx_segment_t& r) { r.length = 9; }));
     EXPECT_EQ(f.TakePaths(), (Lines{"1 7 9 1"}));
-    EXPECT_FALSE(f.comm.IsDataAvailable<CTMSegmentDiagSettingsKind>());
+    EXPECT_FALSE(f.comm.Container<CTMSegmentDiagSettingsKind>().IsAvailable());
     // Updated track solutions compute nothing; all of them compute again.
     f.Deliver(kTmTrackSolutions + 2, ListOf<CTMTrackSolution>({1}));
     EXPECT_TRUE(f.TakePaths().empty());
@@ -390,10 +390,10 @@ TEST(TrackSectors, InternalWalksLeaveTheApplicationsCursorsAlone) {
               r.bitmaskheight = 1;
             }));
   f.Sectors({{7, 1, 4}});
-  ASSERT_EQ(f.comm.GetHead<CTMSegmentKind>()->GetId(), 1u);
-  ASSERT_EQ(f.comm.GetHead<CTMSequenceSegmentKind>()->GetId(), 1u);
-  ASSERT_EQ(f.comm.GetHead<CTMTrackSolutionKind>()->GetId(), 1u);
-  ASSERT_EQ(f.comm.GetHead<CTMSectorKind>()->GetId(), 7u);
+  ASSERT_EQ(f.comm.Container<CTMSegmentKind>().GetHead()->GetId(), 1u);
+  ASSERT_EQ(f.comm.Container<CTMSequenceSegmentKind>().GetHead()->GetId(), 1u);
+  ASSERT_EQ(f.comm.Container<CTMTrackSolutionKind>().GetHead()->GetId(), 1u);
+  ASSERT_EQ(f.comm.Container<CTMSectorKind>().GetHead()->GetId(), 7u);
   // A recompute, a hit test and a flagged-track-solution pass.
   f.Deliver(kTmSequenceSegments + 2, ListOf<CTMSequenceSegment>({2}, [](qbx_sequencesegment_t& r) {
               r.tracksolutionid = 1;
@@ -404,10 +404,10 @@ TEST(TrackSectors, InternalWalksLeaveTheApplicationsCursorsAlone) {
             }));
   f.comm.FindSequenceSegmentAtPoint(1, 0, 0);
   f.Deliver(kTmTrackSolutions + 1, ListOf<CTMTrackSolution>({4}));
-  EXPECT_EQ(f.comm.GetNext<CTMSegmentKind>()->GetId(), 2u);
-  EXPECT_EQ(f.comm.GetNext<CTMSequenceSegmentKind>()->GetId(), 2u);
-  EXPECT_EQ(f.comm.GetNext<CTMTrackSolutionKind>()->GetId(), 4u);
-  EXPECT_EQ(f.comm.GetNext<CTMSectorKind>(), nullptr);
+  EXPECT_EQ(f.comm.Container<CTMSegmentKind>().GetNext()->GetId(), 2u);
+  EXPECT_EQ(f.comm.Container<CTMSequenceSegmentKind>().GetNext()->GetId(), 2u);
+  EXPECT_EQ(f.comm.Container<CTMTrackSolutionKind>().GetNext()->GetId(), 4u);
+  EXPECT_EQ(f.comm.Container<CTMSectorKind>().GetNext(), nullptr);
 }
 
 // ---- the point hit test against the reference -------------------------------

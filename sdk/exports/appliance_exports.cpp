@@ -1,7 +1,7 @@
 // Exported functions of the appliance manager's objects (system setups, the
 // picture, time zones): argument checks and forwarding only.
 #include "sdk/exports/appliance_kinds.h"
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 
 using namespace exports;
 

@@ -10,8 +10,14 @@
 
 #include "managers/appliance/appliance_comm.h"
 #include "sdk/exports/handles.h"
+#include "sdk/handles/comm_kind.h"
 
 namespace exports {
+
+// How a client handle reaches its appliance comm.
+struct ApplianceAccess : ClientHandleAccess {
+  static CAMComm& CommOf(CVKRClientObserver& client) { return *client.GetApplianceComm(); }
+};
 
 struct ApplianceKind {
   using Handle = vkr_handle_t;
@@ -20,35 +26,21 @@ struct ApplianceKind {
   static bool IsStreaming(CVKRClientObserver& client) { return client.IsStreaming(); }
 };
 
-// System setups: inserts and deletes need a streaming connection, updates
-// do not; the comm's gates need no system setup.
-struct SystemSetupKind : ApplianceKind {
-  static constexpr bool kEditsNeedStreaming = true;
+struct SystemSetupKind : CommKind<CAMSystemSetupKind, ApplianceAccess> {
   static constexpr bool kUpdateNeedsStreaming = false;
-  // Leaves out statusflags, the replayer times, masterconnectionstate and
-  // the group databaseid, utcbegintime, utcendtime, masterpassword, userdata.
-  static constexpr uint64_t kJsonMask = 0xFFFFFFFFFFFF58BFull;
-  static CSystemSetupContainer& Container(CVKRClientObserver& c) { return Comm(c).GetContainer(); }
-  static CAMModifySystemSetup* Insert(CVKRClientObserver& c, uint32_t id) { return Comm(c).InsertSystemSetup(id); }
   // The id is looked up first: a system setup that is not cached gives NULL
   // before any gate.
   static CAMModifySystemSetup* Update(CVKRClientObserver& c, uint32_t id) {
-    return Comm(c).FindSystemSetup(id) ? Comm(c).UpdateSystemSetup(id) : nullptr;
-  }
-  static bool Delete(CVKRClientObserver& c, uint32_t id) { return Comm(c).DeleteSystemSetup(id); }
-  static CAMModifySystemSetup* GetModify(CVKRClientObserver& c, const void* handle) {
-    return Comm(c).GetModifySystemSetup(handle);
+    return Comm(c).FindSystemSetup(id) ? Comm(c).Update<CAMSystemSetupKind>(id) : nullptr;
   }
   static void SetBytes(CAMModifySystemSetup& copy, const uint8_t* bytes, uint32_t length) {
     copy.SetThumbnailData(bytes, length);
   }
 };
 
-// The picture of the current system setup: one object, one editable copy.
 struct SystemSetupPictureKind : ApplianceKind {
-  // Leaves out the group databaseid, utcbegintime, utcendtime.
-  static constexpr uint64_t kJsonMask = 0xFFFFFFFFFFFFFFF7ull;
-  static CAMSystemSetupPicture* Object(CVKRClientObserver& c) { return Comm(c).GetSystemSetupPicture(); }
+  static constexpr uint64_t kJsonMask = CAMPictureKind::kJsonMask;
+  static CAMSystemSetupPicture* Object(CVKRClientObserver& c) { return Comm(c).GetContainer().GetPicture(); }
   static CAMModifySystemSetupPicture* GetModify(CVKRClientObserver& c, const void* handle) {
     return Comm(c).GetModifySystemSetupPicture(handle);
   }

@@ -2,7 +2,7 @@
 // handle: the configurations and the downloads. Argument checks and
 // forwarding only.
 #include "sdk/exports/beacon_kinds.h"
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 
 using namespace exports;
 

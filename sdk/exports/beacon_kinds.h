@@ -10,25 +10,19 @@
 #include "managers/beacon/beacon_comm.h"
 #include "managers/beacon/beacon_event_data.h"
 #include "sdk/exports/handles.h"
+#include "sdk/handles/comm_kind.h"
 
 namespace exports {
 
-struct BeaconDownloadConfigKind {
-  using Handle = vkr_handle_t;
-  static constexpr bool kEditsNeedStreaming = true;
-  static CVKRClientObserver* Owner(vkr_handle_t* handle) { return ClientOf(handle); }
-  static bool IsStreaming(CVKRClientObserver& c) { return c.IsStreaming(); }
-  static CBDConfigContainer& Container(CVKRClientObserver& c) { return c.GetBeaconComm()->GetConfigContainer(); }
-  static CBMModifyBeaconDownloadConfig* Insert(CVKRClientObserver& c, uint32_t id) {
-    return c.GetBeaconComm()->InsertBeaconDownloadConfig(id);
-  }
-  static CBMModifyBeaconDownloadConfig* Update(CVKRClientObserver& c, uint32_t id) {
-    return c.GetBeaconComm()->UpdateBeaconDownloadConfig(id);
-  }
-  static bool Delete(CVKRClientObserver& c, uint32_t id) { return c.GetBeaconComm()->DeleteBeaconDownloadConfig(id); }
-  static bool CancelDownload(CVKRClientObserver& c) { return c.GetBeaconComm()->CancelBeaconDownload(); }
+// How a client handle reaches its beacon comm.
+struct BeaconAccess : ClientHandleAccess {
+  static CBMComm& CommOf(CVKRClientObserver& client) { return *client.GetBeaconComm(); }
+};
+
+struct BeaconDownloadConfigKind : CommKind<CBMConfigKind, BeaconAccess> {
+  static bool CancelDownload(CVKRClientObserver& c) { return Comm(c).CancelBeaconDownload(); }
   static bool ManualDownload(CVKRClientObserver& c, uint32_t first, int64_t second) {
-    return c.GetBeaconComm()->StartManualBeaconDownload(first, second);
+    return Comm(c).StartManualBeaconDownload(first, second);
   }
 };
 

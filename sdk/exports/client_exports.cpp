@@ -1,5 +1,5 @@
 // Exported client-handle functions: argument checks and forwarding only.
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 #include "sdk/exports/handles.h"
 #include "sdk/handles/library.h"
 

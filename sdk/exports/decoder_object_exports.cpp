@@ -2,7 +2,7 @@
 // counts, edits, user data, JSON), one line each over the shapes of
 // export_shapes.h with the kinds' rows of decoder_kinds.h.
 #include "sdk/exports/decoder_kinds.h"
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 #include "sdk/handles/decoder_commands.h"
 
 using namespace exports;

@@ -2,7 +2,7 @@
 // 2-way messages, aux events, current statuses, driver information.
 // Argument checks and forwarding only.
 #include "sdk/exports/event_kinds.h"
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 
 using namespace exports;
 

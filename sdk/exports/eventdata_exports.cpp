@@ -1,7 +1,7 @@
 // Exported event-data functions: argument checks and forwarding only.
 #include "sdk/exports/beacon_kinds.h"
 #include "sdk/exports/event_kinds.h"
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 #include "sdk/exports/handles.h"
 
 using namespace exports;

@@ -35,6 +35,15 @@ inline CBMEventData* BeaconEventsOf(vkr_eventdata_t* events) {
   return handle ? handle->GetBeaconEventData() : nullptr;
 }
 
+// How the rows of a client handle's kinds (comm_kind.h) reach the handle
+// object; each manager's row adds its comm.
+struct ClientHandleAccess {
+  using Handle = vkr_handle_t;
+  using OwnerType = CVKRClientObserver;
+  static CVKRClientObserver* Owner(vkr_handle_t* handle) { return ClientOf(handle); }
+  static bool IsStreaming(CVKRClientObserver& client) { return client.IsStreaming(); }
+};
+
 // The rows of the callback setters: the handle object itself.
 struct ClientHandle {
   using Handle = vkr_handle_t;

@@ -1,6 +1,6 @@
 // Exported functions of the track manager's object kinds: argument checks
 // and forwarding only, one line each over the shapes of export_shapes.h.
-#include "sdk/exports/export_shapes.h"
+#include "sdk/handles/export_shapes.h"
 #include "sdk/exports/track_kinds.h"
 
 using namespace exports;

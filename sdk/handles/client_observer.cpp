@@ -1,5 +1,6 @@
 #include "sdk/handles/client_observer.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "foundation/trace.h"
@@ -18,22 +19,47 @@
 
 namespace {
 
-// Object-data codes: the manager that serves each, and its data type there.
+// Object-data codes: the manager that serves each, and its data type there,
+// taken from the kinds' rows (their kObjectData), each code once.
 struct ObjectData {
-  uint16_t service;
-  uint32_t type;
+  uint16_t service = 0;
+  uint32_t type = 0;
+  uint32_t rows = 0;  // rows naming the code
 };
-const ObjectData kObjectData[] = {
-    {kDecoderManager, 1}, {kDecoderManager, 2}, {kDecoderManager, 3},   {kTrackManager, 2},
-    {kTrackManager, 3},   {kApplianceManager, 2}, {kDecoderManager, 4}, {kDecoderManager, 5},
-    {kBeaconManager, 1},  {kTrackManager, 1},   {kTrackManager, 4},     {kTrackManager, 5},
-    {kTrackManager, 6},   {kTrackManager, 7},
-};
+constexpr uint32_t kObjectDataCodes = VKR_OBJECTDATA_TRACKSOLUTIONGROUP + 1;
+using ObjectDataTable = std::array<ObjectData, kObjectDataCodes>;
+
+template <uint16_t Service, typename... Ks>
+constexpr void AddObjectData(ObjectDataTable& table, CKindList<Ks...>) {
+  ((Ks::kObjectData < kObjectDataCodes
+        ? (table[Ks::kObjectData].service = Service, table[Ks::kObjectData].type = Ks::kDataType,
+           ++table[Ks::kObjectData].rows, 0)
+        : 0),
+   ...);
+}
+
+constexpr ObjectDataTable MakeObjectDataTable() {
+  ObjectDataTable table{};
+  AddObjectData<kApplianceManager>(table, CAMComm::Requests{});
+  AddObjectData<kBeaconManager>(table, CBMComm::Requests{});
+  AddObjectData<kDecoderManager>(table, CDMComm::Requests{});
+  AddObjectData<kTimingManager>(table, CTIComm::Requests{});
+  AddObjectData<kTrackManager>(table, CTMComm::Requests{});
+  return table;
+}
+constexpr ObjectDataTable kObjectData = MakeObjectDataTable();
+
+constexpr bool EveryCodeOnce() {
+  for (const ObjectData& row : kObjectData)
+    if (row.rows != 1) return false;
+  return true;
+}
+static_assert(EveryCodeOnce(), "every object-data code is one kind's, exactly once");
 
 }  // namespace
 
 ObjectDataTarget CVKRClientObserver::MapObjectData(uint32_t code) const {
-  if (code >= sizeof(kObjectData) / sizeof(kObjectData[0])) return {nullptr, 0};
+  if (code >= kObjectDataCodes) return {nullptr, 0};
   return {FindComm(kObjectData[code].service), kObjectData[code].type};
 }
 

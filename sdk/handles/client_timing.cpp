@@ -2,34 +2,46 @@
 
 #include "managers/timing/timing_comm.h"
 #include "sdk/handles/client_observer.h"
-#include "sdk/handles/record_pointers.h"
+#include "sdk/handles/comm_kind.h"
+#include "sdk/handles/export_shapes.h"
 #include "sdk/handles/vkr_client.h"
+
+// The timing kinds as the shapes take them: the part is its own handle and
+// owner, its comm the client's timing comm, and edits need the connection to
+// stream.
+struct CVKRTimingPart::Access {
+  using Handle = CVKRTimingPart;
+  using OwnerType = CVKRTimingPart;
+  static CVKRTimingPart* Owner(CVKRTimingPart* part) { return part; }
+  static CTIComm& CommOf(CVKRTimingPart& part) { return part.Comm(); }
+  static bool IsStreaming(CVKRTimingPart& part) { return part.Streaming(); }
+};
 
 namespace {
 
-using record_pointers::ModifyHandleOf;
-using record_pointers::RecordOf;
+using exports::AddUserData;
+using exports::Command;
+using exports::CommKind;
+using exports::Delete;
+using exports::Find;
+using exports::GetCount;
+using exports::GetHead;
+using exports::GetNext;
+using exports::GetUserData;
+using exports::Insert;
+using exports::RemoveUserData;
+using exports::Update;
+using Access = CVKRTimingPart::Access;
 
-// The user-data edits of the copy that find (modify handle) gives; the
-// arguments are checked first, so that a refused call writes no line.
-template <typename Find>
-bool AddUserData(const void* modify, const char* key, const char* value, Find find) {
-  if (!modify || !key || !value) return false;
-  auto* copy = find(modify);
-  if (!copy) return false;
-  copy->AddUserData(key, value);
-  return true;
-}
-template <typename Find>
-bool RemoveUserData(const void* modify, const char* key, Find find) {
-  if (!modify || !key) return false;
-  auto* copy = find(modify);
-  return copy && copy->RemoveUserData(key);
-}
-template <typename T>
-bool GetUserData(T* object, const char* key, char* buffer, uint32_t size) {
-  return object && key && buffer && size != 0 && object->GetUserData(key, buffer, size);
-}
+using EventKind = CommKind<CTIEventKind, Access>;
+using RunGroupKind = CommKind<CTIRunGroupKind, Access>;
+using RunRangeKind = CommKind<CTIRunRangeKind, Access>;
+using CompetitorGroupKind = CommKind<CTICompetitorGroupKind, Access>;
+using CompetitorKind = CommKind<CTICompetitorKind, Access>;
+struct RunKind : CommKind<CTIRunKind, Access> {
+  static bool StartRun(CVKRTimingPart& part, uint32_t id) { return Access::CommOf(part).StartRun(id); }
+  static bool StopRun(CVKRTimingPart& part, uint32_t id) { return Access::CommOf(part).StopRun(id); }
+};
 
 }  // namespace
 
@@ -63,135 +75,120 @@ void CVKRTimingPart::OnCompetitorGroups(uint32_t kind, uint32_t, CObjectVector<C
 
 // ---- events ---------------------------------------------------------------
 
-const qbx_event_t* CVKRTimingPart::GetEventHead() { return RecordOf(Comm().GetEventHead()); }
-const qbx_event_t* CVKRTimingPart::GetEventNext() { return RecordOf(Comm().GetEventNext()); }
-const qbx_event_t* CVKRTimingPart::FindEvent(uint32_t id) { return RecordOf(Comm().FindEvent(id)); }
-uint32_t CVKRTimingPart::GetEventCount() { return Comm().GetEventCount(); }
-qbx_event_t* CVKRTimingPart::InsertEvent(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().InsertEvent(id)) : nullptr;
-}
-qbx_event_t* CVKRTimingPart::UpdateEvent(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().UpdateEvent(id)) : nullptr;
-}
-bool CVKRTimingPart::DeleteEvent(uint32_t id) { return Streaming() && Comm().DeleteEvent(id); }
+const qbx_event_t* CVKRTimingPart::GetEventHead() { return GetHead<EventKind>(this); }
+const qbx_event_t* CVKRTimingPart::GetEventNext() { return GetNext<EventKind>(this); }
+const qbx_event_t* CVKRTimingPart::FindEvent(uint32_t id) { return Find<EventKind>(this, id); }
+uint32_t CVKRTimingPart::GetEventCount() { return GetCount<EventKind>(this); }
+qbx_event_t* CVKRTimingPart::InsertEvent(uint32_t id) { return Insert<EventKind>(this, id); }
+qbx_event_t* CVKRTimingPart::UpdateEvent(uint32_t id) { return Update<EventKind>(this, id); }
+bool CVKRTimingPart::DeleteEvent(uint32_t id) { return Delete<EventKind>(this, id); }
 bool CVKRTimingPart::AddEventUserData(const void* modify, const char* key, const char* value) {
-  return AddUserData(modify, key, value, [this](const void* h) { return Comm().GetModifyEvent(h); });
+  return AddUserData<EventKind>(this, modify, key, value);
 }
 bool CVKRTimingPart::RemoveEventUserData(const void* modify, const char* key) {
-  return RemoveUserData(modify, key, [this](const void* h) { return Comm().GetModifyEvent(h); });
+  return RemoveUserData<EventKind>(this, modify, key);
 }
 bool CVKRTimingPart::GetEventUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData(Comm().FindEvent(id), key, buffer, size);
+  return GetUserData<EventKind>(this, id, key, buffer, size);
 }
 
 // ---- run groups -----------------------------------------------------------
 
-const qbx_rungroup_t* CVKRTimingPart::GetRunGroupHead() { return RecordOf(Comm().GetRunGroupHead()); }
-const qbx_rungroup_t* CVKRTimingPart::GetRunGroupNext() { return RecordOf(Comm().GetRunGroupNext()); }
-const qbx_rungroup_t* CVKRTimingPart::FindRunGroup(uint32_t id) { return RecordOf(Comm().FindRunGroup(id)); }
-uint32_t CVKRTimingPart::GetRunGroupCount() { return Comm().GetRunGroupCount(); }
+const qbx_rungroup_t* CVKRTimingPart::GetRunGroupHead() { return GetHead<RunGroupKind>(this); }
+const qbx_rungroup_t* CVKRTimingPart::GetRunGroupNext() { return GetNext<RunGroupKind>(this); }
+const qbx_rungroup_t* CVKRTimingPart::FindRunGroup(uint32_t id) { return Find<RunGroupKind>(this, id); }
+uint32_t CVKRTimingPart::GetRunGroupCount() { return GetCount<RunGroupKind>(this); }
 qbx_rungroup_t* CVKRTimingPart::InsertRunGroup(const qbx_event_t* event, uint32_t id) {
-  return event && Streaming() ? ModifyHandleOf(Comm().InsertRunGroup(event->id, id)) : nullptr;
+  return Insert<RunGroupKind>(this, event, id);
 }
-qbx_rungroup_t* CVKRTimingPart::UpdateRunGroup(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().UpdateRunGroup(id)) : nullptr;
-}
-bool CVKRTimingPart::DeleteRunGroup(uint32_t id) { return Streaming() && Comm().DeleteRunGroup(id); }
+qbx_rungroup_t* CVKRTimingPart::UpdateRunGroup(uint32_t id) { return Update<RunGroupKind>(this, id); }
+bool CVKRTimingPart::DeleteRunGroup(uint32_t id) { return Delete<RunGroupKind>(this, id); }
 bool CVKRTimingPart::AddRunGroupUserData(const void* modify, const char* key, const char* value) {
-  return AddUserData(modify, key, value, [this](const void* h) { return Comm().GetModifyRunGroup(h); });
+  return AddUserData<RunGroupKind>(this, modify, key, value);
 }
 bool CVKRTimingPart::RemoveRunGroupUserData(const void* modify, const char* key) {
-  return RemoveUserData(modify, key, [this](const void* h) { return Comm().GetModifyRunGroup(h); });
+  return RemoveUserData<RunGroupKind>(this, modify, key);
 }
 bool CVKRTimingPart::GetRunGroupUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData(Comm().FindRunGroup(id), key, buffer, size);
+  return GetUserData<RunGroupKind>(this, id, key, buffer, size);
 }
 
 // ---- run ranges -----------------------------------------------------------
 
-const qbx_runrange_t* CVKRTimingPart::GetRunRangeHead() { return RecordOf(Comm().GetRunRangeHead()); }
-const qbx_runrange_t* CVKRTimingPart::GetRunRangeNext() { return RecordOf(Comm().GetRunRangeNext()); }
-const qbx_runrange_t* CVKRTimingPart::FindRunRange(uint32_t id) { return RecordOf(Comm().FindRunRange(id)); }
-uint32_t CVKRTimingPart::GetRunRangeCount() { return Comm().GetRunRangeCount(); }
-qbx_runrange_t* CVKRTimingPart::InsertRunRange(const qbx_run_t* run) {
-  return run && Streaming() ? ModifyHandleOf(Comm().InsertRunRange(run->id, kNoId)) : nullptr;
-}
-qbx_runrange_t* CVKRTimingPart::UpdateRunRange(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().UpdateRunRange(id)) : nullptr;
-}
-bool CVKRTimingPart::DeleteRunRange(uint32_t id) { return Streaming() && Comm().DeleteRunRange(id); }
+const qbx_runrange_t* CVKRTimingPart::GetRunRangeHead() { return GetHead<RunRangeKind>(this); }
+const qbx_runrange_t* CVKRTimingPart::GetRunRangeNext() { return GetNext<RunRangeKind>(this); }
+const qbx_runrange_t* CVKRTimingPart::FindRunRange(uint32_t id) { return Find<RunRangeKind>(this, id); }
+uint32_t CVKRTimingPart::GetRunRangeCount() { return GetCount<RunRangeKind>(this); }
+// The manager gives the range its id.
+qbx_runrange_t* CVKRTimingPart::InsertRunRange(const qbx_run_t* run) { return Insert<RunRangeKind>(this, run, kNoId); }
+qbx_runrange_t* CVKRTimingPart::UpdateRunRange(uint32_t id) { return Update<RunRangeKind>(this, id); }
+bool CVKRTimingPart::DeleteRunRange(uint32_t id) { return Delete<RunRangeKind>(this, id); }
 
 // ---- runs -----------------------------------------------------------------
 
-const qbx_run_t* CVKRTimingPart::GetRunHead() { return RecordOf(Comm().GetRunHead()); }
-const qbx_run_t* CVKRTimingPart::GetRunNext() { return RecordOf(Comm().GetRunNext()); }
-const qbx_run_t* CVKRTimingPart::FindRun(uint32_t id) { return RecordOf(Comm().FindRun(id)); }
-uint32_t CVKRTimingPart::GetRunCount() { return Comm().GetRunCount(); }
+const qbx_run_t* CVKRTimingPart::GetRunHead() { return GetHead<RunKind>(this); }
+const qbx_run_t* CVKRTimingPart::GetRunNext() { return GetNext<RunKind>(this); }
+const qbx_run_t* CVKRTimingPart::FindRun(uint32_t id) { return Find<RunKind>(this, id); }
+uint32_t CVKRTimingPart::GetRunCount() { return GetCount<RunKind>(this); }
 qbx_run_t* CVKRTimingPart::InsertRun(const qbx_rungroup_t* run_group, uint32_t id) {
-  return run_group && Streaming() ? ModifyHandleOf(Comm().InsertRun(run_group->id, id)) : nullptr;
+  return Insert<RunKind>(this, run_group, id);
 }
-qbx_run_t* CVKRTimingPart::UpdateRun(uint32_t id) { return Streaming() ? ModifyHandleOf(Comm().UpdateRun(id)) : nullptr; }
-bool CVKRTimingPart::DeleteRun(uint32_t id) { return Streaming() && Comm().DeleteRun(id); }
+qbx_run_t* CVKRTimingPart::UpdateRun(uint32_t id) { return Update<RunKind>(this, id); }
+bool CVKRTimingPart::DeleteRun(uint32_t id) { return Delete<RunKind>(this, id); }
 bool CVKRTimingPart::AddRunUserData(const void* modify, const char* key, const char* value) {
-  return AddUserData(modify, key, value, [this](const void* h) { return Comm().GetModifyRun(h); });
+  return AddUserData<RunKind>(this, modify, key, value);
 }
 bool CVKRTimingPart::RemoveRunUserData(const void* modify, const char* key) {
-  return RemoveUserData(modify, key, [this](const void* h) { return Comm().GetModifyRun(h); });
+  return RemoveUserData<RunKind>(this, modify, key);
 }
 bool CVKRTimingPart::GetRunUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData(Comm().FindRun(id), key, buffer, size);
+  return GetUserData<RunKind>(this, id, key, buffer, size);
 }
-bool CVKRTimingPart::StartRun(uint32_t id) { return Streaming() && Comm().StartRun(id); }
-bool CVKRTimingPart::StopRun(uint32_t id) { return Streaming() && Comm().StopRun(id); }
+bool CVKRTimingPart::StartRun(uint32_t id) { return Command<RunKind>(this, &RunKind::StartRun, id); }
+bool CVKRTimingPart::StopRun(uint32_t id) { return Command<RunKind>(this, &RunKind::StopRun, id); }
 
 // ---- competitor groups ----------------------------------------------------
 
-const qbx_competitorgroup_t* CVKRTimingPart::GetCompetitorGroupHead() {
-  return RecordOf(Comm().GetCompetitorGroupHead());
-}
-const qbx_competitorgroup_t* CVKRTimingPart::GetCompetitorGroupNext() {
-  return RecordOf(Comm().GetCompetitorGroupNext());
-}
+const qbx_competitorgroup_t* CVKRTimingPart::GetCompetitorGroupHead() { return GetHead<CompetitorGroupKind>(this); }
+const qbx_competitorgroup_t* CVKRTimingPart::GetCompetitorGroupNext() { return GetNext<CompetitorGroupKind>(this); }
 const qbx_competitorgroup_t* CVKRTimingPart::FindCompetitorGroup(uint32_t id) {
-  return RecordOf(Comm().FindCompetitorGroup(id));
+  return Find<CompetitorGroupKind>(this, id);
 }
-uint32_t CVKRTimingPart::GetCompetitorGroupCount() { return Comm().GetCompetitorGroupCount(); }
+uint32_t CVKRTimingPart::GetCompetitorGroupCount() { return GetCount<CompetitorGroupKind>(this); }
 qbx_competitorgroup_t* CVKRTimingPart::InsertCompetitorGroup(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().InsertCompetitorGroup(id)) : nullptr;
+  return Insert<CompetitorGroupKind>(this, id);
 }
 qbx_competitorgroup_t* CVKRTimingPart::UpdateCompetitorGroup(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().UpdateCompetitorGroup(id)) : nullptr;
+  return Update<CompetitorGroupKind>(this, id);
 }
-bool CVKRTimingPart::DeleteCompetitorGroup(uint32_t id) { return Streaming() && Comm().DeleteCompetitorGroup(id); }
+bool CVKRTimingPart::DeleteCompetitorGroup(uint32_t id) { return Delete<CompetitorGroupKind>(this, id); }
 bool CVKRTimingPart::AddCompetitorGroupUserData(const void* modify, const char* key, const char* value) {
-  return AddUserData(modify, key, value, [this](const void* h) { return Comm().GetModifyCompetitorGroup(h); });
+  return AddUserData<CompetitorGroupKind>(this, modify, key, value);
 }
 bool CVKRTimingPart::RemoveCompetitorGroupUserData(const void* modify, const char* key) {
-  return RemoveUserData(modify, key, [this](const void* h) { return Comm().GetModifyCompetitorGroup(h); });
+  return RemoveUserData<CompetitorGroupKind>(this, modify, key);
 }
 bool CVKRTimingPart::GetCompetitorGroupUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData(Comm().FindCompetitorGroup(id), key, buffer, size);
+  return GetUserData<CompetitorGroupKind>(this, id, key, buffer, size);
 }
 
 // ---- competitors ----------------------------------------------------------
 
-const qbx_competitor_t* CVKRTimingPart::GetCompetitorHead() { return RecordOf(Comm().GetCompetitorHead()); }
-const qbx_competitor_t* CVKRTimingPart::GetCompetitorNext() { return RecordOf(Comm().GetCompetitorNext()); }
-const qbx_competitor_t* CVKRTimingPart::FindCompetitor(uint32_t id) { return RecordOf(Comm().FindCompetitor(id)); }
-uint32_t CVKRTimingPart::GetCompetitorCount() { return Comm().GetCompetitorCount(); }
+const qbx_competitor_t* CVKRTimingPart::GetCompetitorHead() { return GetHead<CompetitorKind>(this); }
+const qbx_competitor_t* CVKRTimingPart::GetCompetitorNext() { return GetNext<CompetitorKind>(this); }
+const qbx_competitor_t* CVKRTimingPart::FindCompetitor(uint32_t id) { return Find<CompetitorKind>(this, id); }
+uint32_t CVKRTimingPart::GetCompetitorCount() { return GetCount<CompetitorKind>(this); }
 qbx_competitor_t* CVKRTimingPart::InsertCompetitor(const qbx_competitorgroup_t* competitor_group, uint32_t id) {
-  return competitor_group && Streaming() ? ModifyHandleOf(Comm().InsertCompetitor(competitor_group->id, id)) : nullptr;
+  return Insert<CompetitorKind>(this, competitor_group, id);
 }
-qbx_competitor_t* CVKRTimingPart::UpdateCompetitor(uint32_t id) {
-  return Streaming() ? ModifyHandleOf(Comm().UpdateCompetitor(id)) : nullptr;
-}
-bool CVKRTimingPart::DeleteCompetitor(uint32_t id) { return Streaming() && Comm().DeleteCompetitor(id); }
+qbx_competitor_t* CVKRTimingPart::UpdateCompetitor(uint32_t id) { return Update<CompetitorKind>(this, id); }
+bool CVKRTimingPart::DeleteCompetitor(uint32_t id) { return Delete<CompetitorKind>(this, id); }
 bool CVKRTimingPart::AddCompetitorUserData(const void* modify, const char* key, const char* value) {
-  return AddUserData(modify, key, value, [this](const void* h) { return Comm().GetModifyCompetitor(h); });
+  return AddUserData<CompetitorKind>(this, modify, key, value);
 }
 bool CVKRTimingPart::RemoveCompetitorUserData(const void* modify, const char* key) {
-  return RemoveUserData(modify, key, [this](const void* h) { return Comm().GetModifyCompetitor(h); });
+  return RemoveUserData<CompetitorKind>(this, modify, key);
 }
 bool CVKRTimingPart::GetCompetitorUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData(Comm().FindCompetitor(id), key, buffer, size);
+  return GetUserData<CompetitorKind>(this, id, key, buffer, size);
 }

@@ -5,7 +5,8 @@
 // reaches these members and no export sets the list callbacks; they are the
 // handle's interface for the library's own use (and its tests).
 //
-// The members follow the object-kind family of the exports: walks, finds and
+// The members are the object-kind family of the exports, each one line over
+// the same shapes (sdk/handles/export_shapes.h): walks, finds and
 // counts give the public record of a cached object (NULL when none); inserts,
 // updates and deletes need the connection to stream (states 5 and 6; else
 // NULL or false without a line) and give the modify handle of the pending
@@ -123,6 +124,10 @@ class CVKRTimingPart : public CTICommObserver {
   ListCallback<qbx_run_t> runs = nullptr;
   ListCallback<qbx_competitorgroup_t> competitorgroups = nullptr;
   ListCallback<qbx_competitor_t> competitors = nullptr;
+
+ public:
+  // How the shapes reach the part's kinds (client_timing.cpp).
+  struct Access;
 
  private:
   CTIComm& Comm() const;

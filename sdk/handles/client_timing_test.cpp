@@ -93,14 +93,14 @@ class ClientTimingThreaded : public ::testing::Test {
   }
   CTIComm& Comm() { return *client_->GetTimingComm(); }
   bool AllData() {
-    return Comm().IsEventDataAvailable() && Comm().IsRunGroupDataAvailable() && Comm().IsRunRangeDataAvailable() &&
-           Comm().IsRunDataAvailable() && Comm().IsCompetitorGroupDataAvailable() &&
-           Comm().IsCompetitorDataAvailable() && Comm().IsTimingConfigurationDataAvailable();
+    return Comm().Container<CTIEventKind>().IsAvailable() && Comm().Container<CTIRunGroupKind>().IsAvailable() && Comm().Container<CTIRunRangeKind>().IsAvailable() &&
+           Comm().Container<CTIRunKind>().IsAvailable() && Comm().Container<CTICompetitorGroupKind>().IsAvailable() &&
+           Comm().Container<CTICompetitorKind>().IsAvailable() && Comm().Container<CTITimingConfigurationKind>().IsAvailable();
   }
   // Connected, following system setup 1 (the fake's setup in use), with the
   // data of every kind.
   void Ready() {
-    for (uint32_t type = CTIComm::kDataCompetitors; type <= CTIComm::kDataTimingConfigurations; ++type)
+    for (uint32_t type = CTICompetitorKind::kDataType; type <= CTITimingConfigurationKind::kDataType; ++type)
       ASSERT_TRUE(Comm().RequestData(true, type, 0));
     ASSERT_TRUE(client_->Connect(appliance_->host().c_str(), "race", "control", true));
     ASSERT_TRUE(PumpUntil([&] { return AllData(); })) << "timing data did not arrive";
@@ -165,7 +165,7 @@ TEST_F(ClientTimingThreaded, TheRequestsFollowTheConfirmedSystemSetupAndTheManag
   EXPECT_TRUE(t.GetEventUserData(1, "round", buffer, sizeof(buffer)));
   EXPECT_FALSE(t.GetEventUserData(2, "round", buffer, sizeof(buffer)));
   EXPECT_FALSE(t.GetEventUserData(1, "round", nullptr, 8));
-  CTITimingConfiguration* configuration = Comm().FindTimingConfiguration(61);
+  CTITimingConfiguration* configuration = Comm().Find<CTITimingConfigurationKind>(61);
   ASSERT_NE(configuration, nullptr);
   EXPECT_EQ(configuration->GetFirstLapCounterLoopId(), 3u);
   EXPECT_EQ(configuration->GetNextLapCounterLoopId(), 5u);
@@ -279,7 +279,7 @@ TEST_F(ClientTimingThreaded, HostileListsFromTheFake) {
   const std::string dropped =
       "[SDK] The timing-configuration list of message 0x00140101 runs past the end of its body; dropped.\n";
   ASSERT_TRUE(PumpUntil([&] { return trace.Count(dropped) == 1; }));
-  EXPECT_EQ(Comm().GetTimingConfigurationCount(), 1u);
+  EXPECT_EQ(Comm().Container<CTITimingConfigurationKind>().GetCount(), 1u);
   // User data cut inside its last value: dropped, the event as it was.
   hostile("cut_userdata", "event", 2, R"([{"systemsetupid": 1, "id": 1, "name": "Cut", "userdata": {"a": "long"}}])");
   ASSERT_TRUE(PumpUntil([&] { return trace.Contains("list of message 0x00140008 runs past the end"); }));

@@ -25,7 +25,7 @@ CDMComm* DecoderCommFor(CVKRClient& client) {
 bool Connect(CVKRClient& client, int64_t decoder_id, uint32_t loop_id, uint32_t ioterminal_id) {
   CDMComm* comm = DecoderCommFor(client);
   if (!comm) return false;
-  const CDMDecoder* decoder = comm->FindDecoder(decoder_id);
+  const CDMDecoder* decoder = comm->Find<CDMDecoderKind>(decoder_id);
   if (!decoder) return false;
   if (decoder->IsOnline()) return comm->ConnectDecoderById(decoder_id, loop_id, ioterminal_id);
   return comm->ConnectDecoder(decoder->GetConnectionIp(), decoder->GetConnectionPort(), loop_id, ioterminal_id);

@@ -158,7 +158,7 @@ TEST(VKRClientCommit, TheTrackManagersCommitsFollowTheOtherManagers) {
   reply->Rewind();
   client.OnApplianceMessage(reply);
   ASSERT_NE(client.GetTrackComm()->Insert<CTMSectorKind>(4, kNoId), nullptr);
-  ASSERT_NE(client.GetApplianceComm()->InsertSystemSetup(kNoId), nullptr);
+  ASSERT_NE(client.GetApplianceComm()->Insert<CAMSystemSetupKind>(kNoId), nullptr);
   client.ids.clear();
   EXPECT_TRUE(client.CommitAll());
   ASSERT_EQ(client.ids.size(), 2u);

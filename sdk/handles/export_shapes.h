@@ -1,7 +1,8 @@
 // The shapes of the exported functions, written once: walks (head, next,
 // tail, previous), find, count, insert, update, delete, the user-data trio,
 // to and from JSON, commands, the walks of lists kept per group, and the
-// callback setters. Each works over a traits row of one object kind, which
+// callback setters. The client-handle object's timing part, which no export
+// reaches, is written over them too. Each works over a traits row of one object kind, which
 // names
 //   Handle                 the handle type the export takes;
 //   Owner(handle)          the object that holds the kind (null for a NULL
@@ -19,6 +20,7 @@
 //
 // The shapes only check arguments, convert (object to public record, copy
 // to modify handle) and forward; every refusal line comes from the gates.
+// The rows of a comm's object kinds are CommKind (comm_kind.h).
 //
 // Application thread only, like every export.
 #pragma once
