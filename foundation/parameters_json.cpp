@@ -7,9 +7,9 @@
 
 #include "foundation/conversions.h"
 #include "foundation/parameters.h"
-#include "foundation/utf8_check.h"
 #include "foundation/yajl_v1.h"
 #include "platform/code_page.h"
+#include "platform/utf8_check.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ class Generator {
   yajl_gen get() const { return gen_; }
   bool Text(const char* text, size_t length) {
     if (IsAscii(text, length)) return String(text, length);
-    if (code_page_ == CParameters::kUtf8Texts) return IsStrictUtf8(text, length) && String(text, length);
+    if (code_page_ == CParameters::kUtf8Texts) return platform::IsStrictUtf8(text, length) && String(text, length);
     std::string utf8;
     return Recode(code_page_, CParameters::kUtf8Texts, text, length, utf8, nullptr) && String(utf8.data(), utf8.size());
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/parameters.h"
-#include "foundation/utf8_check.h"
+#include "platform/utf8_check.h"
 #include "support/python.h"
 
 namespace {
@@ -219,7 +219,7 @@ TEST(ParametersJson, StringBytesAgreeWithPythonsStrictUtf8) {
   size_t wrong = 0;
   for (size_t i = 0; i < texts.size() && wrong < 10; ++i) {
     CParameters p;
-    bool utf8 = IsStrictUtf8(texts[i].data(), texts[i].size());
+    bool utf8 = platform::IsStrictUtf8(texts[i].data(), texts[i].size());
     bool json = p.FromJson("[\"" + texts[i] + "\"]");
     if (utf8 != (python[2 * i] == '1') || json != (python[2 * i + 1] == '1')) {
       ++wrong;
@@ -270,7 +270,7 @@ TEST(ParametersJson, ConvertsTextsOfACodePage) {
     p.SetBinary("bin", new Bytes{0xE9, 0x80});
     std::string written;
     ASSERT_TRUE(p.ToJson(written, page.number)) << page.python;
-    EXPECT_TRUE(IsStrictUtf8(written.data(), written.size()));
+    EXPECT_TRUE(platform::IsStrictUtf8(written.data(), written.size()));
     std::string script = std::string("import sys, json, base64\n") +
                          "enc = '" + page.python + "'\n"
                          "d = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"

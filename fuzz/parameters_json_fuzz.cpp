@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/parameters.h"
-#include "foundation/utf8_check.h"
+#include "platform/utf8_check.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void RoundTrip(const uint8_t* data, size_t size, uint32_t code_page) {
   if (!p.GetBinaryValues().empty()) abort();
   std::string text;
   if (!p.ToJson(text, code_page)) abort();
-  if (!IsStrictUtf8(text.data(), text.size())) abort();
+  if (!platform::IsStrictUtf8(text.data(), text.size())) abort();
   if (!ok) return;
   CParameters q;
   if (!q.FromJson(text.data(), text.size(), code_page) || !q.Equals(p)) abort();

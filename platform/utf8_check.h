@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace platform {
+
 class CUtf8Check {
  public:
   // False once the bytes fed so far cannot begin well-formed UTF-8; the
@@ -65,3 +67,5 @@ inline bool IsStrictUtf8(const char* text, size_t length) {
     if (!check.Feed(static_cast<uint8_t>(text[i]))) return false;
   return check.AtBoundary();
 }
+
+}  // namespace platform
