@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -167,9 +168,15 @@ TEST(CodePage, CountingCapacityAndUnknownPages) {
 
 TEST(CodePage, AnsiPageAndCharacterLengths) {
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
-  EXPECT_TRUE(platform::IsAnsiSingleByte());
+  EXPECT_EQ(platform::kDefaultAnsiCodePage, 65001u);
+  EXPECT_FALSE(platform::IsAnsiSingleByte());
   const char sjis[] = "\x93\xFA" "a";  // a double-byte character, then "a"
-  EXPECT_EQ(platform::CharLength(sjis, 3), 1u);
+  EXPECT_EQ(platform::CharLength(sjis, 3), 1u);  // in UTF-8 a stray continuation byte
+  {
+    AnsiPage page(1252);
+    EXPECT_TRUE(platform::IsAnsiSingleByte());
+    EXPECT_EQ(platform::CharLength("\xE2\x82\xAC", 3), 1u);
+  }
   {
     AnsiPage page(932);
     EXPECT_EQ(platform::GetAnsiCodePage(), 932u);
@@ -182,11 +189,51 @@ TEST(CodePage, AnsiPageAndCharacterLengths) {
   }
   EXPECT_EQ(platform::CodePageCharLength(54936, "\x81\x30\x81\x30", 4), 4u);
   EXPECT_EQ(platform::CodePageCharLength(54936, "\x81\x40", 2), 2u);
-  EXPECT_EQ(platform::CodePageCharLength(65001, "\xE2\x82\xAC", 3), 3u);
+  // UTF-8: a well-formed sequence is one character; a byte that begins none
+  // is one of its own and takes nothing after it in.
+  struct Utf8Case {
+    const char* text;
+    size_t length;
+  } utf8_cases[] = {{"\xE2\x82\xAC", 3}, {"\xC3\xA9", 2}, {"\xF0\x9D\x84\x9E", 4}, {"\xE2<b", 1},
+                    {"\xE2\x82", 1},     {"\xC0\xAF", 1}, {"\xED\xA0\x80", 1},      {"\xF4\x90\x80\x80", 1},
+                    {"\xFF", 1},          {"\x80", 1}};
+  for (const Utf8Case& c : utf8_cases) {
+    EXPECT_EQ(platform::CodePageCharLength(65001, c.text, strlen(c.text)), c.length) << Hex(std::string(c.text));
+    EXPECT_EQ(platform::CharLength(c.text, strlen(c.text)), c.length) << Hex(std::string(c.text));
+  }
   EXPECT_FALSE(platform::SetAnsiCodePage(99999));
   EXPECT_EQ(platform::GetAnsiCodePage(), 99999u);
   platform::SetAnsiCodePage(0);
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
+}
+
+// From UTF-8, each ill-formed sequence is one U+FFFD, as Python's decoder
+// replaces them (its maximal subpart), and the replacement is told.
+TEST(CodePage, IllFormedUtf8BecomesOneReplacementPerSequence) {
+  const std::string bad[] = {"a\xE2\x82z", "\xC0\xAF", "\xED\xA0\x80x", "\xF4\x90\x80\x80", "\xF0\x9F\x98",
+                             "\xE9t\xE9",    "\x80\xBF\xC3\xA9", "\xF8\x88\x80\x80\x80", "\xE0\x80\x80"};
+  std::string input;
+  for (const std::string& b : bad) input += Hex(b) + "\n";
+  CommandResult r = RunCommand(
+      "python3 -c 'import sys\nfor l in sys.stdin.read().split(): print(bytes.fromhex(l).decode(\"utf-8\", "
+      "\"replace\").encode(\"utf-16-be\").hex())'",
+      input);
+  ASSERT_EQ(r.status, 0);
+  std::istringstream lines(r.output);
+  for (const std::string& b : bad) {
+    std::string expected;
+    ASSERT_TRUE(std::getline(lines, expected));
+    bool replaced = false;
+    std::u16string wide(b.size(), u'\0');
+    size_t n = platform::MultiByteToWideChar(65001, b.data(), b.size(), &wide[0], wide.size(), &replaced);
+    wide.resize(n);
+    EXPECT_EQ(Hex(wide), expected) << Hex(b);
+    EXPECT_TRUE(replaced) << Hex(b);
+  }
+  bool replaced = true;
+  char16_t out[8];
+  EXPECT_EQ(platform::MultiByteToWideChar(65001, "\xC3\xA9", 2, out, 8, &replaced), 1u);
+  EXPECT_FALSE(replaced);
 }
 
 // Each thread keeps its conversion descriptors: conversions over more pages

@@ -9,6 +9,7 @@
 
 #include "managers/appliance/system_setup.h"
 #include "platform/code_page.h"
+#include "support/ansi_code_page.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -57,8 +58,8 @@ TEST(ObjectJson, BufferSizes) {
   }
 }
 
-TEST(ObjectJson, TextsOfTheAnsiCodePageBothWays) {
-  ASSERT_EQ(platform::GetAnsiCodePage(), 1252u);
+TEST(ObjectJson, TextsOfTheAnsiCodePage1252BothWays) {
+  ScopedAnsiCodePage page(1252);
   CAMModifySystemSetup setup;
   setup.SetDescription("Caf\xE9 \x80 \x93quoted\x94");
   const std::string text = Written(setup);
@@ -108,6 +109,7 @@ TEST(ObjectJson, TextsThatDoNotConvertAreNotWritten) {
   TraceCapture trace;
   EXPECT_FALSE(ObjectToJson(setup, kMask, buffer, sizeof(buffer)));
   platform::SetAnsiCodePage(0);
+  EXPECT_EQ(platform::GetAnsiCodePage(), platform::kUtf8CodePage);
   EXPECT_EQ(buffer[0], '#');
   EXPECT_EQ(trace.Count("[SDK] The systemsetup could not be written as JSON text.\n"), 1u);
 }
