@@ -143,18 +143,8 @@ int CParameters::OnJsonMapKey(void* context, const unsigned char* key, size_t le
   }
   // A longer member name is cut to the field, and not inside a character,
   // so that the key stays valid text that writes back as JSON.
-  size_t n = 0;
-  if (utf8) {
-    n = length < kKeySize - 1 ? length : kKeySize - 1;
-    if (n < length)
-      while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-  } else {
-    while (n < length) {
-      size_t step = platform::CodePageCharLength(reading->code_page, name + n, length - n);
-      if (step == 0 || n + step > kKeySize - 1) break;
-      n += step;
-    }
-  }
+  size_t n = platform::CutAtCharacter(utf8 ? platform::kUtf8CodePage : reading->code_page, name, length,
+                                      kKeySize - 1);
   memcpy(self->current_key_, name, n);
   self->current_key_[n] = 0;
   return 1;

@@ -349,6 +349,34 @@ size_t CodePageCharLength(uint32_t code_page, const char* text, size_t remaining
 
 size_t CharLength(const char* text, size_t remaining) { return CodePageCharLength(0, text, remaining); }
 
+size_t CutAtCharacter(uint32_t code_page, const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  code_page = Resolve(code_page);
+  if (code_page == kUtf8CodePage) {
+    // UTF-8 finds its boundaries from anywhere: only a well-formed sequence
+    // that begins within three bytes before the cut can cross it.
+    for (size_t back = 1; back <= 3 && back <= limit; ++back) {
+      size_t start = limit - back;
+      if (Utf8SequenceLength(text + start, length - start) > back) return start;
+      if ((static_cast<uint8_t>(text[start]) & 0xC0) != 0x80) break;
+    }
+    return limit;
+  }
+  bool ansi = code_page == GetAnsiCodePage();
+  const LeadTable* table = ansi ? AnsiTable() : TableFor(code_page);
+  bool single_byte = true;
+  for (int b = 0x80; b <= 0xFF && single_byte; ++b) single_byte = table->length[b] == 1;
+  if (single_byte) return limit;
+  // Other multibyte pages have no such marks: walk from the start.
+  size_t at = 0;
+  while (at < limit) {
+    size_t step = CodePageCharLength(code_page, text + at, length - at);
+    if (at + step > limit) break;
+    at += step;
+  }
+  return at;
+}
+
 size_t IncompleteTailLength(uint32_t code_page, const char* text, size_t length) {
   if (!text || length == 0) return 0;
   code_page = Resolve(code_page);

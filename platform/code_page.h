@@ -69,6 +69,14 @@ bool IsAnsiSingleByte();
 // The same for any code page.
 size_t CodePageCharLength(uint32_t code_page, const char* text, size_t remaining);
 
+// Where a text of length bytes is cut to fit at most limit bytes: the
+// length of its longest start, not above limit, that ends on a character
+// boundary of the code page (0 = the ANSI code page), so that no character
+// is split; length itself when it fits. In UTF-8 only a well-formed
+// sequence counts as one character (a cut may fall between the bytes of an
+// ill-formed one).
+size_t CutAtCharacter(uint32_t code_page, const char* text, size_t length, size_t limit);
+
 // Number of bytes at the end of text that begin a character the text does
 // not complete (0 when it ends on a character boundary or the page is
 // unknown).

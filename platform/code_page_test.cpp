@@ -207,6 +207,47 @@ TEST(CodePage, AnsiPageAndCharacterLengths) {
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
 }
 
+// A cut to fit a field never splits a character of the page: UTF-8 at
+// two-, three- and four-byte characters (ill-formed bytes count one each),
+// double-byte pages walked from the start, single-byte pages anywhere.
+TEST(CodePage, CutsFallOnCharacterBoundaries) {
+  struct Case {
+    uint32_t page;
+    std::string text;
+    size_t limit;
+    size_t cut;
+  } cases[] = {
+      {65001, "ab", 5, 2},                         // fits: all of it
+      {65001, "ab\xC3\xA9", 3, 2},                 // é across the cut
+      {65001, "ab\xC3\xA9", 4, 4},
+      {65001, "a\xE2\x98\x85", 2, 1},              // ★ after its first byte
+      {65001, "a\xE2\x98\x85", 3, 1},              // and after its second
+      {65001, "a\xE2\x98\x85z", 4, 4},
+      {65001, "a\xF0\x9D\x84\x9E", 2, 1},          // 𝄞 after one, two, three bytes
+      {65001, "a\xF0\x9D\x84\x9E", 3, 1},
+      {65001, "a\xF0\x9D\x84\x9E", 4, 1},
+      {65001, "\xF0\x9D\x84\x9E", 3, 0},
+      {65001, "a\xF0\x9D\x84\x9Ez", 5, 5},
+      {65001, "\xC3\xA9\xC3\xA9", 3, 2},
+      {65001, "a\xE9\xE9\xE9", 2, 2},              // 1252 letters: ill-formed, cut anywhere
+      {65001, "a\xE2\x98z", 2, 2},                 // a sequence cut short is no character
+      {65001, "a\xC0\xAF", 2, 2},                  // overlong
+      {65001, "a\xED\xA0\x80", 2, 2},              // surrogate
+      {65001, "a\x80\x80\x80\x80", 3, 3},          // stray continuations
+      {1252, "ab\xC3\xA9", 3, 3},
+      {932, "a\x93\xFA\x96\x7B", 2, 1},            // 日本 in Shift_JIS
+      {932, "a\x93\xFA\x96\x7B", 3, 3},
+      {932, "\x93\xFA\x41\x96\x7B", 4, 3},
+      {54936, "a\x81\x30\x81\x30", 4, 1},          // a four-byte GB18030 character
+      {0, "a\xC3\xA9", 2, 1},                      // the ANSI page (UTF-8 here)
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::CutAtCharacter(c.page, c.text.data(), c.text.size(), c.limit), c.cut)
+        << c.page << " " << Hex(c.text) << " " << c.limit;
+  AnsiPage page(1252);
+  EXPECT_EQ(platform::CutAtCharacter(0, "a\xC3\xA9", 3, 2), 2u);
+}
+
 // From UTF-8, each ill-formed sequence is one U+FFFD, as Python's decoder
 // replaces them (its maximal subpart), and the replacement is told.
 TEST(CodePage, IllFormedUtf8BecomesOneReplacementPerSequence) {
