@@ -31,19 +31,24 @@ CParameters Sample() {
   return p;
 }
 
-// The sample with an accented letter of code page 1252 in every text value.
-CParameters AccentedSample() {
+// The sample with an accented letter in every text value: of code page
+// 1252, or in UTF-8.
+CParameters AccentedSample(bool utf8) {
   CParameters p = Sample();
   const CParameters::TextValues plain = p.GetTextValues();
-  for (const auto& e : plain) p.SetString(e.first.c_str(), e.second + " caf\xE9");
+  for (const auto& e : plain) p.SetString(e.first.c_str(), e.second + (utf8 ? " caf\xC3\xA9" : " caf\xE9"));
   return p;
 }
 
-// The set's texts as UTF-8 (range 0) or in the ANSI code page (1: ASCII
-// texts, 2: accented texts, converted).
+// The set's texts as UTF-8 (range 0), in the ANSI code page, which is
+// UTF-8 here (1: ASCII texts, 3: accented texts, checked and kept), or in
+// code page 1252 (2: accented texts, converted).
+CParameters BenchSample(int64_t range) { return range >= 2 ? AccentedSample(range == 3) : Sample(); }
+uint32_t BenchPage(int64_t range) { return range == 0 ? CParameters::kUtf8Texts : range == 2 ? 1252 : 0; }
+
 void BM_ParametersToJson(benchmark::State& state) {
-  CParameters p = state.range(0) == 2 ? AccentedSample() : Sample();
-  uint32_t page = state.range(0) == 0 ? CParameters::kUtf8Texts : 0;
+  CParameters p = BenchSample(state.range(0));
+  uint32_t page = BenchPage(state.range(0));
   std::string text;
   for (auto _ : state) {
     text.clear();
@@ -52,7 +57,7 @@ void BM_ParametersToJson(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParametersToJson)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ParametersToJson)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 void BM_YajlGenerateFloor(benchmark::State& state) {
   CParameters p = Sample();
@@ -78,8 +83,8 @@ BENCHMARK(BM_YajlGenerateFloor);
 
 void BM_ParametersFromJson(benchmark::State& state) {
   std::string text;
-  uint32_t page = state.range(0) == 0 ? CParameters::kUtf8Texts : 0;
-  (state.range(0) == 2 ? AccentedSample() : Sample()).ToJson(text, page);
+  uint32_t page = BenchPage(state.range(0));
+  BenchSample(state.range(0)).ToJson(text, page);
   CParameters p;
   for (auto _ : state) {
     if (!p.FromJson(text.data(), text.size(), page)) state.SkipWithError("FromJson failed");
@@ -87,7 +92,7 @@ void BM_ParametersFromJson(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParametersFromJson)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ParametersFromJson)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 int Ignore(void*) { return 1; }
 int IgnoreText(void*, const unsigned char*, size_t) { return 1; }

@@ -147,17 +147,21 @@ class CParameters {
   // well-formed UTF-8 (yajl_v1.h). The code page says what the set's own
   // texts (keys and text values) are in: kUtf8Texts keeps their bytes as
   // they are (the writer then refuses a text that is not well-formed UTF-8,
-  // so that nothing it writes fails to read back); any other page (0: the
-  // ANSI code page) has texts with bytes above 0x7F converted to UTF-8 when
-  // written and back when read, a character the page lacks becoming "?"
-  // (*lost tells). A text the page cannot convert fails either direction.
+  // so that nothing it writes fails to read back); 0 stands for the ANSI
+  // code page. Texts of a UTF-8 ANSI page keep their bytes too, but the
+  // writer writes each ill-formed sequence of them as U+FFFD. Any other page
+  // has texts with bytes above 0x7F converted to UTF-8 when written (bytes
+  // that are no character of the page becoming U+FFFD) and back when read
+  // (a character the page lacks becoming "?": *lost tells). *replaced tells
+  // whether the writer wrote a U+FFFD for bytes of a text. A text the page
+  // cannot convert fails either direction.
   static constexpr uint32_t kUtf8Texts = 65001;
   bool SerializeJson(std::string& text, bool read);
   bool FromJson(const char* text, size_t length) { return FromJson(text, length, kUtf8Texts); }
   bool FromJson(const std::string& text) { return FromJson(text.data(), text.size()); }
   bool FromJson(const char* text, size_t length, uint32_t code_page, bool* lost = nullptr);
   bool ToJson(std::string& text) const { return ToJson(text, kUtf8Texts); }
-  bool ToJson(std::string& text, uint32_t code_page) const;
+  bool ToJson(std::string& text, uint32_t code_page, bool* replaced = nullptr) const;
 
   // The XML form: one element named after the set, its text values as
   // attributes and its binary values as child elements of base64 text.

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "foundation/parameters.h"
-#include "foundation/utf8_check.h"
+#include "platform/utf8_check.h"
+#include "support/ansi_code_page.h"
 #include "support/python.h"
 
 namespace {
@@ -219,7 +220,7 @@ TEST(ParametersJson, StringBytesAgreeWithPythonsStrictUtf8) {
   size_t wrong = 0;
   for (size_t i = 0; i < texts.size() && wrong < 10; ++i) {
     CParameters p;
-    bool utf8 = IsStrictUtf8(texts[i].data(), texts[i].size());
+    bool utf8 = platform::IsStrictUtf8(texts[i].data(), texts[i].size());
     bool json = p.FromJson("[\"" + texts[i] + "\"]");
     if (utf8 != (python[2 * i] == '1') || json != (python[2 * i + 1] == '1')) {
       ++wrong;
@@ -270,7 +271,7 @@ TEST(ParametersJson, ConvertsTextsOfACodePage) {
     p.SetBinary("bin", new Bytes{0xE9, 0x80});
     std::string written;
     ASSERT_TRUE(p.ToJson(written, page.number)) << page.python;
-    EXPECT_TRUE(IsStrictUtf8(written.data(), written.size()));
+    EXPECT_TRUE(platform::IsStrictUtf8(written.data(), written.size()));
     std::string script = std::string("import sys, json, base64\n") +
                          "enc = '" + page.python + "'\n"
                          "d = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
@@ -305,6 +306,33 @@ TEST(ParametersJson, ConvertsTextsOfACodePage) {
   }
 }
 
+// On a UTF-8 ANSI page texts keep their bytes both ways; the writer writes
+// each ill-formed sequence as U+FFFD and says so, where kUtf8Texts refuses.
+TEST(ParametersJson, TextsOfAUtf8AnsiPage) {
+  ScopedAnsiCodePage utf8(65001);
+  CParameters p;
+  p.SetString("good", "G\xC3\xA4ste \xE2\x98\x85 \xF0\x9D\x84\x9E");
+  std::string text;
+  bool replaced = true;
+  ASSERT_TRUE(p.ToJson(text, 0, &replaced));
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(text, "{\"good\":\"G\xC3\xA4ste \xE2\x98\x85 \xF0\x9D\x84\x9E\"}");
+  CParameters back;
+  ASSERT_TRUE(back.FromJson(text.data(), text.size(), 0));
+  EXPECT_EQ(back.GetTextValues(), p.GetTextValues());
+
+  p.SetString("bad", "a\xE2\x82z\xE9");
+  p.SetString("k\xFF", "v");
+  text.clear();
+  ASSERT_TRUE(p.ToJson(text, 0, &replaced));
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(text, "{\"bad\":\"a\xEF\xBF\xBDz\xEF\xBF\xBD\",\"good\":\"G\xC3\xA4ste \xE2\x98\x85 \xF0\x9D\x84\x9E\","
+                  "\"k\xEF\xBF\xBD\":\"v\"}");
+  std::string strict = "kept";
+  EXPECT_FALSE(p.ToJson(strict, CParameters::kUtf8Texts));
+  EXPECT_EQ(strict, "kept");
+}
+
 TEST(ParametersJson, CodePageEdges) {
   // A character the page lacks is read as "?", and said so.
   CParameters p;
@@ -317,8 +345,10 @@ TEST(ParametersJson, CodePageEdges) {
   CParameters undefined;
   undefined.SetString("u", "\x81");
   std::string text;
-  ASSERT_TRUE(undefined.ToJson(text, 1252));
+  bool replaced = false;
+  ASSERT_TRUE(undefined.ToJson(text, 1252, &replaced));
   EXPECT_EQ(text, "{\"u\":\"\xEF\xBF\xBD\"}");
+  EXPECT_TRUE(replaced);
   // A member name is cut to the key field at a character of the page.
   std::string name = std::string(30, 'k') + "\xC3\xA9" + "x";
   CParameters cut;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/ansi_code_page.h"
 #include "support/run_command.h"
 #include "support/xml_check.h"
 
@@ -69,6 +70,25 @@ TEST(XmlParse, WellFormednessAndEntries) {
   CXmlDocument doc;
   doc.SetDocumentFlags(CXmlDocument::kFlagIgnoreCase);
   EXPECT_TRUE(doc.ParseText("<A></a>"));
+}
+
+// On a UTF-8 ANSI page (the default) a byte that begins no UTF-8 character,
+// such as a 1252 letter, takes no markup in with it; two- to four-byte
+// characters stay whole in names, attribute values and texts.
+TEST(XmlParse, MarkupAfterBytesThatAreNotUtf8) {
+  ScopedAnsiCodePage utf8(65001);
+  CXmlDocument doc;
+  ASSERT_TRUE(doc.ParseText("<r><a v='\xE9'>\xE9</a><b\xC3\xA9 v='\xE2\x98\x85'>\xF0\x9D\x84\x9E</b\xC3\xA9><c/></r>"))
+      << doc.GetResult();
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.EnterElement());
+  ASSERT_TRUE(doc.FindElement("a"));
+  EXPECT_EQ(doc.GetAttribute("v"), "\xE9");
+  EXPECT_EQ(doc.GetText(), "\xE9");
+  ASSERT_TRUE(doc.FindElement("b\xC3\xA9"));
+  EXPECT_EQ(doc.GetAttribute("v"), "\xE2\x98\x85");
+  EXPECT_EQ(doc.GetText(), "\xF0\x9D\x84\x9E");
+  EXPECT_TRUE(doc.FindElement("c"));
 }
 
 TEST(XmlParse, UnendedElementsGiveUpTheirChildren) {

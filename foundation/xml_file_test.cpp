@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/xml_document.h"
+#include "support/ansi_code_page.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -27,10 +28,11 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   fclose(f);
 }
 
-// "grüße € <>" in the ANSI code page (1252).
+// "grüße € <>" in the ANSI code page, 1252 in the tests that use it.
 const std::string kAnsi = "<t>gr\xFC\xDF" "e \x80 &lt;&gt;</t>\r\n";
 
 TEST(XmlFile, EveryMarkAndDeclaredEncodingReadsBack) {
+  ScopedAnsiCodePage western(1252);
   TempDir dir;
   struct Case {
     uint32_t flags;
@@ -82,6 +84,7 @@ TEST(XmlFile, EveryMarkAndDeclaredEncodingReadsBack) {
 }
 
 TEST(XmlFile, Detection) {
+  ScopedAnsiCodePage western(1252);
   TempDir dir;
   std::string path = dir.path() + "/d.xml";
   struct Case {
@@ -109,6 +112,22 @@ TEST(XmlFile, Detection) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(encoding, c.encoding);
   }
+  // On a UTF-8 ANSI page UTF-8 files are taken as they are.
+  {
+    ScopedAnsiCodePage utf8(65001);
+    const Case utf8_cases[] = {
+        {"<a>\xC3\xA9\xE2\x98\x85</a>", "<a>\xC3\xA9\xE2\x98\x85</a>", "<read encoding=\"UTF-8\" length=\"12\"/>", "UTF-8"},
+        {"x \xE9 y", "x \xE9 y", "<read length=\"5\"/>", ""},
+    };
+    for (const Case& c : utf8_cases) {
+      WriteBytes(path, c.bytes);
+      std::string text, result, encoding;
+      ASSERT_TRUE(CXmlDocument::ReadTextFile(path.c_str(), &text, &result, nullptr, &encoding));
+      EXPECT_EQ(text, c.text) << c.result;
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(encoding, c.encoding);
+    }
+  }
   std::string text, result;
   EXPECT_FALSE(CXmlDocument::ReadTextFile((dir.path() + "/missing.xml").c_str(), &text, &result));
   EXPECT_EQ(result, "<file_error msg=\"No such file or directory\" n=\"2\"/>");
@@ -119,6 +138,7 @@ TEST(XmlFile, Detection) {
 }
 
 TEST(XmlFile, StreamedReading) {
+  ScopedAnsiCodePage western(1252);
   TempDir dir;
   std::string path = dir.path() + "/s.xml";
   // Long enough for many windows; UTF-8 with three-byte characters that
@@ -165,6 +185,7 @@ TEST(XmlFile, StreamedReading) {
 }
 
 TEST(XmlFile, StreamedWritingMatchesTheDocument) {
+  ScopedAnsiCodePage western(1252);
   TempDir dir;
   std::string path = dir.path() + "/w.xml";
   auto build = [](CXmlDocument& doc) {

@@ -27,7 +27,9 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 }  // namespace
 
 Scanner::Scanner(const char* text, size_t length)
-    : text_(text), length_(text ? length : 0), single_byte_(platform::IsAnsiSingleByte()) {}
+    : text_(text),
+      length_(text ? length : 0),
+      single_byte_(platform::IsAnsiSingleByte() || platform::GetAnsiCodePage() == platform::kUtf8CodePage) {}
 
 size_t Scanner::Step(size_t pos) const {
   if (single_byte_ || static_cast<unsigned char>(text_[pos]) < 0x80) return 1;

@@ -71,6 +71,9 @@ class Scanner {
 
   const char* text_;
   size_t length_;
+  // Every byte below 0x80 is a character of its own, so markup can be
+  // found byte by byte: single-byte pages and UTF-8 (whose ASCII bytes are
+  // never part of another character), not double-byte pages.
   bool single_byte_;
 };
 

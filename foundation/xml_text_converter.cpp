@@ -30,12 +30,15 @@ bool IsMultiByteForBoundary(int code_page) {
   return false;
 }
 
+// A name's code page. The ANSI code page (the empty name, and an unknown
+// one) counts as the page it stands for, so that a UTF-8 ANSI page takes
+// the UTF-8 roads below, as the name "UTF-8" does.
 int PageOf(const std::string& name) {
   int cp = CXmlDocument::GetCodePage(name.c_str());
-  return cp < 0 ? 0 : cp;
+  return cp <= 0 ? static_cast<int>(platform::GetAnsiCodePage()) : cp;
 }
 
-uint32_t PlatformPage(int cp) { return cp == 0 ? platform::GetAnsiCodePage() : static_cast<uint32_t>(cp); }
+uint32_t PlatformPage(int cp) { return static_cast<uint32_t>(cp); }
 
 // Copies a finished result into out when it fits.
 template <typename Unit>

@@ -1,6 +1,7 @@
 // Encodings, entities and base64 of the XML document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ TEST(XmlText, CodePageNames) {
 }
 
 TEST(XmlText, IsConversionNeeded) {
+  AnsiPage western(1252);
   EXPECT_FALSE(CXmlDocument::IsConversionNeeded("", "windows-1252"));
   EXPECT_TRUE(CXmlDocument::IsConversionNeeded("", "UTF-8"));
   EXPECT_FALSE(CXmlDocument::IsConversionNeeded("unknown", "UTF-8"));
@@ -43,6 +45,9 @@ TEST(XmlText, IsConversionNeeded) {
   AnsiPage cyrillic(1251);
   EXPECT_TRUE(CXmlDocument::IsConversionNeeded("", "windows-1252"));
   EXPECT_FALSE(CXmlDocument::IsConversionNeeded("windows-1251", ""));
+  AnsiPage utf8(65001);
+  EXPECT_FALSE(CXmlDocument::IsConversionNeeded("", "UTF-8"));
+  EXPECT_TRUE(CXmlDocument::IsConversionNeeded("", "windows-1252"));
 }
 
 // The table holds exactly the names of Python's html.entities with their
@@ -70,6 +75,7 @@ TEST(XmlText, EntityTableAgreesWithPython) {
 }
 
 TEST(XmlText, DecodeEntities) {
+  AnsiPage western(1252);
   struct Case {
     const char* text;
     const char* decoded;
@@ -91,6 +97,7 @@ TEST(XmlText, DecodeEntities) {
   EXPECT_EQ(CXmlDocument::DecodeEntities("&lt;&gt;", 6), "<&g");
   AnsiPage utf8(65001);
   EXPECT_EQ(CXmlDocument::DecodeEntities("&thetasym;&#x1F3C1;"), "\xCF\x91\xF0\x9F\x8F\x81");
+  EXPECT_EQ(CXmlDocument::DecodeEntities("&eacute;\xE2\x98\x85&amp;"), "\xC3\xA9\xE2\x98\x85&");
 }
 
 TEST(XmlText, EncodeEntities) {
@@ -103,6 +110,26 @@ TEST(XmlText, EncodeEntities) {
   // whole.
   AnsiPage sjis(932);
   EXPECT_EQ(CXmlDocument::EncodeEntities("\x83\x3E>"), "\x83\x3E&gt;");
+}
+
+// On a UTF-8 ANSI page a character is a well-formed sequence: one stays
+// whole, and a byte that begins none (a 1252 letter, a sequence cut short)
+// takes no markup character in with it.
+TEST(XmlText, EntitiesOnAUtf8Page) {
+  AnsiPage utf8(65001);
+  struct Case {
+    const char* text;
+    const char* encoded;
+  } cases[] = {
+      {"\xE2\x98\x85<\xF0\x9D\x84\x9E>", "\xE2\x98\x85&lt;\xF0\x9D\x84\x9E&gt;"},
+      {"\xE9<b>", "\xE9&lt;b&gt;"},
+      {"\xE2\x82<", "\xE2\x82&lt;"},
+      {"\xF0\x9F&amp;", "\xF0\x9F&amp;amp;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CXmlDocument::EncodeEntities(c.text), c.encoded) << c.text;
+    EXPECT_EQ(CXmlDocument::DecodeEntities(c.encoded), c.text) << c.encoded;
+  }
 }
 
 TEST(XmlText, EncodeBase64) {
@@ -193,6 +220,7 @@ TEST(XmlText, Utf8AndUtf16) {
   EXPECT_FALSE(cut);
   EXPECT_TRUE(CXmlDocument::CheckUtf8("a\0\xFF", 3, &above, &cut));  // ends at the zero byte
 
+  AnsiPage western(1252);
   EXPECT_EQ(CXmlDocument::AnsiToUtf8("gr\xFC\xDF"), "gr\xC3\xBC\xC3\x9F");
   bool lost = true;
   EXPECT_EQ(CXmlDocument::Utf8ToAnsi("gr\xC3\xBC\xC3\x9F", &lost), "gr\xFC\xDF");
@@ -201,9 +229,28 @@ TEST(XmlText, Utf8AndUtf16) {
   EXPECT_TRUE(lost);
   EXPECT_EQ(CXmlDocument::Utf8ToAnsi("", &lost), "");
   EXPECT_FALSE(lost);
+
+  // A UTF-8 ANSI page keeps well-formed text and gives one U+FFFD for each
+  // ill-formed sequence, as Python's decoder does.
+  AnsiPage utf8(65001);
+  EXPECT_EQ(CXmlDocument::Utf8ToAnsi("\xC3\xA9\xE2\x98\x85\xF0\x9D\x84\x9E", &lost), "\xC3\xA9\xE2\x98\x85\xF0\x9D\x84\x9E");
+  EXPECT_FALSE(lost);
+  CommandResult r = RunCommand(
+      "python3 -c 'import sys; sys.stdout.write(bytes.fromhex(\"61e2827ac0afed9fbff4908080f09f\").decode(\"utf-8\", "
+      "\"replace\").encode().hex())'");
+  ASSERT_EQ(r.status, 0);
+  std::string replaced = CXmlDocument::AnsiToUtf8("a\xE2\x82z\xC0\xAF\xED\x9F\xBF\xF4\x90\x80\x80\xF0\x9F");
+  std::string hex;
+  for (unsigned char c : replaced) {
+    char two[3];
+    snprintf(two, sizeof(two), "%02x", c);
+    hex += two;
+  }
+  EXPECT_EQ(hex, r.output);
 }
 
 TEST(XmlText, Converter) {
+  AnsiPage western(1252);
   const uint32_t points[] = {0x41, 0xE9, 0x20AC, 0x1F3C1, 0x110000};
   CXmlTextConverter to8("UTF-32", points, 5);
   EXPECT_EQ(to8.Convert(nullptr, 0, "UTF-8"), 11u);
@@ -253,6 +300,15 @@ TEST(XmlText, Converter) {
   EXPECT_EQ(back_units, 1u);
   EXPECT_TRUE(CXmlTextConverter("windows-1252", "a\x93", 2).FindChunkBoundary(&back_units));
   EXPECT_EQ(back_units, 0u);
+
+  // A UTF-8 ANSI page takes the roads of the name "UTF-8".
+  AnsiPage utf8(65001);
+  EXPECT_TRUE(CXmlTextConverter("", "ab\xE2\x82", 4).FindChunkBoundary(&back_units));
+  EXPECT_EQ(back_units, 2u);
+  CXmlTextConverter ansi8("", "a\xC3\xA9\xF0\x9F\x8F\x81", 7);
+  EXPECT_EQ(ansi8.Convert(out, 4, "UTF-32"), 3u);
+  EXPECT_EQ(out[1], 0xE9u);
+  EXPECT_EQ(out[2], 0x1F3C1u);
 }
 
 TEST(XmlText, DeclaredEncoding) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#include "foundation/utf8_check.h"
+#include "platform/utf8_check.h"
 
 namespace yajl1 {
 
@@ -187,7 +187,7 @@ class StrictText {
   bool high_pending_ = false;
   uint8_t digits_ = 0;
   unsigned unit_ = 0;
-  CUtf8Check utf8_;
+  platform::CUtf8Check utf8_;
 };
 
 }  // namespace

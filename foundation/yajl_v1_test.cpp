@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "foundation/utf8_check.h"
+#include "platform/utf8_check.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST(YajlV1, WithoutUtf8CheckingStringsAreTakenAsTheyAre) {
 }
 
 TEST(Utf8Check, PiecesAndBoundaries) {
-  CUtf8Check check;
+  platform::CUtf8Check check;
   EXPECT_TRUE(check.Feed(0xE2));
   EXPECT_FALSE(check.AtBoundary());
   EXPECT_TRUE(check.Feed(0x82));
@@ -116,8 +116,8 @@ TEST(Utf8Check, PiecesAndBoundaries) {
   EXPECT_FALSE(check.Feed('a'));  // stays failed
   check.Reset();
   EXPECT_TRUE(check.Feed('a'));
-  EXPECT_TRUE(IsStrictUtf8("", 0));
-  EXPECT_FALSE(IsStrictUtf8("\xC3", 1));
+  EXPECT_TRUE(platform::IsStrictUtf8("", 0));
+  EXPECT_FALSE(platform::IsStrictUtf8("\xC3", 1));
 }
 
 }  // namespace

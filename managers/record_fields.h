@@ -8,16 +8,19 @@
 // Numbers are written as the appliance writes them: u32 "%u", i32 "%d", i64
 // decimal, u16 and u8 (also signed fields of those widths) as unsigned
 // numbers. A u8 or u16 read from a number beyond the field's range leaves
-// the field as it was (a port of 70000 is not stored as 4464). A text is
-// written up to its terminator (never past its width) and read cut to its
-// width minus one characters, the rest of the field zeroed. A row of kind
+// the field as it was (a port of 70000 is not stored as 4464), and so does a
+// u32 or i32 read from a number beyond its range. A text is written up to
+// its terminator (never past its width) and read cut to at most its width
+// minus one bytes on a character boundary of the ANSI code page
+// (foundation/text_field.h), the rest of the field zeroed. A row of kind
 // kTransponderCode is written as a u32 and skipped by the reader: its text
 // form depends on a transponder type that the record's kind knows. A row
 // with the bit kAlways is written whatever the mask; a row marked kWriteOnly
 // is skipped by the reader.
 //
 // TerminateTexts forces a zero into the last byte of every text field: the
-// application gets bare pointers to received records.
+// application gets bare pointers to received records. A text that fills its
+// whole field is cut there on a character boundary.
 //
 // Stateless; the caller owns the record and the set.
 #pragma once
@@ -28,6 +31,7 @@
 #include <string>
 
 #include "foundation/parameters.h"
+#include "foundation/text_field.h"
 
 struct CRecordField {
   enum Kind : uint8_t { kU8, kU16, kU32, kI32, kI64, kTransponderCode, kText };
@@ -45,8 +49,11 @@ struct CRecordField {
 template <size_t N>
 void TerminateTexts(void* record, const CRecordField (&fields)[N]) {
   uint8_t* base = static_cast<uint8_t*>(record);
-  for (const CRecordField& f : fields)
-    if (f.kind == CRecordField::kText && f.width != 0) base[f.offset + f.width - 1] = 0;
+  for (const CRecordField& f : fields) {
+    if (f.kind != CRecordField::kText || f.width == 0) continue;
+    TerminateTextField(reinterpret_cast<char*>(base + f.offset), f.width);
+    base[f.offset + f.width - 1] = 0;
+  }
 }
 
 template <size_t N>
@@ -135,9 +142,7 @@ void ReadRecordFields(const CParameters& parameters, void* record, const CRecord
       case CRecordField::kText: {
         std::string text;
         if (f.width == 0 || !parameters.GetString(f.key, text)) break;
-        size_t n = text.size() < f.width ? text.size() : f.width - 1u;
-        memset(base + f.offset, 0, f.width);
-        memcpy(base + f.offset, text.data(), n);
+        CopyTextToField(reinterpret_cast<char*>(base + f.offset), f.width, text.data(), text.size());
         break;
       }
       case CRecordField::kTransponderCode:

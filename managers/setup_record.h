@@ -44,6 +44,7 @@
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
 #include "foundation/rk_object.h"
+#include "foundation/text_field.h"
 
 enum class CSetupTail { kFull, kDatabaseIdOnly };
 
@@ -58,13 +59,14 @@ class CWindowAndUserData : public Public {
  public:
   using Public::Public;
 
-  // The value of the key as text in the caller's buffer, cut to size minus
-  // one characters and terminated; false (the buffer untouched) for a NULL
-  // key or buffer, a size of 0, or a key without a text value.
+  // The value of the key as text in the caller's buffer, cut to at most
+  // size minus one bytes on a character boundary and terminated; false (the
+  // buffer untouched) for a NULL key or buffer, a size of 0, or a key
+  // without a text value.
   bool GetUserData(const char* key, char* buffer, uint32_t size) const override {
     if (!key || !buffer || size == 0 || !user_data_.HasKey(key)) return false;
     std::string value = user_data_.GetValue(key);
-    size_t n = value.size() < size ? value.size() : size - 1u;
+    size_t n = TextFieldLength(value.data(), value.size(), size);
     memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return true;

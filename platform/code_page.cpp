@@ -5,12 +5,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/encoding_names.h"
+#include "platform/utf8_check.h"
 
 namespace platform {
 
@@ -147,10 +151,11 @@ class Sink {
 
 // The conversion loop shared by both directions. unit is the size of one
 // source unit; replacement is written for each source unit that does not
-// convert.
+// convert (for UTF-8, each ill-formed sequence).
 size_t Convert(const char* to, const char* from, const char* text, size_t length, size_t unit, char* out,
                size_t capacity, const char* replacement, size_t replacement_size, bool* replaced) {
   if (!text || length == 0) return 0;
+  const bool from_utf8 = strcmp(from, "UTF-8") == 0;
   iconv_t cd = t_descriptors.Get(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   Sink sink(out, capacity);
@@ -170,6 +175,7 @@ size_t Convert(const char* to, const char* from, const char* text, size_t length
     // Skip the unit that failed; a surrogate pair that the target lacks is
     // one character and goes as a whole.
     size_t skip = unit <= in_left ? unit : in_left;
+    if (from_utf8) skip = Utf8IllFormedLength(in, in_left);
     if (unit == 2 && in_left >= 4) {
       uint16_t first, second;
       memcpy(&first, in, 2);
@@ -236,6 +242,32 @@ const LeadTable* TableFor(uint32_t code_page) {
 
 uint32_t GetAnsiCodePage() { return g_ansi_code_page.load(std::memory_order_relaxed); }
 
+uint32_t LocaleCodePage() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = getenv(variable);
+    if (name && *name) break;
+    name = nullptr;
+  }
+  if (!name) return kUtf8CodePage;
+  // "language_TERRITORY.codeset@modifier"; "C" and "POSIX" have no dot.
+  const char* dot = strchr(name, '.');
+  if (!dot) return kUtf8CodePage;
+  const char* end = strchr(dot + 1, '@');
+  std::string codeset(dot + 1, end ? static_cast<size_t>(end - dot - 1) : strlen(dot + 1));
+  int page = CodePageOfEncodingName(codeset.c_str());
+  switch (page) {
+    case -1:
+    case 1200:   // UTF-16LE and BE, UTF-32LE and BE: the characters of
+    case 1201:   // such pages are not made of bytes, so no C string
+    case 12000:  // holds them
+    case 12001:
+      return kUtf8CodePage;
+    default:
+      return static_cast<uint32_t>(page);
+  }
+}
+
 bool SetAnsiCodePage(uint32_t code_page) {
   if (code_page == 0) code_page = kDefaultAnsiCodePage;
   g_ansi_code_page.store(code_page, std::memory_order_relaxed);
@@ -249,13 +281,16 @@ bool IsCodePageAvailable(uint32_t code_page) {
   return cd.ok();
 }
 
-size_t MultiByteToWideChar(uint32_t code_page, const char* text, size_t length, char16_t* out, size_t capacity) {
+size_t MultiByteToWideChar(uint32_t code_page, const char* text, size_t length, char16_t* out, size_t capacity,
+                           bool* replaced) {
   char name[32];
   IconvName(Resolve(code_page), name, sizeof(name));
   static const char16_t kReplacement = 0xFFFD;
   if (capacity > SIZE_MAX / 2) capacity = SIZE_MAX / 2;
+  bool any = false;
   size_t bytes = Convert("UTF-16LE", name, text, length, 1, reinterpret_cast<char*>(out), capacity * 2,
-                         reinterpret_cast<const char*>(&kReplacement), 2, nullptr);
+                         reinterpret_cast<const char*>(&kReplacement), 2, &any);
+  if (replaced) *replaced = any;
   return bytes / 2;
 }
 
@@ -301,6 +336,11 @@ size_t CodePageCharLength(uint32_t code_page, const char* text, size_t remaining
   if (lead < 0x80) return 1;
   bool ansi = code_page == 0 || code_page == GetAnsiCodePage();
   code_page = Resolve(code_page);
+  // Not by the lead byte alone: a lead byte before a "<" must not take it in.
+  if (code_page == kUtf8CodePage) {
+    size_t n = Utf8SequenceLength(text, remaining);
+    return n ? n : 1;
+  }
   size_t n = (ansi ? AnsiTable() : TableFor(code_page))->length[lead];
   // GB18030: a digit as second byte makes a four-byte character.
   if (code_page == 54936 && n == 2 && remaining >= 2 && text[1] >= '0' && text[1] <= '9') n = 4;
@@ -308,6 +348,34 @@ size_t CodePageCharLength(uint32_t code_page, const char* text, size_t remaining
 }
 
 size_t CharLength(const char* text, size_t remaining) { return CodePageCharLength(0, text, remaining); }
+
+size_t CutAtCharacter(uint32_t code_page, const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  code_page = Resolve(code_page);
+  if (code_page == kUtf8CodePage) {
+    // UTF-8 finds its boundaries from anywhere: only a well-formed sequence
+    // that begins within three bytes before the cut can cross it.
+    for (size_t back = 1; back <= 3 && back <= limit; ++back) {
+      size_t start = limit - back;
+      if (Utf8SequenceLength(text + start, length - start) > back) return start;
+      if ((static_cast<uint8_t>(text[start]) & 0xC0) != 0x80) break;
+    }
+    return limit;
+  }
+  bool ansi = code_page == GetAnsiCodePage();
+  const LeadTable* table = ansi ? AnsiTable() : TableFor(code_page);
+  bool single_byte = true;
+  for (int b = 0x80; b <= 0xFF && single_byte; ++b) single_byte = table->length[b] == 1;
+  if (single_byte) return limit;
+  // Other multibyte pages have no such marks: walk from the start.
+  size_t at = 0;
+  while (at < limit) {
+    size_t step = CodePageCharLength(code_page, text + at, length - at);
+    if (at + step > limit) break;
+    at += step;
+  }
+  return at;
+}
 
 size_t IncompleteTailLength(uint32_t code_page, const char* text, size_t length) {
   if (!text || length == 0) return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -167,9 +168,15 @@ TEST(CodePage, CountingCapacityAndUnknownPages) {
 
 TEST(CodePage, AnsiPageAndCharacterLengths) {
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
-  EXPECT_TRUE(platform::IsAnsiSingleByte());
+  EXPECT_EQ(platform::kDefaultAnsiCodePage, 65001u);
+  EXPECT_FALSE(platform::IsAnsiSingleByte());
   const char sjis[] = "\x93\xFA" "a";  // a double-byte character, then "a"
-  EXPECT_EQ(platform::CharLength(sjis, 3), 1u);
+  EXPECT_EQ(platform::CharLength(sjis, 3), 1u);  // in UTF-8 a stray continuation byte
+  {
+    AnsiPage page(1252);
+    EXPECT_TRUE(platform::IsAnsiSingleByte());
+    EXPECT_EQ(platform::CharLength("\xE2\x82\xAC", 3), 1u);
+  }
   {
     AnsiPage page(932);
     EXPECT_EQ(platform::GetAnsiCodePage(), 932u);
@@ -182,11 +189,92 @@ TEST(CodePage, AnsiPageAndCharacterLengths) {
   }
   EXPECT_EQ(platform::CodePageCharLength(54936, "\x81\x30\x81\x30", 4), 4u);
   EXPECT_EQ(platform::CodePageCharLength(54936, "\x81\x40", 2), 2u);
-  EXPECT_EQ(platform::CodePageCharLength(65001, "\xE2\x82\xAC", 3), 3u);
+  // UTF-8: a well-formed sequence is one character; a byte that begins none
+  // is one of its own and takes nothing after it in.
+  struct Utf8Case {
+    const char* text;
+    size_t length;
+  } utf8_cases[] = {{"\xE2\x82\xAC", 3}, {"\xC3\xA9", 2}, {"\xF0\x9D\x84\x9E", 4}, {"\xE2<b", 1},
+                    {"\xE2\x82", 1},     {"\xC0\xAF", 1}, {"\xED\xA0\x80", 1},      {"\xF4\x90\x80\x80", 1},
+                    {"\xFF", 1},          {"\x80", 1}};
+  for (const Utf8Case& c : utf8_cases) {
+    EXPECT_EQ(platform::CodePageCharLength(65001, c.text, strlen(c.text)), c.length) << Hex(std::string(c.text));
+    EXPECT_EQ(platform::CharLength(c.text, strlen(c.text)), c.length) << Hex(std::string(c.text));
+  }
   EXPECT_FALSE(platform::SetAnsiCodePage(99999));
   EXPECT_EQ(platform::GetAnsiCodePage(), 99999u);
   platform::SetAnsiCodePage(0);
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
+}
+
+// A cut to fit a field never splits a character of the page: UTF-8 at
+// two-, three- and four-byte characters (ill-formed bytes count one each),
+// double-byte pages walked from the start, single-byte pages anywhere.
+TEST(CodePage, CutsFallOnCharacterBoundaries) {
+  struct Case {
+    uint32_t page;
+    std::string text;
+    size_t limit;
+    size_t cut;
+  } cases[] = {
+      {65001, "ab", 5, 2},                         // fits: all of it
+      {65001, "ab\xC3\xA9", 3, 2},                 // é across the cut
+      {65001, "ab\xC3\xA9", 4, 4},
+      {65001, "a\xE2\x98\x85", 2, 1},              // ★ after its first byte
+      {65001, "a\xE2\x98\x85", 3, 1},              // and after its second
+      {65001, "a\xE2\x98\x85z", 4, 4},
+      {65001, "a\xF0\x9D\x84\x9E", 2, 1},          // 𝄞 after one, two, three bytes
+      {65001, "a\xF0\x9D\x84\x9E", 3, 1},
+      {65001, "a\xF0\x9D\x84\x9E", 4, 1},
+      {65001, "\xF0\x9D\x84\x9E", 3, 0},
+      {65001, "a\xF0\x9D\x84\x9Ez", 5, 5},
+      {65001, "\xC3\xA9\xC3\xA9", 3, 2},
+      {65001, "a\xE9\xE9\xE9", 2, 2},              // 1252 letters: ill-formed, cut anywhere
+      {65001, "a\xE2\x98z", 2, 2},                 // a sequence cut short is no character
+      {65001, "a\xC0\xAF", 2, 2},                  // overlong
+      {65001, "a\xED\xA0\x80", 2, 2},              // surrogate
+      {65001, "a\x80\x80\x80\x80", 3, 3},          // stray continuations
+      {1252, "ab\xC3\xA9", 3, 3},
+      {932, "a\x93\xFA\x96\x7B", 2, 1},            // 日本 in Shift_JIS
+      {932, "a\x93\xFA\x96\x7B", 3, 3},
+      {932, "\x93\xFA\x41\x96\x7B", 4, 3},
+      {54936, "a\x81\x30\x81\x30", 4, 1},          // a four-byte GB18030 character
+      {0, "a\xC3\xA9", 2, 1},                      // the ANSI page (UTF-8 here)
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::CutAtCharacter(c.page, c.text.data(), c.text.size(), c.limit), c.cut)
+        << c.page << " " << Hex(c.text) << " " << c.limit;
+  AnsiPage page(1252);
+  EXPECT_EQ(platform::CutAtCharacter(0, "a\xC3\xA9", 3, 2), 2u);
+}
+
+// From UTF-8, each ill-formed sequence is one U+FFFD, as Python's decoder
+// replaces them (its maximal subpart), and the replacement is told.
+TEST(CodePage, IllFormedUtf8BecomesOneReplacementPerSequence) {
+  const std::string bad[] = {"a\xE2\x82z", "\xC0\xAF", "\xED\xA0\x80x", "\xF4\x90\x80\x80", "\xF0\x9F\x98",
+                             "\xE9t\xE9",    "\x80\xBF\xC3\xA9", "\xF8\x88\x80\x80\x80", "\xE0\x80\x80"};
+  std::string input;
+  for (const std::string& b : bad) input += Hex(b) + "\n";
+  CommandResult r = RunCommand(
+      "python3 -c 'import sys\nfor l in sys.stdin.read().split(): print(bytes.fromhex(l).decode(\"utf-8\", "
+      "\"replace\").encode(\"utf-16-be\").hex())'",
+      input);
+  ASSERT_EQ(r.status, 0);
+  std::istringstream lines(r.output);
+  for (const std::string& b : bad) {
+    std::string expected;
+    ASSERT_TRUE(std::getline(lines, expected));
+    bool replaced = false;
+    std::u16string wide(b.size(), u'\0');
+    size_t n = platform::MultiByteToWideChar(65001, b.data(), b.size(), &wide[0], wide.size(), &replaced);
+    wide.resize(n);
+    EXPECT_EQ(Hex(wide), expected) << Hex(b);
+    EXPECT_TRUE(replaced) << Hex(b);
+  }
+  bool replaced = true;
+  char16_t out[8];
+  EXPECT_EQ(platform::MultiByteToWideChar(65001, "\xC3\xA9", 2, out, 8, &replaced), 1u);
+  EXPECT_FALSE(replaced);
 }
 
 // Each thread keeps its conversion descriptors: conversions over more pages

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/text_field.h"
 #include "platform/bounded_format.h"
 #include "transport/stream_client.h"
 
@@ -10,7 +11,11 @@ static_assert(sizeof(qbx_appliance_t) == kApplianceRecordSize, "appliance record
 
 void CSDKAvailableAppliance::CopyRecord(const void* bytes) {
   memcpy(&m_record, bytes, sizeof(m_record));
-  TerminateTexts();
+  TerminateTextField(m_record.name);
+  TerminateTextField(m_record.hst);
+  TerminateTextField(m_record.rel);
+  TerminateTextField(m_record.sys);
+  TerminateTextField(m_record.tim);
 }
 
 namespace {

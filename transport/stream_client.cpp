@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/monotonic_clock.h"
 #include "foundation/package.h"
+#include "foundation/text_field.h"
 #include "foundation/trace.h"
 #include "platform/system_info.h"
 #include "transport/login_body.h"
@@ -29,9 +30,13 @@ struct TextField {
 const TextField kRecordTexts[] = {{26, 64}, {90, 32}, {122, 32}, {154, 64}, {218, 64}};
 
 // The application gets bare pointers into the record: every text field ends
-// inside its field, whatever the appliance sent.
+// inside its field, whatever the appliance sent (a text that fills its field
+// is cut on a character boundary).
 void TerminateRecordTexts(uint8_t* record) {
-  for (const TextField& f : kRecordTexts) record[f.offset + f.size - 1] = 0;
+  for (const TextField& f : kRecordTexts) {
+    TerminateTextField(reinterpret_cast<char*>(record + f.offset), f.size);
+    record[f.offset + f.size - 1] = 0;
+  }
 }
 
 void WipeString(std::string& s) {

@@ -4,6 +4,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
+#include "foundation/text_field.h"
 #include "managers/appliance/record_text.h"
 
 static_assert(sizeof(qbx_log_t) == 336, "log-item record");
@@ -27,7 +28,8 @@ void CAMLog::SerializeBinary(CRKBuffer& buffer, bool read) {
   record.systemsetupid = m_record.systemsetupid;
   record.id = m_record.id;
   memcpy(&m_record, &record, sizeof(m_record));
-  TerminateTexts();
+  TerminateTextField(m_record.label);
+  TerminateTextField(m_record.message);
 }
 
 void CAMLog::SerializeParameters(CParameters& p, bool read) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/buffer.h"
+#include "foundation/text_field.h"
 
 static_assert(sizeof(qbx_appliance_t) == 288, "appliance record");
 
@@ -16,5 +17,9 @@ void CAMAvailableAppliance::SerializeBinary(CRKBuffer& buffer, bool read) {
   buffer.ReadBytes(&record, sizeof(record));
   if (buffer.HasFailed()) return;
   memcpy(&m_record, &record, sizeof(m_record));
-  TerminateTexts();
+  TerminateTextField(m_record.name);
+  TerminateTextField(m_record.hst);
+  TerminateTextField(m_record.rel);
+  TerminateTextField(m_record.sys);
+  TerminateTextField(m_record.tim);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/parameters.h"
-#include "kestro_sdk_classes.h"
+#include "foundation/text_field.h"
 
 namespace am_text {
 
@@ -19,11 +19,11 @@ inline void Put(CParameters& parameters, const char* key, const char* field, siz
   parameters.SetString(key, Field(field, size));
 }
 
-// Reads the key's text, when it has one, into the field: zero-filled, at
-// most size - 1 characters.
+// Reads the key's text, when it has one, into the field: zero-filled, cut
+// on a character boundary to at most size - 1 bytes, up to its first zero.
 inline void Take(const CParameters& parameters, const char* key, char* field, size_t size) {
   std::string text;
-  if (parameters.GetString(key, text)) QBX::detail::CopyText(field, size, text.c_str());
+  if (parameters.GetString(key, text)) CopyTextToField(field, size, text.c_str());
 }
 
 }  // namespace am_text

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/buffer.h"
+#include "foundation/text_field.h"
 #include "managers/appliance/appliance_protocol.h"
 #include "managers/appliance/record_text.h"
 
@@ -27,6 +28,17 @@ uint32_t GetU32(const uint8_t* at) {
   uint32_t v;
   memcpy(&v, at, 4);
   return v;
+}
+
+// A received record's texts end inside their fields, on a character
+// boundary.
+void TerminateReceivedTexts(qbx_systemsetup_t& r) {
+  TerminateTextField(r.description);
+  TerminateTextField(r.kestroguid);
+  TerminateTextField(r.timezoneid);
+  TerminateTextField(r.masterhostname);
+  TerminateTextField(r.masterusername);
+  TerminateTextField(r.masterpassword);
 }
 
 }  // namespace
@@ -60,7 +72,7 @@ bool CAMSystemSetup::GetUserData(const char* key, char* buffer, uint32_t size) c
   // Without room for the text nothing can be answered: false, as for the
   // other kinds, rather than true with no value given.
   if (!key || !buffer || size == 0 || !user_data_.HasKey(key)) return false;
-  CopyText(buffer, size, user_data_.GetValue(key).c_str());
+  CopyTextToField(buffer, size, user_data_.GetValue(key).c_str());
   return true;
 }
 
@@ -116,7 +128,7 @@ void CAMSystemSetup::ReadCurrent(CRKBuffer& buffer) {
   // The list's key is the id; the record's copy of it is not taken.
   record.id = m_record.id;
   memcpy(&m_record, &record, sizeof(m_record));
-  TerminateTexts();
+  TerminateReceivedTexts(m_record);
   database_id_ = database_id;
   utc_begin_time_ = begin;
   utc_end_time_ = end;
@@ -150,7 +162,7 @@ void CAMSystemSetup::ReadLegacy(CRKBuffer& buffer) {
   memcpy(m_record.description, block + kLegacyDescription, 64);
   memcpy(m_record.kestroguid, block + kLegacyGuid, 64);
   memcpy(m_record.timezoneid, block + kLegacyTimezone, 64);
-  TerminateTexts();
+  TerminateReceivedTexts(m_record);
   database_id_ = database_id;
   utc_begin_time_ = begin;
   utc_end_time_ = end;
@@ -220,4 +232,6 @@ bool CAMModifySystemSetup::RemoveUserData(const char* key) { return key && user_
 
 void CAMModifySystemSetup::SetThumbnailData(const uint8_t* bytes, uint32_t length) { StoreThumbnail(bytes, length); }
 
-void CAMModifySystemSetup::SetGuid(const char* text) { CopyText(m_record.kestroguid, sizeof(m_record.kestroguid), text); }
+void CAMModifySystemSetup::SetGuid(const char* text) {
+  CopyTextToField(m_record.kestroguid, sizeof(m_record.kestroguid), text);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/buffer.h"
+#include "foundation/text_field.h"
 
 static_assert(sizeof(qbx_timezone_t) == 64, "time-zone record");
 
@@ -47,7 +48,7 @@ void CAMTimezone::SerializeBinary(CRKBuffer& buffer, bool read) {
   std::vector<std::pair<int32_t, int32_t>> pairs(count);
   for (auto& pair : pairs) buffer.ReadInt32(pair.first).ReadInt32(pair.second);
   memcpy(&m_record, &record, sizeof(m_record));
-  TerminateTexts();
+  TerminateTextField(m_record.name);
   entries_.clear();
   for (const auto& pair : pairs) entries_[pair.first] = pair.second;
   ClearCache();

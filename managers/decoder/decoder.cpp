@@ -6,6 +6,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
+#include "foundation/text_field.h"
 #include "managers/record_fields.h"
 
 static_assert(sizeof(qbx_decoder_t) == 128, "decoder record");
@@ -120,7 +121,7 @@ void CDMDecoder::SerializeBinary(CRKBuffer& buffer, bool read) {
   record.id = m_record.id;
   record.systemsetupid = m_record.systemsetupid;
   m_record = record;
-  TerminateTexts();
+  TerminateTextField(m_record.name);
   extended_ = extended;
 }
 

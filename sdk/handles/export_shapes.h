@@ -251,14 +251,14 @@ bool ToJson(typename K::Handle* handle, Key id, char* buffer, uint32_t size) {
   OwnerOf<K>* owner = K::Owner(handle);
   if (!owner) return false;
   auto* object = K::Container(*owner).Find(id);
-  return object && ObjectToJson(*object, K::kJsonMask, buffer, size);
+  return object && ObjectToJson(*object, static_cast<int64_t>(id), K::kJsonMask, buffer, size);
 }
 // The kind's single object (the row's Object: null when there is none) as
-// JSON text with the kind's mask.
+// JSON text with the kind's mask; its lines name it by its system setup.
 template <typename K>
 bool SingleToJson(typename K::Handle* handle, char* buffer, uint32_t size) {
   auto* object = Single<K>(handle);
-  return object && ObjectToJson(*object, K::kJsonMask, buffer, size);
+  return object && ObjectToJson(*object, object->GetSystemSetupId(), K::kJsonMask, buffer, size);
 }
 // A JSON text of length bytes (no terminator needed) read into the pending
 // copy behind the modify handle.

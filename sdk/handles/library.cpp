@@ -6,6 +6,7 @@
 #include "foundation/monotonic_clock.h"
 #include "foundation/package.h"
 #include "foundation/trace.h"
+#include "platform/code_page.h"
 #include "platform/socket_library.h"
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/live_handles.h"
@@ -21,6 +22,9 @@ void library_internal::FailNextAlloc() { g_fail_next_alloc = true; }
 
 void InitLibrary() {
   SetTraceRedirect(0);
+  // Record texts are in the code page the process's locale names, taken
+  // once, whatever becomes of the socket library.
+  platform::SetAnsiCodePage(platform::LocaleCodePage());
   const uint16_t kVersion11 = 0x0101;
   uint16_t granted = 0;
   if (!platform::StartSocketLibrary(kVersion11, &granted)) {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-// Starts the socket library and the monotonic clock, writing the load lines.
+// Takes the ANSI code page from the process's locale environment
+// (platform::LocaleCodePage), starts the socket library and the monotonic
+// clock, writing the load lines.
 void InitLibrary();
 // Writes the unload line; when the library is unloaded while the process
 // goes on, frees the process-wide package object.

@@ -6,18 +6,20 @@
 #include "foundation/parameters.h"
 #include "foundation/rk_object.h"
 #include "foundation/trace.h"
+#include "platform/code_page.h"
 
 namespace {
 // The objects' texts are in the ANSI code page.
 constexpr uint32_t kObjectTexts = 0;
 }  // namespace
 
-bool ObjectToJson(CRKObject& object, uint64_t mask, char* buffer, uint32_t size) {
+bool ObjectToJson(CRKObject& object, int64_t id, uint64_t mask, char* buffer, uint32_t size) {
   if (!buffer || size == 0) return false;
   CParameters parameters(object.GetTypeName(), mask);
   WriteObjectParameters(parameters, object);
   std::string text;
-  if (!parameters.ToJson(text, kObjectTexts)) {
+  bool replaced = false;
+  if (!parameters.ToJson(text, kObjectTexts, &replaced)) {
     LogSdk("[SDK] The %s could not be written as JSON text.\n", object.GetTypeName());
     return false;
   }
@@ -27,6 +29,9 @@ bool ObjectToJson(CRKObject& object, uint64_t mask, char* buffer, uint32_t size)
     return false;
   }
   memcpy(buffer, text.data(), text.size());
+  if (replaced)
+    LogSdk("[SDK] The %s %lld has texts that are not valid in code page %u; U+FFFD stands in their place.\n",
+           object.GetTypeName(), static_cast<long long>(id), platform::GetAnsiCodePage());
   return true;
 }
 

@@ -131,6 +131,41 @@ TEST(RecordClasses, NameSetterKeepsFifteenCharacters) {
   EXPECT_EQ(loop.description[0], static_cast<char>(0xEE)) << "the next field is untouched";
 }
 
+// The classes cannot know the library's code page, so their setters and
+// the terminating of copied records cut a text only where no well-formed
+// UTF-8 character is split: a loop's name keeps at most 15 bytes.
+TEST(RecordClasses, TextCutsNeverSplitAUtf8Character) {
+  struct Case {
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {std::string(13, 'a') + "\xC3\xA9", std::string(13, 'a') + "\xC3\xA9"},  // fits exactly
+      {std::string(14, 'a') + "\xC3\xA9", std::string(14, 'a')},               // two bytes, cut after one
+      {std::string(13, 'a') + "\xE2\x98\x85", std::string(13, 'a')},           // three, cut after two
+      {std::string(14, 'a') + "\xE2\x98\x85", std::string(14, 'a')},           // after one
+      {std::string(12, 'a') + "\xF0\x9D\x84\x9E", std::string(12, 'a')},       // four, after three
+      {std::string(13, 'a') + "\xF0\x9D\x84\x9E", std::string(13, 'a')},       // after two
+      {std::string(14, 'a') + "\xF0\x9D\x84\x9E", std::string(14, 'a')},       // after one
+      {std::string(11, 'a') + "\xF0\x9D\x84\x9E", std::string(11, 'a') + "\xF0\x9D\x84\x9E"},
+      {std::string(14, 'a') + "\xE9\xE9", std::string(14, 'a') + "\xE9"},       // not UTF-8: a byte is a byte
+      {std::string(14, 'a') + "\xE2\x98", std::string(14, 'a') + "\xE2"},       // a sequence cut short too
+      {std::string(14, 'a') + "\xC0\xAF", std::string(14, 'a') + "\xC0"},       // an overlong form too
+  };
+  for (const Case& c : cases) {
+    qbx_loop_t loop;
+    memset(&loop, 0xEE, sizeof(loop));
+    QBX::CModifyLoop(&loop).SetName(c.text.c_str());
+    EXPECT_EQ(std::string(loop.name), c.kept) << c.text;
+    for (size_t i = c.kept.size(); i < sizeof(loop.name); ++i) EXPECT_EQ(loop.name[i], 0) << c.text << " at " << i;
+    EXPECT_EQ(loop.description[0], static_cast<char>(0xEE));
+    // A record whose name fills its field with the same bytes, copied.
+    if (c.text.size() == sizeof(loop.name)) {
+      memcpy(loop.name, c.text.data(), sizeof(loop.name));
+      EXPECT_EQ(std::string(QBX::CLoop(&loop).GetName()), c.kept) << c.text;
+    }
+  }
+}
+
 TEST(RecordClasses, PresenceTestsAndScaledMeasurements) {
   qbx_loopstatus_t ls;
   memset(&ls, 0, sizeof(ls));

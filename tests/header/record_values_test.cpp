@@ -516,10 +516,38 @@ int64_t RandomTime(Rng& g) {
   }
 }
 
+// Random bytes, or (every other text) UTF-8 characters of one to four bytes
+// with a stray byte now and then, so that cuts meet characters of every
+// length.
 std::string RandomText(Rng& g, size_t max) {
   size_t n = g() % (max + 1);
   std::string s;
-  for (size_t i = 0; i < n; ++i) s += static_cast<char>(1 + g() % 255);
+  if (g() % 2) {
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>(1 + g() % 255);
+    return s;
+  }
+  while (s.size() < n) {
+    static const uint32_t kTops[] = {0x7F, 0x7FF, 0xFFFF, 0x10FFFF};
+    uint32_t c = 1 + static_cast<uint32_t>(g() % kTops[g() % 4]);
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    if (g() % 16 == 0) {
+      s += static_cast<char>(0x80 + g() % 0x80);
+    } else if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18));
+      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   return s;
 }
 

@@ -22,6 +22,7 @@
 #include "kestro_sdk.h"
 #include "support/fake_appliance.h"
 #include "support/library_session.h"
+#include "support/locale_child.h"
 #include "support/python.h"
 
 namespace {
@@ -524,8 +525,9 @@ TEST_F(ApplianceObjects, RollbackSendsNothing) {
 
 // The key set and values of every system setup's text, checked by Python
 // against the fake's setup: numbers as decimal strings, texts decoded from
-// code page 1252, the thumbnail as base64.
+// code page 1252 (named by the environment), the thumbnail as base64.
 TEST_F(ApplianceObjects, SystemSetupJsonHasTheKeysAndValuesOfTheFake) {
+  if (!InLocaleChild("en_US.CP1252")) return;
   Start(10);
   const char* check =
       "import sys, json, base64\n"
@@ -605,9 +607,11 @@ TEST_F(ApplianceObjects, SystemSetupJsonRoundTrips) {
   ExpectSameSetup(decoded["setups"][2], stored[3], "");
 }
 
-// Letters of code page 1252 written by Python's json (escaped and raw UTF-8)
-// reach the fake as the page's bytes; a letter the page lacks as "?".
+// Letters of code page 1252 (named by the environment) written by Python's
+// json (escaped and raw UTF-8) reach the fake as the page's bytes; a letter
+// the page lacks as "?".
 TEST_F(ApplianceObjects, AccentedLettersOfTheCodePageRoundTrip) {
+  if (!InLocaleChild("en_US.CP1252")) return;
   Start(10);
   const char* make =
       "import json\n"

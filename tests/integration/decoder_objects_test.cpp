@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "integration/decoder_session.h"
+#include "support/locale_child.h"
 #include "support/python.h"
 #include "support/source_dir.h"
 #include "support/stderr_capture.h"
@@ -419,9 +420,11 @@ TEST_F(DecoderObjects, ConnectFromJsonReportsTheCommsAnswer) {
 
 namespace {
 
-// Texts with accented letters of the ANSI code page (1252 here) travel as
-// UTF-8 in the JSON text and come back as the code page's bytes.
+// Texts with accented letters of the ANSI code page (1252, named by the
+// environment) travel as UTF-8 in the JSON text and come back as the code
+// page's bytes.
 TEST_F(DecoderObjects, AccentedLettersRoundTrip) {
+  if (!InLocaleChild("en_US.CP1252")) return;
   Start(10);
   ASSERT_TRUE(Configure(R"({"dm_setup": {"transpondergroup": [{"id": 3, "systemsetupid": 1, "name": "Caf\u00e9",
                                                                   "description": "\u00c9t\u00e9 \u00fc"}]}})"));

@@ -40,10 +40,27 @@ def dbl(x):
     return struct.pack("<d", x)[::-1].hex()
 
 
+def utf8_cut(data, limit):
+    """Where data is cut to at most limit bytes: limit, or the start of the
+    UTF-8 character (a run of two to four bytes that Python's strict UTF-8
+    decoder reads as one code point) that a cut there would split."""
+    if len(data) <= limit:
+        return len(data)
+    for start in range(max(0, limit - 3), limit):
+        for end in range(limit + 1, min(start + 4, len(data)) + 1):
+            try:
+                if len(bytes(data[start:end]).decode("utf-8")) == 1:
+                    return start
+            except UnicodeDecodeError:
+                pass
+    return limit
+
+
 def text(rec, off, n):
     field = bytearray(rec[off:off + n])
     if 0 not in field:
-        field[-1] = 0
+        cut = utf8_cut(field, n - 1)
+        field[cut:] = bytes(n - cut)
     return field[:field.index(0)].hex()
 
 
@@ -587,7 +604,7 @@ def set_bits(r, off, n, shift, mask, value):
 
 def set_text(r, off, n, t):
     r[off:off + n] = bytes(n)
-    t = t[:n - 1]
+    t = t[:utf8_cut(t, n - 1)]
     r[off:off + len(t)] = t
 
 

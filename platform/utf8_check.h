@@ -2,13 +2,17 @@
 // sequences: no overlong forms (C0 AF), no encoded surrogates (ED A0 80),
 // nothing past U+10FFFF (F4 90 80 80, F5 ...), no stray continuation bytes
 // and no sequence cut short. Bytes may be fed in pieces; the check keeps its
-// place between them. IsStrictUtf8 checks one whole text.
+// place between them. IsStrictUtf8 checks one whole text; the two length
+// functions measure the sequence at one place of a text, for cutting texts
+// and for replacing what is not UTF-8.
 //
 // Header only, no allocation; one object per text, any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+namespace platform {
 
 class CUtf8Check {
  public:
@@ -65,3 +69,27 @@ inline bool IsStrictUtf8(const char* text, size_t length) {
     if (!check.Feed(static_cast<uint8_t>(text[i]))) return false;
   return check.AtBoundary();
 }
+
+// Bytes (1 to 4) of the well-formed sequence that begins at text, reading at
+// most remaining bytes; 0 when none begins there.
+inline size_t Utf8SequenceLength(const char* text, size_t remaining) {
+  CUtf8Check check;
+  for (size_t i = 0; i < remaining && i < 4; ++i) {
+    if (!check.Feed(static_cast<uint8_t>(text[i]))) return 0;
+    if (check.AtBoundary()) return i + 1;
+  }
+  return 0;
+}
+
+// Bytes of the ill-formed sequence at text that count as one character (one
+// U+FFFD): the longest start of a well-formed sequence there, at least one
+// byte. This is the "maximal subpart" that Unicode recommends and that
+// common decoders (Python's "replace" among them) replace.
+inline size_t Utf8IllFormedLength(const char* text, size_t remaining) {
+  CUtf8Check check;
+  size_t taken = 0;
+  while (taken < remaining && taken < 4 && check.Feed(static_cast<uint8_t>(text[taken]))) ++taken;
+  return taken > 0 ? taken : (remaining > 0 ? 1 : 0);
+}
+
+}  // namespace platform
