@@ -112,6 +112,19 @@ class CObjectVector {
   }
 
   void Reserve(uint32_t count) { elements_.reserve(count); }
+  // Empties the list and gives its storage back when it holds room for
+  // more than keep elements.
+  void RemoveAllKeeping(uint32_t keep) {
+    RemoveAll();
+    if (elements_.capacity() > keep) std::vector<T*>().swap(elements_);
+  }
+  // Exchanges the elements (and so the storage) with another list; both
+  // cursors are cleared.
+  void Swap(CObjectVector& other) {
+    elements_.swap(other.elements_);
+    cursor_ = kNoCursor;
+    other.cursor_ = kNoCursor;
+  }
 
   // Plain iteration that leaves the cursor alone.
   const_iterator begin() const { return elements_.begin(); }

@@ -34,8 +34,11 @@ class CRecordObject : public Public, public CRKObject {
  public:
   using RecordType = Record;
   static constexpr uint32_t kRecordSize = sizeof(Record);
-  // One object in a list body: system-setup id, id, record.
+  // One object in a list body: system-setup id, id, record. What
+  // SerializeBinary reads after the ids: the record (a kind that reads
+  // more says so in its own kEntryBodySize).
   static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize;
+  static constexpr uint32_t kEntryBodySize = kRecordSize;
 
   CRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
       : Public(nullptr), CRKObject(type_name) {
@@ -51,9 +54,7 @@ class CRecordObject : public Public, public CRKObject {
       buffer.WriteBytes(&this->m_record, sizeof(Record));
       return;
     }
-    Record record;
-    if (!ReadRecord(buffer, record)) return;
-    this->m_record = record;
+    ReadRecordInPlace(buffer);
   }
 
   uint32_t GetBinarySize() const { return kBinarySize; }
@@ -65,16 +66,22 @@ class CRecordObject : public Public, public CRKObject {
   }
 
  protected:
-  // The record bytes at the cursor, with the ids of this object and the
-  // time of day put in; false (the buffer marked) when they run short.
-  bool ReadRecord(CRKBuffer& buffer, Record& record) const {
-    buffer.ReadBytes(&record, sizeof(Record));
-    if (buffer.HasFailed()) return false;
-    record.id = this->m_record.id;
-    if (ListSystemSetup) record.systemsetupid = this->m_record.systemsetupid;
+  // The record bytes at the cursor, read once straight into the object,
+  // with its ids and the time of day put in; false (the buffer marked, the
+  // object as it was) when they run short.
+  bool ReadRecordInPlace(CRKBuffer& buffer, uint32_t more = 0) {
+    if (buffer.HasFailed() || buffer.GetRemaining() < sizeof(Record) + more) {
+      buffer.MarkFailed();
+      return false;
+    }
+    const uint32_t id = this->m_record.id, system_setup_id = this->m_record.systemsetupid;
+    buffer.ReadBytes(&this->m_record, sizeof(Record));
+    this->m_record.id = id;
+    if (ListSystemSetup) this->m_record.systemsetupid = system_setup_id;
     if constexpr (UtcOffsetShift >= 0) {
-      uint32_t byte = static_cast<uint32_t>(record.flags) >> UtcOffsetShift;
-      record.timeofday = QBX::AddUtcOffset(record.utctime, QBX::detail::QuarterHoursToSeconds(byte));
+      uint32_t byte = static_cast<uint32_t>(this->m_record.flags) >> UtcOffsetShift;
+      this->m_record.timeofday =
+          QBX::AddUtcOffset(this->m_record.utctime, QBX::detail::QuarterHoursToSeconds(byte));
     }
     return true;
   }

@@ -14,10 +14,18 @@
 //
 // Ownership: the all-objects list owns every cached object; the id map
 // points into it. The objects of the message in hand (the batch) belong to
-// the cache, or, with caching off and for deleted objects, to the handler,
-// which deletes them after the notification. A handler keeps its own list of
-// the objects it owns, so an observer that resets the container from inside
-// a notification neither frees them early nor leaks them.
+// the cache, or, with caching off, to the container's block, in which they
+// live for the one notification (one block reused from list to list), or,
+// for deleted objects, to the handler, which deletes them after the
+// notification. A handler keeps what it owns apart from the batch, so an
+// observer that resets the container from inside a notification neither
+// frees those objects early nor leaks them.
+//
+// A list is checked to fit its body before anything is applied: at once
+// for a kind whose entries all have one size (its ids and its
+// kEntryBodySize, what it reads after them), else by
+// reading the entries through a scratch object. Each record is then read
+// once, straight into its object.
 //
 // Received lists are outside input: a list whose count or bodies run past
 // the end of the body is dropped whole with a trace line, before anything of
@@ -33,8 +41,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "foundation/object_block.h"
 #include "foundation/object_map.h"
 #include "foundation/object_vector.h"
 #include "foundation/observer.h"
@@ -84,6 +94,7 @@ class CHWLContainer {
   static constexpr uint32_t kRequestBodySize = 25;
   // The smallest list entry: the system-setup id and the key.
   static constexpr uint32_t kEntryPrefixSize = 4 + sizeof(K);
+  static constexpr uint32_t kKeptEntries = 1024;
 
   explicit CHWLContainer(const char* type_name, uint32_t base_id = 0, uint32_t version = 0)
       : base_id_(base_id), version_(version), type_name_(type_name) {}
@@ -202,27 +213,31 @@ class CHWLContainer {
   // the list replaces the content and kind 0 carries the whole cache.
   void OnAllData(CMessage& message) {
     Owned owned;
-    List received;
-    if (!ReadList(message, received)) return;
+    const bool in_block = UsesBlock();
+    KeptList received(received_);
+    if (!ReadList(message, received, in_block)) return;
     if (available_) Reset(false);
-    bool cached = caching_ != 0;
-    Absorb(received, owned);
+    // Objects made in the block are never cached, whatever the caching now
+    // (an observer may have switched it from inside the reset).
+    const bool cached = caching_ != 0 && !in_block;
+    Absorb(received, owned, cached);
     LogSdk("[SDK] All data (%3u items, '%s') has been received.\n", batch_.GetCount(), type_name_);
     // With caching on, kind 0 carries the whole cache, not the batch.
     if (cached) batch_.RemoveAll();
     available_ = true;
     Notify(kChangeAllData, message.GetRequestId());
-    Finish(owned);
+    Finish(owned, in_block);
   }
 
   // B+1: inserted objects; the available flag is neither tested nor changed.
   void OnInserted(CMessage& message) {
     Owned owned;
-    List received;
-    if (!ReadList(message, received)) return;
-    Absorb(received, owned);
+    const bool in_block = UsesBlock();
+    KeptList received(received_);
+    if (!ReadList(message, received, in_block)) return;
+    Absorb(received, owned, caching_ != 0 && !in_block);
     Notify(kChangeInserted, message.GetRequestId());
-    Finish(owned);
+    Finish(owned, in_block);
   }
 
   // B+2: known keys are updated in place (pointers the application holds
@@ -233,7 +248,10 @@ class CHWLContainer {
     if (!CheckList(message, count)) return;
     if (all_.IsEmpty() && count != 0) all_.Reserve(count);
     Owned owned;
+    const bool in_block = UsesBlock();
+    if (in_block) block_.Reserve(count);
     batch_.RemoveAll();
+    batch_.Reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t system_setup_id;
       K key;
@@ -244,15 +262,17 @@ class CHWLContainer {
         ReadIntoBatch(message, cached);
         continue;
       }
-      std::unique_ptr<T> object(new T(system_setup_id, key));
-      object->SerializeBinary(message, true);
-      if (caching_ == 0) {
-        batch_.Add(object.get());
-        owned.push_back(object.release());
+      if (caching_ != 0) {
+        // Not cached: read past it.
+        T(system_setup_id, key).SerializeBinary(message, true);
+        continue;
       }
+      T* object = NewObject(system_setup_id, key, in_block, owned);
+      object->SerializeBinary(message, true);
+      batch_.Add(object);
     }
     Notify(kChangeUpdated, message.GetRequestId());
-    Finish(owned);
+    Finish(owned, in_block);
   }
 
   // B+3: known keys are removed from the cache and handed on for the last
@@ -277,11 +297,12 @@ class CHWLContainer {
       ReadIntoBatch(message, cached);
       all_.Remove(cached);
       id_map_.Remove(cached->GetId());
+      if (owned.empty()) owned.reserve(count);
       owned.push_back(cached);
     }
     Notify(kChangeDeleted, message.GetRequestId());
     // The deleted objects live only for the notification.
-    Finish(owned);
+    Finish(owned, false);
   }
 
   // The three checks of the editing and reading operations, each with its
@@ -318,12 +339,8 @@ class CHWLContainer {
 
   // The list a notification of the kind carries: for kind 0 with caching on
   // the whole cache, otherwise the objects of the message in hand.
-  void GetNotifyList(uint32_t kind, List& list) const {
-    if (kind == kChangeAllData && caching_ != 0)
-      list = all_;
-    else
-      list = batch_;
-  }
+  void GetNotifyList(uint32_t kind, List& list) const { list = NotifyListOf(kind); }
+  const List& NotifyListOf(uint32_t kind) const { return kind == kChangeAllData && caching_ != 0 ? all_ : batch_; }
 
   // Puts one object into the cache (list, and id map when kept).
   void AddObject(T* object, const K& key) {
@@ -342,20 +359,26 @@ class CHWLContainer {
     GetNotifyList(kind, list);
     (observer->*operation)(kind, request_id, list);
   }
-  // The same for the hook (when set), then every receiver of the target;
-  // once one of them has reset the container (freeing what the list points
-  // at) the others are spared.
+  // The same for the hook (when set), then every receiver of the target,
+  // with one copy of the notify list (its storage kept from report to
+  // report); once one of them has reset the container (freeing what the
+  // list points at) the others are spared.
   template <typename TObserver, typename Operation>
   void ReportList(const CReportTarget<TObserver>& target, Operation operation, uint32_t kind, uint32_t request_id,
                   CListHook<T>* first = nullptr) {
-    List list;
+    List nested;
+    const bool outermost = !reporting_;
+    List& list = outermost ? report_list_ : nested;
+    reporting_ = true;
     GetNotifyList(kind, list);
     const uint64_t resets = reset_count_;
-    if (first) {
-      first->HearFirst(kind, request_id, list);
-      if (reset_count_ != resets) return;
+    if (first) first->HearFirst(kind, request_id, list);
+    if (!first || reset_count_ == resets)
+      target.ReportUntil([&] { return reset_count_ != resets; }, operation, kind, request_id, list);
+    if (outermost) {
+      reporting_ = false;
+      report_list_.RemoveAllKeeping(kKeptEntries);
     }
-    target.ReportUntil([&] { return reset_count_ != resets; }, operation, kind, request_id, list);
   }
 
   CMessage* NewMessage(uint32_t id, uint32_t request_id, uint32_t event_data_id) const {
@@ -371,34 +394,42 @@ class CHWLContainer {
     batch_.Add(object);
   }
 
-  // Reads a whole list into new objects (received, not yet cached); false,
-  // with the trace line and nothing kept, when it runs past the body.
-  bool ReadList(CMessage& message, List& received) {
+  // Reads a whole list into new objects (received, not yet cached; in the
+  // block when asked); false, with the trace line and nothing kept, when it
+  // runs past the body.
+  bool ReadList(CMessage& message, List& received, bool in_block) {
     uint32_t count = 0;
     message.ReadUInt32(count);
-    if (!FitsBody(message, count)) return Dropped(message);
+    if (!FitsBody(message, count) || !FitsEntries(message, count)) return Dropped(message);
+    Owned none;
+    if (in_block) block_.Reserve(count);
+    received.RemoveAll();
     received.Reserve(count);
     for (uint32_t i = 0; i < count && !message.HasFailed(); ++i) {
       uint32_t system_setup_id;
       K key;
       message.ReadUInt32(system_setup_id);
       ReadContainerKey(message, key);
-      T* object = new T(system_setup_id, key);
+      T* object = NewObject(system_setup_id, key, in_block, none);
       received.Add(object);
       object->SerializeBinary(message, true);
     }
     if (!message.HasFailed()) return true;
-    received.DeleteAll();
+    for (T* object : received)
+      if (!InBlock(object)) delete object;
+    received.RemoveAll();
+    block_.Release();
     return Dropped(message);
   }
 
   // Checks a list of updated or deleted objects before anything is applied
-  // to the cache: every entry is read into a scratch object, then the cursor
-  // goes back to the first entry. False (with the trace line) for a list
-  // that runs past the body.
+  // to the cache: by the entries' one size, or by reading every entry into
+  // a scratch object (then the cursor goes back to the first entry). False
+  // (with the trace line) for a list that runs past the body.
   bool CheckList(CMessage& message, uint32_t& count) {
     message.ReadUInt32(count);
-    if (!FitsBody(message, count)) return Dropped(message);
+    if (!FitsBody(message, count) || !FitsEntries(message, count)) return Dropped(message);
+    if constexpr (kFixedEntries) return true;
     uint32_t first = message.GetPosition();
     for (uint32_t i = 0; i < count && !message.HasFailed(); ++i) {
       uint32_t system_setup_id;
@@ -430,26 +461,78 @@ class CHWLContainer {
     return false;
   }
 
-  // The received objects become the batch and, with caching on, the cache;
-  // with caching off they are the handler's to delete.
-  void Absorb(List& received, Owned& owned) {
+  // A kind whose list entries all have one size: its ids, then its
+  // kEntryBodySize.
+  template <typename U, typename = void>
+  struct EntrySize : std::integral_constant<uint32_t, 0> {};
+  template <typename U>
+  struct EntrySize<U, std::void_t<decltype(U::kEntryBodySize)>>
+      : std::integral_constant<uint32_t, kEntryPrefixSize + U::kEntryBodySize> {};
+  static constexpr bool kFixedEntries = EntrySize<T>::value != 0;
+
+  // For a kind of one entry size, the whole list must fit the bytes left
+  // (the count read): refused at once otherwise.
+  static bool FitsEntries(CMessage& message, uint32_t count) {
+    if constexpr (kFixedEntries) {
+      if (static_cast<uint64_t>(count) * EntrySize<T>::value > message.GetRemaining()) {
+        message.MarkFailed();
+        return false;
+      }
+    }
+    (void)message;
+    (void)count;
+    return true;
+  }
+
+  // A list's objects go into the block while caching is off (and the block
+  // is free: a list received from inside a notification would need a
+  // second one).
+  bool UsesBlock() const { return caching_ == 0 && !block_.InUse(); }
+  T* NewObject(uint32_t system_setup_id, const K& key, bool in_block, Owned& owned) {
+    if (in_block) {
+      if (T* object = block_.Make(system_setup_id, key)) return object;
+    }
+    T* object = new T(system_setup_id, key);
+    // Made outside the block while it was asked for (more entries than
+    // reserved): the handler's to delete.
+    if (in_block) owned.push_back(object);
+    return object;
+  }
+
+  // The storage of the list a handler reads into, kept from list to list:
+  // taken for the handler's time (a list received from inside one of its
+  // notifications reads into storage of its own) and given back after.
+  struct KeptList : List {
+    explicit KeptList(List& kept) : kept_(kept) { this->Swap(kept); }
+    ~KeptList() {
+      this->RemoveAllKeeping(kKeptEntries);
+      this->Swap(kept_);
+    }
+    List& kept_;
+  };
+
+  // The received objects become the batch and, when cached, the cache;
+  // otherwise they stay the handler's (heap objects) or the block's.
+  void Absorb(List& received, Owned& owned, bool cached) {
     batch_.RemoveAll();
     batch_.Reserve(received.GetCount());
     for (T* object : received) {
-      if (caching_ != 0)
+      if (cached)
         AddObject(object, object->GetId());
-      else
+      else if (!InBlock(object))
         owned.push_back(object);
       batch_.Add(object);
     }
     received.RemoveAll();
   }
+  bool InBlock(const T* object) const { return block_.Holds(object); }
 
-  // After a notification: the batch is emptied and the handler's own
-  // objects deleted.
-  void Finish(Owned& owned) {
+  // After a notification: the batch is emptied, the handler's own objects
+  // deleted and the block's released.
+  void Finish(Owned& owned, bool in_block) {
     batch_.RemoveAll();
     for (T* object : owned) delete object;
+    if (in_block) block_.Release(kKeptEntries);
   }
 
   CBaseMessageQueue* sender_ = nullptr;
@@ -468,6 +551,13 @@ class CHWLContainer {
   CObjectMap<K, T> id_map_;
   List all_;
   List batch_;
+  // The storage kept from list to list (unless a list was exceptionally
+  // long: more than kKeptEntries objects): the objects of a list while caching
+  // is off, the list read before it is applied, the copy a report hands on.
+  CObjectBlock<T> block_;
+  List received_;
+  List report_list_;
+  bool reporting_ = false;
 };
 
 // A per-type container that reports to one observer operation: Notify

@@ -54,15 +54,17 @@ void CDMPassing::SerializeBinary(CRKBuffer& buffer, bool read) {
     buffer.WriteBytes(&m_record, sizeof(m_record)).WriteUInt32(algorithm_);
     return;
   }
-  qbx_passing_t record;
-  uint32_t algorithm = 0;
-  buffer.ReadBytes(&record, sizeof(record)).ReadUInt32(algorithm);
-  if (buffer.HasFailed()) return;
-  record.id = m_record.id;
-  record.systemsetupid = m_record.systemsetupid;
-  record.timeofday = DmTimeOfDay(record.utctime, record.flags >> 16);
-  m_record = record;
-  algorithm_ = algorithm;
+  // Read once, straight into the object; a body too short for it leaves
+  // the object as it was.
+  if (buffer.HasFailed() || buffer.GetRemaining() < kEntryBodySize) {
+    buffer.MarkFailed();
+    return;
+  }
+  const uint32_t id = m_record.id, system_setup_id = m_record.systemsetupid;
+  buffer.ReadBytes(&m_record, sizeof(m_record)).ReadUInt32(algorithm_);
+  m_record.id = id;
+  m_record.systemsetupid = system_setup_id;
+  m_record.timeofday = DmTimeOfDay(m_record.utctime, m_record.flags >> 16);
 }
 
 void CDMPassing::SerializeParameters(CParameters& parameters, bool read) {

@@ -22,6 +22,9 @@ class CDMPassing : public QBX::CPassing, public CRKObject {
   static constexpr uint32_t kRecordSize = sizeof(qbx_passing_t);
   // One passing in a list body: system-setup id, id, record, algorithm.
   static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize + 4;
+  // What SerializeBinary reads of every list entry after its ids (a
+  // container checks a list's fit by it).
+  static constexpr uint32_t kEntryBodySize = kRecordSize + 4;
 
   // Parameter-form mask bits.
   enum : uint64_t {

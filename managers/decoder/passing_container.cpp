@@ -55,33 +55,19 @@ void CPassingContainer::Reset(bool unsubscribe) {
 }
 
 void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
-  const CReportTarget<CDMEventDataObserver>& target = GetTarget();
-  // The list of a notification is a copy (an observer may change the
-  // container meanwhile); the outermost one reuses the array of the last.
-  List nested;
-  bool outermost = !notifying_;
-  List& list = outermost ? notify_list_ : nested;
-  notifying_ = true;
+  // The latest maps follow the cache before anyone hears of the change.
+  if (kind != kChangeCleared && GetCaching() != 0) {
+    if (kind == kChangeAllData || kind == kChangeInserted)
+      KeepLatest(NotifyListOf(kind));
+    else if (kind == kChangeDeleted)
+      ForgetDeleted(NotifyListOf(kind));
+  }
+  ReportList(GetTarget(), &CDMEventDataObserver::OnPassings, kind, request_id, GetFirstHearer());
+  // Cleared: the maps pointed into the cache, which is gone after the
+  // report.
   if (kind == kChangeCleared) {
-    list.RemoveAll();
-    target.Report(&CDMEventDataObserver::OnPassings, kind, request_id, list);
     latest_.RemoveAll();
     latest_on_loop_.RemoveAll();
-  } else {
-    GetNotifyList(kind, list);
-    if (GetCaching() != 0) {
-      if (kind == kChangeAllData || kind == kChangeInserted)
-        KeepLatest(list);
-      else if (kind == kChangeDeleted)
-        ForgetDeleted(list);
-    }
-    const uint64_t resets = GetResetCount();
-    target.ReportUntil([&] { return GetResetCount() != resets; }, &CDMEventDataObserver::OnPassings, kind, request_id,
-                       list);
-  }
-  if (outermost) {
-    notifying_ = false;
-    notify_list_.RemoveAll();
   }
 }
 
@@ -120,9 +106,7 @@ void CPassingContainer::ForgetDeleted(const List& deleted) {
   std::vector<uint64_t> loop_keys = RemoveDoomed(latest_on_loop_, doomed);
   if (keys.empty() && loop_keys.empty()) return;
   // The deleted passings have left the cache already.
-  List cached;
-  GetNotifyList(kChangeAllData, cached);
-  for (CDMPassing* passing : cached) {
+  for (CDMPassing* passing : GetCached()) {
     if (!passing) break;
     uint32_t transponder = passing->GetTransponderId();
     if (std::binary_search(keys.begin(), keys.end(), transponder)) KeepIfLater(latest_, transponder, passing);

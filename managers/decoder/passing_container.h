@@ -94,6 +94,4 @@ class CPassingContainer : public CPassingContainerBase {
   CObjectMap<uint32_t, CPassingInfo> passing_infos_;
   CObjectMap<uint32_t, CDMPassing> latest_;
   CObjectMap<uint64_t, CDMPassing> latest_on_loop_;
-  List notify_list_;
-  bool notifying_ = false;
 };

@@ -138,6 +138,68 @@ TEST(PassingContainer, ResetFromInsideTheNotification) {
   EXPECT_EQ(f.container.GetCount(), 0u);
 }
 
+// A list received from inside the notification of another (the application
+// pumping in its callback): each is reported whole, and the outer list's
+// passings stay as received through the inner one, with caching off (the
+// outer list's in the reused block, the inner one's apart) and on.
+TEST(PassingContainer, AListReceivedInsideTheNotificationOfAnother) {
+  for (uint32_t caching : {0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(caching);
+    ContainerFixture f;
+    f.container.SetRequestOptions(1, caching, 0xFFFFFFFFu);
+    std::vector<std::string> after;
+    int depth = 0;
+    f.owner.on_passings = [&](uint32_t kind, CObjectVector<CDMPassing>& list) {
+      if (kind != kChangeInserted || depth++ != 0) return;
+      f.List(1, {At(3, 8, 1, 300), At(4, 8, 1, 400), At(5, 8, 1, 500)});
+      for (CDMPassing* p : list) after.push_back(std::to_string(p->GetId()) + "@" + std::to_string(p->GetUtcTime()));
+    };
+    f.List(1, {At(1, 7, 3, 100), At(2, 7, 3, 200)});
+    EXPECT_EQ(after, (Lines{"1@100", "2@200"}));
+    EXPECT_EQ(f.owner.Take(), (Lines{"passings 1 #0 [1 2]", "passings 1 #0 [3 4 5]"}));
+    EXPECT_EQ(f.container.GetCount(), caching ? 5u : 0u);
+    // The next lists go on as before.
+    depth = 1;
+    f.List(1, {At(6, 7, 3, 600)});
+    f.List(2, {At(6, 7, 3, 650), At(9, 7, 3, 900)});
+    // Cached, the unknown id 9 is not reported updated; not cached, both are.
+    const Lines updated = caching ? Lines{"passings 1 #0 [6]", "passings 2 #0 [6]"}
+                                  : Lines{"passings 1 #0 [6]", "passings 2 #0 [6 9]"};
+    EXPECT_EQ(f.owner.Take(), updated);
+  }
+}
+
+// Passings all have one entry size: a list is checked against it at once,
+// and one that does not fit is dropped whole, before anything is applied.
+TEST(PassingContainer, ListsThatDoNotFitTheirBodyAreDroppedWhole) {
+  ContainerFixture f;
+  f.List(1, {At(1, 7, 3, 100)});
+  f.owner.Take();
+  std::vector<uint8_t> two = dm_test::List({At(1, 7, 3, 900), At(2, 7, 3, 950)});
+  for (uint32_t offset : {0u, 1u, 2u, 3u}) {
+    for (size_t cut : {size_t{1}, size_t{40}}) {
+      SCOPED_TRACE(std::to_string(offset) + " cut " + std::to_string(cut));
+      TraceCapture trace;
+      Incoming in(kDmPassings + offset, kDecoderManagerVersion);
+      in.Bytes(std::vector<uint8_t>(two.begin(), two.end() - static_cast<std::ptrdiff_t>(cut)));
+      CMessage& m = in.Ready();
+      switch (offset) {
+        case 0: f.container.OnAllData(m); break;
+        case 1: f.container.OnInserted(m); break;
+        case 2: f.container.OnUpdated(m); break;
+        default: f.container.OnDeleted(m); break;
+      }
+      char line[128];
+      snprintf(line, sizeof(line), "[SDK] The passing list of message 0x%08X runs past the end of its body; dropped.\n",
+               kDmPassings + offset);
+      EXPECT_EQ(trace.Count(line), 1u);
+      EXPECT_TRUE(f.owner.Take().empty());
+      EXPECT_EQ(f.container.GetCount(), 1u);
+      EXPECT_EQ(f.container.Find(1)->GetUtcTime(), 100);
+    }
+  }
+}
+
 TEST(PassingContainer, FirstContactsAreHandedOnAndNotKept) {
   TraceCapture trace;
   ContainerFixture f;

@@ -213,15 +213,11 @@ void CDMDecoderStatus::SerializeBinary(CRKBuffer& buffer, bool read) {
     buffer.WriteInt64(sync_.ntp_offset).WriteInt64(sync_.ntp_drift).WriteUInt32(sync_.ntp_accuracy);
     return;
   }
-  qbx_decoderstatus_t record;
-  CDMDecoderSync sync;
-  if (!ReadRecord(buffer, record)) return;
-  buffer.ReadUInt32(sync.syncrecordid).ReadInt64(sync.fpga_time);
-  buffer.ReadInt64(sync.gps_offset).ReadInt64(sync.gps_drift).ReadUInt32(sync.gps_accuracy);
-  buffer.ReadInt64(sync.ntp_offset).ReadInt64(sync.ntp_drift).ReadUInt32(sync.ntp_accuracy);
-  if (buffer.HasFailed()) return;
-  m_record = record;
-  sync_ = sync;
+  // Both parts must fit, or the object stays as it was.
+  if (!ReadRecordInPlace(buffer, kSyncSize)) return;
+  buffer.ReadUInt32(sync_.syncrecordid).ReadInt64(sync_.fpga_time);
+  buffer.ReadInt64(sync_.gps_offset).ReadInt64(sync_.gps_drift).ReadUInt32(sync_.gps_accuracy);
+  buffer.ReadInt64(sync_.ntp_offset).ReadInt64(sync_.ntp_drift).ReadUInt32(sync_.ntp_accuracy);
 }
 
 void CDMDecoderStatus::SerializeParameters(CParameters& parameters, bool read) {

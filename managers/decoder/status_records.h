@@ -166,6 +166,7 @@ class CDMDecoderStatus : public CRecordObject<QBX::CDecoderStatus, qbx_decoderst
  public:
   static constexpr uint32_t kSyncSize = 52;
   static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize + kSyncSize;
+  static constexpr uint32_t kEntryBodySize = kRecordSize + kSyncSize;
   enum : uint64_t {
     kFieldId = 0x1,
     kFieldSystemSetupId = 0x2,
