@@ -11,16 +11,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 
+#include "foundation/node_pool.h"
+
 template <typename K, typename T>
 class CObjectMap {
- public:
-  using const_iterator = typename std::map<K, T*>::const_iterator;
+  // The entries' nodes come from the map's own pool: a map of many
+  // objects costs no allocation per entry.
+  using Allocator = CNodePoolAllocator<std::pair<const K, T*>>;
+  using Entries = std::map<K, T*, std::less<K>, Allocator>;
 
-  CObjectMap() = default;
-  CObjectMap(const CObjectMap& other) : entries_(other.entries_) {}
+ public:
+  using const_iterator = typename Entries::const_iterator;
+
+  CObjectMap() : entries_(Allocator(&pool_)) {}
+  CObjectMap(const CObjectMap& other) : entries_(other.entries_.begin(), other.entries_.end(), Allocator(&pool_)) {}
   CObjectMap& operator=(const CObjectMap& other) {
     if (this != &other) {
       entries_ = other.entries_;
@@ -81,7 +89,7 @@ class CObjectMap {
 
   // Deletes every non-null object in key order, then erases all entries.
   void DeleteAll() {
-    std::map<K, T*> doomed(std::move(entries_));
+    Entries doomed(std::move(entries_));
     entries_.clear();
     has_cursor_ = false;
     for (auto& entry : doomed) delete entry.second;
@@ -92,12 +100,13 @@ class CObjectMap {
   const_iterator end() const { return entries_.end(); }
 
  private:
-  void Erase(typename std::map<K, T*>::iterator it) {
+  void Erase(typename Entries::iterator it) {
     if (has_cursor_ && cursor_ == it) has_cursor_ = false;
     entries_.erase(it);
   }
 
-  std::map<K, T*> entries_;
-  typename std::map<K, T*>::iterator cursor_;
+  CNodePool pool_;
+  Entries entries_;
+  typename Entries::iterator cursor_;
   bool has_cursor_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "foundation/modify_vector.h"
 #include "foundation/object_map.h"
 
@@ -157,6 +160,42 @@ TEST(ObjectMap, OrderCursorAndOwnership) {
   signed_map.DeleteAll();
   EXPECT_EQ(deleted, 3);
   EXPECT_EQ(signed_map.GetCount(), 0u);
+}
+
+// The map's entries live in its own pool: through growth, removals in any
+// order, emptying and reuse, copies and assignments the map holds exactly
+// what was put in, and a copy never shares its source's entries (the
+// sanitizers watch the pool's free nodes).
+TEST(ObjectMap, EntriesInTheMapsOwnPool) {
+  std::vector<Item> items;
+  for (int i = 0; i < 3000; ++i) items.emplace_back(i);
+  auto contents = [](CObjectMap<uint32_t, Item>& map) {
+    std::vector<int> values;
+    for (Item* it = map.GetHead(); it; it = map.GetNext()) values.push_back(it->value);
+    return values;
+  };
+  std::unique_ptr<CObjectMap<uint32_t, Item>> map(new CObjectMap<uint32_t, Item>);
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t k = 0; k < 3000; ++k) map->SetAt(k * 7 % 3000, &items[k * 7 % 3000]);
+    // Every third removed, then half of them back.
+    for (uint32_t k = 0; k < 3000; k += 3) EXPECT_TRUE(map->Remove(k));
+    for (uint32_t k = 0; k < 3000; k += 6) map->SetAt(k, &items[k]);
+    std::vector<int> expected;
+    for (int k = 0; k < 3000; ++k)
+      if (k % 3 != 0 || k % 6 == 0) expected.push_back(k);
+    EXPECT_EQ(contents(*map), expected);
+    EXPECT_EQ(map->GetCount(), expected.size());
+    CObjectMap<uint32_t, Item> copy(*map);
+    CObjectMap<uint32_t, Item> assigned;
+    assigned.SetAt(99999, &items[0]);
+    assigned = *map;
+    map.reset(new CObjectMap<uint32_t, Item>);  // the source and its pool go
+    EXPECT_EQ(contents(copy), expected);
+    EXPECT_EQ(contents(assigned), expected);
+    copy.RemoveAll();
+    EXPECT_EQ(assigned.Find(1), &items[1]);
+    EXPECT_EQ(assigned.Find(3), nullptr);
+  }
 }
 
 // A minimal editable copy: a copy of an Item and a handle to its "record".
