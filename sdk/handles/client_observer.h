@@ -211,12 +211,35 @@ class CVKRClientObserver : public CVKRClient {
 // The list notification every list callback shares: an array of the public
 // record pointers, alive for the one call; the callback is also called for an
 // empty list. It runs as one of the handle's call-outs.
+//
+// The array is built once per list, into storage of the thread kept from
+// list to list (one per record type), so that a list costs no allocation;
+// a list notified from inside the callback (the application pumping there)
+// builds its own, and the outer array stays as it was handed out.
+constexpr size_t kKeptRecordArray = 4096;
+template <typename Record>
+struct CRecordArray {
+  std::vector<const Record*> records;
+  bool in_use = false;
+};
+
 template <typename Handle, typename Record, typename T>
 void NotifyRecordList(CCallOuts& call_outs, void (*callback)(Handle*, uint32_t, const Record* const*, uint32_t, void*),
                       Handle* handle, uint32_t kind, CObjectVector<T>& list, void* context) {
   if (!callback) return;
-  std::vector<const Record*> records;
+  static thread_local CRecordArray<Record> kept;
+  std::vector<const Record*> nested;
+  const bool outermost = !kept.in_use;
+  std::vector<const Record*>& records = outermost ? kept.records : nested;
+  records.clear();
   records.reserve(list.GetCount());
   for (T* object : list) records.push_back(object->GetRecord());
+  if (outermost) kept.in_use = true;
   call_outs.Run([&] { callback(handle, kind, records.data(), static_cast<uint32_t>(records.size()), context); });
+  if (outermost) {
+    kept.in_use = false;
+    records.clear();
+    // The storage of an exceptionally long list is not kept.
+    if (records.capacity() > kKeptRecordArray) std::vector<const Record*>().swap(records);
+  }
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "foundation/rk_time.h"
 #include "managers/appliance/appliance_comm.h"
+#include "managers/decoder/passing.h"
 #include "managers/timing/timing_comm.h"
 #include "managers/track/track_comm.h"
+#include "sdk/handles/client_observer.h"
 #include "sdk/kestro_client_sdk.h"
 #include "support/trace_capture.h"
 
@@ -164,6 +167,53 @@ TEST(VKRClientCommit, TheTrackManagersCommitsFollowTheOtherManagers) {
   ASSERT_EQ(client.ids.size(), 2u);
   EXPECT_EQ(client.ids[0] >> 16, kServiceApplianceManager);
   EXPECT_EQ(client.ids[1], 0x130013u);
+}
+
+}  // namespace
+
+// The record array of a list notification: built once per list into kept
+// storage; a list notified from inside the callback gets an array of its
+// own, and the outer one stays as handed out (the sanitizers watch).
+namespace {
+
+struct Nesting {
+  CCallOuts* call_outs;
+  CObjectVector<CDMPassing>* inner;
+  std::vector<uint32_t> seen;  // ids, outer before and after the inner list
+  int depth = 0;
+};
+
+void OnPassings(vkr_eventdata_t* handle, uint32_t kind, const qbx_passing_t* const* records, uint32_t count,
+                void* context) {
+  Nesting* n = static_cast<Nesting*>(context);
+  for (uint32_t i = 0; i < count; ++i) n->seen.push_back(records[i]->id);
+  if (n->depth++ != 0) return;
+  NotifyRecordList(*n->call_outs, &OnPassings, handle, kind, *n->inner, context);
+  for (uint32_t i = 0; i < count; ++i) n->seen.push_back(records[i]->id);
+}
+
+TEST(RecordArray, AListNotifiedInsideTheCallbackLeavesTheOuterArray) {
+  std::vector<std::unique_ptr<CDMPassing>> objects;
+  CObjectVector<CDMPassing> outer, inner;
+  for (uint32_t id = 1; id <= 2; ++id) {
+    objects.emplace_back(new CDMPassing(1, id));
+    outer.Add(objects.back().get());
+  }
+  // Far more than the outer array holds: kept storage shared would move.
+  for (uint32_t id = 100; id < 400; ++id) {
+    objects.emplace_back(new CDMPassing(1, id));
+    inner.Add(objects.back().get());
+  }
+  CCallOuts call_outs(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    Nesting n{&call_outs, &inner, {}};
+    NotifyRecordList(call_outs, &OnPassings, static_cast<vkr_eventdata_t*>(nullptr), 1, outer, &n);
+    ASSERT_EQ(n.seen.size(), 2u + 300u + 2u);
+    EXPECT_EQ(n.seen[0], 1u);
+    EXPECT_EQ(n.seen[2], 100u);
+    EXPECT_EQ(n.seen[301], 399u);
+    EXPECT_EQ((std::vector<uint32_t>(n.seen.end() - 2, n.seen.end())), (std::vector<uint32_t>{1, 2}));
+  }
 }
 
 }  // namespace
