@@ -170,9 +170,11 @@ TEST_F(ApplianceList, VerifyResultsAreStoredWithoutAnApplianceCallback) {
     uint8_t record[sizeof(qbx_appliance_t)];
     memset(record, 'v', sizeof(record));
     memcpy(record, &key, sizeof(key));
-    CMessage* m = new CMessage(256 + 18, 0, 0, 0);
-    m->WriteCString("10.0.0.5").WriteUInt8(1).WriteBytes(record, sizeof(record));
-    Deliver(m);
+    CStreamNotice::VerifyResult v;
+    v.host = "10.0.0.5";
+    v.ok = true;
+    memcpy(v.record.data(), record, sizeof(record));
+    Deliver(new CStreamNotice(CKestroClientSDK::kStreamBase, 0, v));
   }
   EXPECT_EQ(recorder_.appliances.size(), 1u);
   ASSERT_EQ(recorder_.verifies.size(), 2u);
@@ -187,9 +189,9 @@ TEST_F(ApplianceList, VerifyResultsAreStoredWithoutAnApplianceCallback) {
   EXPECT_EQ(recorder_.context, reinterpret_cast<void*>(0x5D));
 
   // A failed verify: false and NULL, the list unchanged.
-  CMessage* failed = new CMessage(256 + 18, 0, 0, 0);
-  failed->WriteCString("10.0.0.6").WriteUInt8(0);
-  Deliver(failed);
+  CStreamNotice::VerifyResult failed;
+  failed.host = "10.0.0.6";
+  Deliver(new CStreamNotice(CKestroClientSDK::kStreamBase, 0, failed));
   ASSERT_EQ(recorder_.verifies.size(), 3u);
   EXPECT_FALSE(recorder_.verifies[2].ok);
   EXPECT_EQ(recorder_.verifies[2].pointer, nullptr);

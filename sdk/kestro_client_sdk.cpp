@@ -60,33 +60,11 @@ void CKestroClientSDK::ProcessMessageQueue(bool wait, int64_t timeout) {
 }
 
 void CKestroClientSDK::HandleMessage(CMessage* message) {
+  // The stream-service thread's: taken (and deleted or handed on) there.
+  if (TakeStreamMessage(message)) return;
   switch (message->GetId()) {
     case kMessageLogItem:
       LogItem(message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyVerifyResult:
-      UnpackVerifyResult(*message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyClockSync:
-      UnpackClockSync(*message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyLeapSeconds:
-      UnpackLeapSeconds(*message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyConnectionState:
-      UnpackConnectionState(*message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyLoginInfo:
-      UnpackLoginInfo(*message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyApplianceInfo:
-      UnpackApplianceInfo(*message);
-      break;
-    case kStreamBase + CPFUStreamServer::kNotifyApplianceMessage:
-      UnpackApplianceMessage(message);  // handed on, not deleted here
-      return;
-    case kStreamBase + CPFUStreamServer::kNotifyForcedClose:
-      UnpackForcedClose(*message);
       break;
     case kDiscoveryBase + CMDNSThread::kNotifyStarted:
       LogSdk("[SDK] The mDNS-service has been started.\n");

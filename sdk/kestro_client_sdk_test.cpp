@@ -282,22 +282,28 @@ class RecordingClient : public CApplianceClient {
   void OnClockSync(bool, int64_t, uint32_t) override { ++clock_syncs; }
   void OnLeapSeconds(int64_t, int64_t, int64_t) override {}
   void OnApplianceInfo(const uint8_t*) override {}
+  std::vector<uint32_t> message_ids;
   void OnApplianceMessage(CMessage* m) override {
     ++messages;
+    message_ids.push_back(m->GetId());
     delete m;
   }
   int64_t GetUtcTime() override { return 1341100800123400ll; }
 };
 
 CMessage* StateNotice(uint32_t id, uint32_t state) {
-  CMessage* m = new CMessage(256 + 21, 0, 0, 0);
-  m->WriteUInt32(id).WriteUInt32(state);
-  return m;
+  return new CStreamNotice(CKestroClientSDK::kStreamBase, 0, CStreamNotice::ConnectionState{id, state});
 }
 
 CMessage* ClockNotice(uint32_t id, int64_t round_trip) {
-  CMessage* m = new CMessage(256 + 19, 0, 0, 0);
-  m->WriteUInt32(id).WriteUInt8(1).WriteInt64(5).WriteUInt32(1).WriteInt64(round_trip);
+  return new CStreamNotice(CKestroClientSDK::kStreamBase, 0, CStreamNotice::ClockSync{id, true, 5, 1, round_trip});
+}
+
+// A message of the appliance as the stream-service thread hands it on.
+CMessage* ApplianceMessage(uint32_t id, uint32_t connection_id) {
+  CMessage* m = new CMessage(id, 0, 0, 0);
+  m->SetOrigin(CMessage::kOriginAppliance);
+  m->SetConnectionId(connection_id);
   return m;
 }
 
@@ -311,14 +317,8 @@ TEST(LibraryInstanceClients, NotificationsGoToTheLastClientOfTheirConnection) {
   sdk.AddClient(c);
   sdk.Post(StateNotice(3, 5));
   sdk.Post(StateNotice(4, 1));
-  CMessage* orphan = new CMessage(256 + 24, 0, 0, 0);
-  orphan->SetInnerId(0x30032);
-  orphan->SetConnectionId(9);  // no client: deleted
-  sdk.Post(orphan);
-  CMessage* message = new CMessage(256 + 24, 0, 0, 0);
-  message->SetInnerId(0x30032);
-  message->SetConnectionId(4);
-  sdk.Post(message);
+  sdk.Post(ApplianceMessage(0x30032, 9));  // no client: deleted
+  sdk.Post(ApplianceMessage(0x30032, 4));
   sdk.ProcessMessageQueue(false, 0);
   EXPECT_TRUE(a->states.empty());
   EXPECT_EQ(b->states, std::vector<uint32_t>{5});
@@ -332,6 +332,22 @@ TEST(LibraryInstanceClients, NotificationsGoToTheLastClientOfTheirConnection) {
   sdk.Post(StateNotice(3, 7));
   sdk.ProcessMessageQueue(false, 0);
   EXPECT_EQ(a->states, std::vector<uint32_t>{7});
+}
+
+// Appliance messages keep the id they came with; one whose id equals a
+// notice's (its bytes an appliance's) is handed on, never read as a notice.
+TEST(LibraryInstanceClients, ApplianceMessagesKeepTheirIdsAndAreNeverTakenForNotices) {
+  CKestroClientSDK sdk("t", nullptr);
+  RecordingClient* client = new RecordingClient(4);
+  sdk.AddClient(client);
+  CMessage* lookalike = ApplianceMessage(CKestroClientSDK::kStreamBase + CStreamNotice::ConnectionState::kOffset, 4);
+  lookalike->WriteUInt32(4).WriteUInt32(kStateDisconnectForcedByServer);
+  sdk.Post(lookalike);
+  sdk.Post(ApplianceMessage(0x30032, 4));
+  sdk.Post(StateNotice(4, 5));
+  sdk.ProcessMessageQueue(false, 0);
+  EXPECT_EQ(client->message_ids, (std::vector<uint32_t>{CKestroClientSDK::kStreamBase + 21, 0x30032}));
+  EXPECT_EQ(client->states, std::vector<uint32_t>{5});
 }
 
 TEST(LibraryInstanceClients, ClockSyncsAreBoundedAndEverySixthIsLogged) {

@@ -42,6 +42,9 @@ class CMessage : public CRKBuffer {
   // A reply: goes to the request's source; carries its container id, request
   // id and flags bit 1.
   CMessage(uint32_t id, const CMessage& request, uint32_t version);
+  // A received message: the header as it came, room for exactly its body
+  // (see CRKBuffer).
+  explicit CMessage(const uint8_t* header) : CRKBuffer(header, kInitialCapacity) {}
   ~CMessage() override = default;
 
   // Body, capacity, growth step, growable flag, version, payload length and
@@ -79,12 +82,23 @@ class CMessage : public CRKBuffer {
     if (bit2) f |= 4u;
     SetHeaderU16(kOffsetFlags, f);
   }
+  // Who made the message, as the library's threads tell each other (kept
+  // beside the header, never sent or received): a message read from an
+  // appliance's stream and handed on as it came, or a notice of the
+  // stream-service thread (a CStreamNotice). The default: any other.
+  enum Origin : uint8_t { kOriginLibrary, kOriginAppliance, kOriginStreamNotice };
+  Origin GetOrigin() const { return origin_; }
+  void SetOrigin(Origin origin) { origin_ = origin; }
+
   bool IsMaskBitSet(uint32_t n) const { return (HeaderU16(kOffsetMask) >> (n % 16)) & 1u; }
   void SetMaskBit(uint32_t n, bool on) {
     uint16_t bit = static_cast<uint16_t>(1u << (n % 16));
     uint16_t mask = HeaderU16(kOffsetMask);
     SetHeaderU16(kOffsetMask, on ? static_cast<uint16_t>(mask | bit) : static_cast<uint16_t>(mask & ~bit));
   }
+
+ private:
+  Origin origin_ = kOriginLibrary;
 };
 
 // The one line for a message its receiver has no handler for.

@@ -1,7 +1,7 @@
 #include "transport/stream_layer.h"
 
 #include <cstring>
-#include <vector>
+#include <variant>
 
 #include "foundation/trace.h"
 
@@ -150,80 +150,54 @@ void CPFUStreamLayer::AbandonConnection(uint32_t connection_id) {
   states_[connection_id] = kStateDisconnectForced;
 }
 
-bool CPFUStreamLayer::CutShort(CMessage& message, const char* what) {
-  if (!message.HasFailed()) return false;
-  LogSdk("[SDK] Notification '%s' cut short (%u bytes); it is dropped.\n", what, message.GetLength());
-  return true;
+bool CPFUStreamLayer::TakeStreamMessage(CMessage* message) {
+  switch (message->GetOrigin()) {
+    case CMessage::kOriginAppliance:
+      OnApplianceMessage(message->GetConnectionId(), message);
+      return true;
+    case CMessage::kOriginStreamNotice: {
+      CStreamNotice* notice = static_cast<CStreamNotice*>(message);
+      std::visit([this](const auto& value) { Take(value); }, notice->GetValue());
+      delete notice;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
-void CPFUStreamLayer::UnpackVerifyResult(CMessage& message) {
-  std::string host;
-  uint8_t ok = 0;
-  uint8_t record[kApplianceRecordSize];
-  message.ReadString(host).ReadUInt8(ok);
-  if (ok == 1) message.ReadBytes(record, sizeof(record));
-  if (CutShort(message, "verify result")) return;
-  verifying_.erase(host);
+void CPFUStreamLayer::Take(const CStreamNotice::VerifyResult& notice) {
+  verifying_.erase(notice.host);
   // A verify connection ends after its result without reporting state 0.
-  uint32_t id = FindConnectionId(host.c_str());
+  uint32_t id = FindConnectionId(notice.host.c_str());
   if (id != CHWLSocketLayer::kNoConnection) states_[id] = kStateInitial;
-  OnVerifyResult(host.c_str(), ok == 1 ? record : nullptr);
+  OnVerifyResult(notice.host.c_str(), notice.ok ? notice.record.data() : nullptr);
 }
 
-void CPFUStreamLayer::UnpackClockSync(CMessage& message) {
-  uint32_t id = 0, source = 0;
-  uint8_t synchronised = 0;
-  int64_t offset = 0, round_trip = 0;
-  message.ReadUInt32(id).ReadUInt8(synchronised).ReadInt64(offset).ReadUInt32(source).ReadInt64(round_trip);
-  if (CutShort(message, "clock sync")) return;
-  OnClockSync(id, synchronised == 1, offset, source, round_trip);
+void CPFUStreamLayer::Take(const CStreamNotice::ClockSync& notice) {
+  OnClockSync(notice.connection_id, notice.synchronised, notice.offset, notice.source, notice.round_trip);
 }
 
-void CPFUStreamLayer::UnpackLeapSeconds(CMessage& message) {
-  uint32_t id = 0;
-  int64_t when = 0, before = 0, after = 0;
-  message.ReadUInt32(id).ReadInt64(when).ReadInt64(before).ReadInt64(after);
-  if (CutShort(message, "leap data")) return;
-  OnLeapSeconds(id, when, before, after);
+void CPFUStreamLayer::Take(const CStreamNotice::LeapSeconds& notice) {
+  OnLeapSeconds(notice.connection_id, notice.when, notice.before, notice.after);
 }
 
-void CPFUStreamLayer::UnpackConnectionState(CMessage& message) {
-  uint32_t id = 0, state = 0;
-  message.ReadUInt32(id).ReadUInt32(state);
-  if (CutShort(message, "connection state")) return;
-  states_[id] = state;
-  OnConnectionState(id, state);
+void CPFUStreamLayer::Take(const CStreamNotice::ConnectionState& notice) {
+  states_[notice.connection_id] = notice.state;
+  OnConnectionState(notice.connection_id, notice.state);
 }
 
-void CPFUStreamLayer::UnpackLoginInfo(CMessage& message) {
-  uint32_t id = 0;
-  std::vector<uint8_t> record(kLoginRecordSize);
-  message.ReadUInt32(id).ReadBytes(record.data(), record.size());
-  if (CutShort(message, "login record")) return;
-  OnLoginInfo(id, record.data());
+void CPFUStreamLayer::Take(const CStreamNotice::LoginInfo& notice) {
+  OnLoginInfo(notice.connection_id, notice.record.data());
 }
 
-void CPFUStreamLayer::UnpackApplianceInfo(CMessage& message) {
-  uint32_t id = 0;
-  uint8_t record[kApplianceRecordSize];
-  message.ReadUInt32(id).ReadBytes(record, sizeof(record));
-  if (CutShort(message, "appliance record")) return;
-  OnApplianceInfo(id, record);
+void CPFUStreamLayer::Take(const CStreamNotice::ApplianceInfo& notice) {
+  OnApplianceInfo(notice.connection_id, notice.record.data());
 }
 
-void CPFUStreamLayer::UnpackApplianceMessage(CMessage* message) {
-  message->SetId(message->GetInnerId());
-  OnApplianceMessage(message->GetConnectionId(), message);
-}
-
-void CPFUStreamLayer::UnpackForcedClose(CMessage& message) {
-  uint32_t id = 0, code = 0;
-  std::string text;
-  message.ReadUInt32(id).ReadUInt32(code).ReadString(text);
-  if (CutShort(message, "forced close")) return;
-  (void)code;
-  LogSdk("[SDK] Server forced a connection close [%u]. %s\n", id, text.c_str());
-  if (layer_) layer_->RequestDisconnect(id);
-  states_[id] = kStateDisconnectForcedByServer;
-  OnConnectionState(id, kStateDisconnectForcedByServer);
+void CPFUStreamLayer::Take(const CStreamNotice::ForcedClose& notice) {
+  LogSdk("[SDK] Server forced a connection close [%u]. %s\n", notice.connection_id, notice.text.c_str());
+  if (layer_) layer_->RequestDisconnect(notice.connection_id);
+  states_[notice.connection_id] = kStateDisconnectForcedByServer;
+  OnConnectionState(notice.connection_id, kStateDisconnectForcedByServer);
 }

@@ -2,10 +2,11 @@
 // thread. It starts the thread (through CPFUSocketLayer, which owns it and
 // keeps the connection records that give every connection its id), turns
 // connect, verify, disconnect and send calls into requests posted to the
-// thread, and unpacks the thread's notifications into seven virtual
-// operations that the library instance implements.
+// thread, and turns what the thread posts back (the appliances' messages,
+// its notices as typed values) into eight virtual operations that the
+// library instance implements.
 //
-// It also follows, from the notifications it unpacks, which connection ids
+// It also follows, from the notices it takes, which connection ids
 // have a live socket (a state between trying-to-connect and disconnect
 // forced) and which hosts have a verify in progress, so that a verify of a
 // host with an open connection is refused instead of replacing it.
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "transport/socket_layer.h"
+#include "transport/stream_notice.h"
 #include "transport/stream_server.h"
 
 class CPFUSocketLayer : public CHWLSocketLayer {
@@ -45,8 +47,6 @@ class CPFUSocketLayer : public CHWLSocketLayer {
 
 class CPFUStreamLayer {
  public:
-  enum : uint32_t { kOffsetVerifyResult = 18, kOffsetApplianceMessage = 24 };
-
   CPFUStreamLayer() = default;
   virtual ~CPFUStreamLayer();
   CPFUStreamLayer(const CPFUStreamLayer&) = delete;
@@ -84,16 +84,11 @@ class CPFUStreamLayer {
   void AbandonConnection(uint32_t connection_id);
   CPFUSocketLayer* GetSocketLayer() const { return layer_; }
 
-  // Unpackers, one per notification; each calls its virtual operation.
-  void UnpackVerifyResult(CMessage& message);
-  void UnpackClockSync(CMessage& message);
-  void UnpackLeapSeconds(CMessage& message);
-  void UnpackConnectionState(CMessage& message);
-  void UnpackLoginInfo(CMessage& message);
-  void UnpackApplianceInfo(CMessage& message);
-  // Hands the message (with its own id back) to OnApplianceMessage.
-  void UnpackApplianceMessage(CMessage* message);
-  void UnpackForcedClose(CMessage& message);
+  // Takes what the stream-service thread posted: an appliance's message
+  // goes on to OnApplianceMessage (its own from then on), a notice to its
+  // operation (and is deleted). False, the message left to the caller, for
+  // anything else.
+  bool TakeStreamMessage(CMessage* message);
 
   // Drops everything up to and including the first "://".
   static const char* CutScheme(const char* host);
@@ -109,7 +104,13 @@ class CPFUStreamLayer {
   virtual void OnVerifyResult(const char* host, const uint8_t* record) = 0;
 
  private:
-  bool CutShort(CMessage& message, const char* what);
+  void Take(const CStreamNotice::VerifyResult& notice);
+  void Take(const CStreamNotice::ClockSync& notice);
+  void Take(const CStreamNotice::LeapSeconds& notice);
+  void Take(const CStreamNotice::ConnectionState& notice);
+  void Take(const CStreamNotice::LoginInfo& notice);
+  void Take(const CStreamNotice::ApplianceInfo& notice);
+  void Take(const CStreamNotice::ForcedClose& notice);
   bool IsStreamingState(uint32_t connection_id) const;
 
   CPFUSocketLayer* layer_ = nullptr;

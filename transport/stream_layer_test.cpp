@@ -82,18 +82,8 @@ class Recorder : public CHWLMessageQueue, public CPFUStreamLayer {
 
  private:
   void Handle(CMessage* m) {
-    switch (m->GetId()) {
-      case 256 + 18: UnpackVerifyResult(*m); break;
-      case 256 + 19: UnpackClockSync(*m); break;
-      case 256 + 20: UnpackLeapSeconds(*m); break;
-      case 256 + 21: UnpackConnectionState(*m); break;
-      case 256 + 22: UnpackLoginInfo(*m); break;
-      case 256 + 23: UnpackApplianceInfo(*m); break;
-      case 256 + 24: UnpackApplianceMessage(m); return;
-      case 256 + 25: UnpackForcedClose(*m); break;
-      default: break;  // log items of the thread
-    }
-    delete m;
+    // Anything else: log items of the thread.
+    if (!TakeStreamMessage(m)) delete m;
   }
 };
 

@@ -1,11 +1,13 @@
 #include "transport/stream_server.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/conversions.h"
 #include "foundation/monotonic_clock.h"
 #include "foundation/package.h"
 #include "foundation/trace.h"
+#include "transport/stream_notice.h"
 
 namespace {
 // The address to open; 0 (never opened) when the host does not resolve, which
@@ -174,8 +176,8 @@ void CPFUStreamServer::SendToClient(uint32_t connection_id, uint32_t session_id,
 }
 
 void CPFUStreamServer::ForwardMessage(uint32_t connection_id, CMessage* message) {
-  message->SetInnerId(message->GetId());
-  message->SetId(message_base_ + kNotifyApplianceMessage);
+  // Handed on with the id it came with; its origin tells the layer.
+  message->SetOrigin(CMessage::kOriginAppliance);
   message->SetConnectionId(connection_id);
   message->SetDestination(destination_service_, 0);
   PostToOwner(message);
@@ -202,58 +204,53 @@ void CPFUStreamServer::PostStartingClock(uint32_t connection_id, bool with_leap_
   NotifyClockSync(connection_id, false, GetTime() - monotonic, 0, 0);
 }
 
-CMessage* CPFUStreamServer::NewNotice(uint32_t n) const {
-  return new CMessage(message_base_ + n, destination_service_, 0, 0);
+template <typename V>
+void CPFUStreamServer::PostNotice(V value) {
+  PostToOwner(new CStreamNotice(message_base_, destination_service_, std::move(value)));
 }
 
 void CPFUStreamServer::NotifyVerifyResult(uint32_t connection_id, const std::string& host, const uint8_t* record) {
-  CMessage* m = NewNotice(kNotifyVerifyResult);
-  m->WriteString(host).WriteUInt8(record ? 1 : 0);
-  if (record) m->WriteBytes(record, kApplianceRecordSize);
-  PostToOwner(m);
+  CStreamNotice::VerifyResult v;
+  v.host = host;
+  v.ok = record != nullptr;
+  if (record) memcpy(v.record.data(), record, v.record.size());
+  PostNotice(std::move(v));
   Close(connection_id);
 }
 
 void CPFUStreamServer::NotifyVerifyResultOnly(const std::string& host) {
-  CMessage* m = NewNotice(kNotifyVerifyResult);
-  m->WriteString(host).WriteUInt8(0);
-  PostToOwner(m);
+  CStreamNotice::VerifyResult v;
+  v.host = host;
+  PostNotice(std::move(v));
 }
 
 void CPFUStreamServer::NotifyClockSync(uint32_t connection_id, bool synchronised, int64_t offset, uint32_t source,
                                        int64_t round_trip) {
-  CMessage* m = NewNotice(kNotifyClockSync);
-  m->WriteUInt32(connection_id).WriteUInt8(synchronised ? 1 : 0).WriteInt64(offset).WriteUInt32(source);
-  m->WriteInt64(round_trip);
-  PostToOwner(m);
+  PostNotice(CStreamNotice::ClockSync{connection_id, synchronised, offset, source, round_trip});
 }
 
 void CPFUStreamServer::NotifyLeapSeconds(uint32_t connection_id, int64_t when, int64_t before, int64_t after) {
-  CMessage* m = NewNotice(kNotifyLeapSeconds);
-  m->WriteUInt32(connection_id).WriteInt64(when).WriteInt64(before).WriteInt64(after);
-  PostToOwner(m);
+  PostNotice(CStreamNotice::LeapSeconds{connection_id, when, before, after});
 }
 
 void CPFUStreamServer::NotifyConnectionState(uint32_t connection_id, uint32_t state) {
-  CMessage* m = NewNotice(kNotifyConnectionState);
-  m->WriteUInt32(connection_id).WriteUInt32(state);
-  PostToOwner(m);
+  PostNotice(CStreamNotice::ConnectionState{connection_id, state});
 }
 
 void CPFUStreamServer::NotifyLoginInfo(uint32_t connection_id, const uint8_t* record) {
-  CMessage* m = NewNotice(kNotifyLoginInfo);
-  m->WriteUInt32(connection_id).WriteBytes(record, kLoginRecordSize);
-  PostToOwner(m);
+  CStreamNotice::LoginInfo v;
+  v.connection_id = connection_id;
+  memcpy(v.record.data(), record, v.record.size());
+  PostNotice(std::move(v));
 }
 
 void CPFUStreamServer::NotifyApplianceInfo(uint32_t connection_id, const uint8_t* record) {
-  CMessage* m = NewNotice(kNotifyApplianceInfo);
-  m->WriteUInt32(connection_id).WriteBytes(record, kApplianceRecordSize);
-  PostToOwner(m);
+  CStreamNotice::ApplianceInfo v;
+  v.connection_id = connection_id;
+  memcpy(v.record.data(), record, v.record.size());
+  PostNotice(std::move(v));
 }
 
 void CPFUStreamServer::NotifyForcedClose(uint32_t connection_id, uint32_t code, const std::string& text) {
-  CMessage* m = NewNotice(kNotifyForcedClose);
-  m->WriteUInt32(connection_id).WriteUInt32(code).WriteString(text);
-  PostToOwner(m);
+  PostNotice(CStreamNotice::ForcedClose{connection_id, code, text});
 }

@@ -1,15 +1,10 @@
 // CPFUStreamServer: the stream-service thread of one library instance. A
 // socket server that holds one CPFUStreamClient per connection id, speaks the
 // stream protocol on every connection, and posts the clients' results to the
-// library instance's queue as notifications (message base + n):
-//   274 verify result: string host; u8 ok; only when ok: 288-byte record
-//   275 clock: u32 id; u8 synchronised; i64 offset; u32 source; i64 round trip
-//   276 leap data: u32 id; i64 when; i64 before; i64 after
-//   277 state: u32 id; u32 state
-//   278 login record: u32 id; 1360 bytes
-//   279 appliance record: u32 id; 288 bytes
-//   280 appliance message: the received message itself (own id in the inner id)
-//   281 forced close: u32 id; u32 code; string text
+// library instance's queue: the appliances' messages as they came (their
+// origin marked, their connection id set), and the notices about the
+// connections as typed values (CStreamNotice: verify result, clock, leap
+// data, state, login record, appliance record, forced close).
 // Requests on its queue: 6 send, 16 connect, 17 disconnect, 18 verify (the
 // socket server's own ids are handled by the base).
 //
@@ -30,16 +25,6 @@ class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
     kRequestConnect = 16,
     kRequestDisconnect = 17,
     kRequestVerify = 18,
-  };
-  enum : uint32_t {
-    kNotifyVerifyResult = 18,
-    kNotifyClockSync = 19,
-    kNotifyLeapSeconds = 20,
-    kNotifyConnectionState = 21,
-    kNotifyLoginInfo = 22,
-    kNotifyApplianceInfo = 23,
-    kNotifyApplianceMessage = 24,
-    kNotifyForcedClose = 25,
   };
 
   // A connection whose sent data stays unacknowledged this long is lost (a
@@ -86,7 +71,9 @@ class CPFUStreamServer : public CHWLSocketServer, public CPFUStreamClientOwner {
   void HandleVerify(CMessage* message);
   void RequestDisconnect(CMessage* message);
   void SendMessage(CMessage* message);
-  CMessage* NewNotice(uint32_t n) const;
+  // Posts a notice with the value to the owner's queue.
+  template <typename V>
+  void PostNotice(V value);
   // A new client stored under the id (replacing and returning any earlier).
   CPFUStreamClient* NewClient(uint32_t id);
   // A failed verify result for a verify that was refused before it began.
