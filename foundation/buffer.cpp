@@ -31,6 +31,16 @@ CRKBuffer::CRKBuffer(uint32_t initial_size)
   growth_step_ = size;
 }
 
+CRKBuffer::CRKBuffer(const uint8_t* header, uint32_t growth_step)
+    : block_(nullptr), position_(0), capacity_(0), growth_step_(growth_step), growable_(true), failed_(false) {
+  uint32_t length;
+  memcpy(&length, header + kOffsetLength, sizeof(length));
+  block_ = AllocateBlock(length);
+  if (!block_) throw std::bad_alloc();
+  memcpy(block_, header, kHeaderSize);
+  capacity_ = length;
+}
+
 CRKBuffer::~CRKBuffer() { free(block_); }
 
 bool CRKBuffer::Reallocate(uint32_t capacity) {
@@ -176,7 +186,22 @@ CRKBuffer& CRKBuffer::ReadTextField(char* field, size_t size) {
   return *this;
 }
 
-bool CRKBuffer::Decompress() {
+struct CInflater::State {
+  z_stream stream;
+  bool ready = false;  // set up, and reset after each body
+};
+
+CInflater::CInflater() : state_(new State) {
+  memset(&state_->stream, 0, sizeof(state_->stream));
+  state_->ready = inflateInit2(&state_->stream, -15) == Z_OK;
+}
+
+CInflater::~CInflater() {
+  if (state_->ready) inflateEnd(&state_->stream);
+  delete state_;
+}
+
+bool CRKBuffer::Decompress(CInflater* inflater) {
   if (!IsCompressed()) return true;
   uint32_t length = GetLength();
   if (length < 4) return false;
@@ -191,11 +216,15 @@ bool CRKBuffer::Decompress() {
   if (!block) return false;
   memcpy(block, block_, kHeaderSize);
 
-  z_stream zs;
-  memset(&zs, 0, sizeof(zs));
-  if (inflateInit2(&zs, -15) != Z_OK) {
-    free(block);
-    return false;
+  z_stream own;
+  const bool kept = inflater && inflater->state_->ready;
+  z_stream& zs = kept ? inflater->state_->stream : own;
+  if (!kept) {
+    memset(&own, 0, sizeof(own));
+    if (inflateInit2(&own, -15) != Z_OK) {
+      free(block);
+      return false;
+    }
   }
   zs.next_in = GetData() + 4;
   zs.avail_in = length - 4;
@@ -213,7 +242,13 @@ bool CRKBuffer::Decompress() {
     past_declared = zs.avail_out == 0 && (more == Z_OK || more == Z_STREAM_END || more == Z_BUF_ERROR);
   }
   size_t produced = zs.total_out;
-  int end_rc = inflateEnd(&zs);
+  // A kept state is made ready for the next body (a failed reset leaves
+  // the bodies after it to states of their own).
+  int end_rc = kept ? Z_OK : inflateEnd(&zs);
+  if (kept && inflateReset(&zs) != Z_OK) {
+    inflateEnd(&zs);
+    inflater->state_->ready = false;
+  }
   if (past_declared) {
     LogSdk("[SDK] Compressed body inflates past its declared length of %u bytes; it is refused.\n", declared);
     free(block);

@@ -18,6 +18,22 @@
 #include <string>
 #include <vector>
 
+// A raw-inflate state kept from body to body (one connection's bodies, on
+// the connection's thread), so that a compressed body costs its inflating,
+// not the setting up and tearing down of the inflater.
+class CInflater {
+ public:
+  CInflater();
+  ~CInflater();
+  CInflater(const CInflater&) = delete;
+  CInflater& operator=(const CInflater&) = delete;
+
+ private:
+  friend class CRKBuffer;
+  struct State;
+  State* state_;
+};
+
 class CRKBuffer {
  public:
   static constexpr uint32_t kHeaderSize = 48;
@@ -35,6 +51,11 @@ class CRKBuffer {
   static constexpr uint16_t kFlagCompressed = 1;
 
   explicit CRKBuffer(uint32_t initial_size = 0);
+  // A received buffer: the header as it came and room for exactly the body
+  // it states (at most kMaxDeclaredLength, which the caller checked), so
+  // that a received body costs one block of its own size; writes grow by
+  // growth_step. Throws std::bad_alloc when the block cannot be had.
+  CRKBuffer(const uint8_t* header, uint32_t growth_step);
   virtual ~CRKBuffer();
   CRKBuffer(const CRKBuffer&) = delete;
   CRKBuffer& operator=(const CRKBuffer& other);
@@ -141,8 +162,9 @@ class CRKBuffer {
 
   // Inflates a compressed body in place; true when the body was not
   // compressed or inflated cleanly to exactly its declared length. On false
-  // the buffer is unchanged.
-  bool Decompress();
+  // the buffer is unchanged. With an inflater, its state is used (and
+  // kept for the next body) instead of one set up for this body alone.
+  bool Decompress(CInflater* inflater = nullptr);
   // Deflates a body of 1024 bytes or more in place (raw deflate, level 1).
   bool Compress();
 

@@ -311,6 +311,17 @@ TEST(Buffer, AReceivedBodyIsAllocatedAtItsSize) {
     EXPECT_EQ(b.GetLength(), n);
     EXPECT_EQ(b.GetPosition(), 0u);
   }
+  // Made from a received header: the header as it came, room for exactly
+  // the body it states.
+  uint8_t header[CRKBuffer::kHeaderSize];
+  for (size_t i = 0; i < sizeof(header); ++i) header[i] = static_cast<uint8_t>(0xA0 + i);
+  const uint32_t stated = 5000;
+  memcpy(header + CRKBuffer::kOffsetLength, &stated, sizeof(stated));
+  CRKBuffer received(header, 1024);
+  EXPECT_EQ(received.GetCapacity(), 5000u);
+  EXPECT_EQ(received.GetLength(), 5000u);
+  EXPECT_EQ(received.GetPosition(), 0u);
+  EXPECT_EQ(0, memcmp(received.GetRawBuffer(), header, sizeof(header)));
   // Writes still grow it.
   b.AllocateExact(0);
   b.WriteUInt32(7);
@@ -322,6 +333,41 @@ TEST(Buffer, AReceivedBodyIsAllocatedAtItsSize) {
   SetCompressedBody(c, 300, RawDeflate(body));
   ASSERT_TRUE(c.Decompress());
   EXPECT_EQ(c.GetCapacity(), 300u);
+}
+
+// One inflater kept from body to body (a connection's): every body inflates
+// as with a state of its own, and a refused one (cut, not deflate data,
+// past or short of its declared length) leaves the next ones unharmed.
+TEST(Buffer, AKeptInflaterFromBodyToBody) {
+  std::vector<uint8_t> one(7000), two(300, 'q');
+  for (size_t i = 0; i < one.size(); ++i) one[i] = static_cast<uint8_t>(i * 7 % 251);
+  std::vector<uint8_t> deflated = RawDeflate(one);
+  struct Case {
+    uint32_t declared;
+    std::vector<uint8_t> data;
+    const std::vector<uint8_t>* inflated;  // null: refused
+  } cases[] = {
+      {7000, deflated, &one},
+      {300, RawDeflate(two), &two},
+      {7000, std::vector<uint8_t>(deflated.begin(), deflated.begin() + deflated.size() / 2), nullptr},
+      {7000, deflated, &one},
+      {5000, {0xFF, 0xFF, 0xFF, 0xFF}, nullptr},
+      {6999, deflated, nullptr},
+      {300, RawDeflate(two), &two},
+      {7001, deflated, nullptr},
+      {7000, deflated, &one},
+  };
+  TraceCapture trace;
+  CInflater inflater;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const Case& c = cases[i];
+    CRKBuffer b(0);
+    SetCompressedBody(b, c.declared, c.data);
+    ASSERT_EQ(b.Decompress(&inflater), c.inflated != nullptr) << i;
+    if (!c.inflated) continue;
+    ASSERT_EQ(b.GetLength(), c.inflated->size()) << i;
+    EXPECT_EQ(0, memcmp(b.GetData(), c.inflated->data(), c.inflated->size())) << i;
+  }
 }
 
 TEST(Buffer, DecompressProducingFewerBytesThanDeclaredFails) {

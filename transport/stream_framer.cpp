@@ -1,6 +1,7 @@
 #include "transport/stream_framer.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/trace.h"
 
@@ -11,17 +12,11 @@ void CPFUStreamFramer::ResetFraming() {
   current_ = nullptr;
   reading_header_ = true;
   write_position_ = 0;
-  missing_ = 0;
+  missing_ = CRKBuffer::kHeaderSize;
 }
 
 bool CPFUStreamFramer::OnData(const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    if (!current_) {
-      current_ = new CMessage(0xFFFFFFFFu, 0, 0, 0);
-      reading_header_ = true;
-      write_position_ = 0;
-      missing_ = CRKBuffer::kHeaderSize;
-    }
     long used = reading_header_ ? ReadHeader(bytes, count) : ReadPayload(bytes, count);
     if (used < 0) return false;
     bytes += used;
@@ -39,9 +34,10 @@ size_t CPFUStreamFramer::CopyMissing(uint8_t* part, const uint8_t* bytes, size_t
 }
 
 long CPFUStreamFramer::ReadHeader(const uint8_t* bytes, size_t count) {
-  size_t n = CopyMissing(current_->GetRawBuffer(), bytes, count);
+  size_t n = CopyMissing(header_, bytes, count);
   if (missing_ > 0) return static_cast<long>(n);
-  uint32_t length = current_->GetLength();
+  uint32_t length;
+  memcpy(&length, header_ + CRKBuffer::kOffsetLength, sizeof(length));
   if (length > CRKBuffer::kMaxDeclaredLength) {
     // Nothing is allocated for an absurd length from the network.
     LogSdk("[SDK] Frame body of %u bytes refused (more than %u).\n", length, CRKBuffer::kMaxDeclaredLength);
@@ -49,7 +45,10 @@ long CPFUStreamFramer::ReadHeader(const uint8_t* bytes, size_t count) {
     return -1;
   }
   // Allocated at its size: an empty frame costs about its header.
-  if (!current_->AllocateExact(length)) {
+  try {
+    current_ = new CMessage(header_);
+  } catch (const std::bad_alloc&) {
+    LogSdk("[SDK] No memory for a frame body of %u bytes.\n", length);
     ResetFraming();
     return -1;
   }
@@ -71,6 +70,10 @@ long CPFUStreamFramer::ReadPayload(const uint8_t* bytes, size_t count) {
 bool CPFUStreamFramer::Complete(bool inflate) {
   CMessage* message = current_;
   current_ = nullptr;
+  // The next frame's header comes next.
+  reading_header_ = true;
+  write_position_ = 0;
+  missing_ = CRKBuffer::kHeaderSize;
   if (inflate && message->GetLength() >= 4) {
     uint32_t declared;
     memcpy(&declared, message->GetData(), 4);
@@ -80,7 +83,7 @@ bool CPFUStreamFramer::Complete(bool inflate) {
       return false;
     }
   }
-  if (inflate && !message->Decompress()) {
+  if (inflate && !message->Decompress(&inflater_)) {
     delete message;
     return false;
   }

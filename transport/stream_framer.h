@@ -36,7 +36,7 @@ class CPFUStreamFramer {
   virtual void Dispatch(CMessage* message) = 0;
 
  private:
-  // Each copies what it can into the current message and returns the number
+  // Each copies what it can into the header or the current message and returns the number
   // of bytes it consumed, or -1 on failure.
   long ReadHeader(const uint8_t* bytes, size_t count);
   long ReadPayload(const uint8_t* bytes, size_t count);
@@ -45,8 +45,13 @@ class CPFUStreamFramer {
   // Hands the complete current message on (inflating it first when asked).
   bool Complete(bool inflate);
 
+  // The header is gathered apart, so that the message is made once its
+  // body's size is known: one block of that size.
+  uint8_t header_[CRKBuffer::kHeaderSize] = {};
   CMessage* current_ = nullptr;
+  // The connection's inflater, kept from body to body.
+  CInflater inflater_;
   bool reading_header_ = true;
   size_t write_position_ = 0;
-  size_t missing_ = 0;
+  size_t missing_ = CRKBuffer::kHeaderSize;
 };
