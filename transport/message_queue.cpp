@@ -24,13 +24,23 @@ uint64_t CHWLMessageQueue::AllocatedSize(const CMessage& message) {
 }
 
 void CHWLMessageQueue::Post(CMessage* message) {
-  platform::MutexLock lock(&mutex_);
-  messages_.push_back(message);
-  queued_bytes_ += message->GetLength();
-  allocated_bytes_ += AllocatedSize(*message);
-  if (allocated_bytes_ > peak_allocated_bytes_) peak_allocated_bytes_ = allocated_bytes_;
-  if (high_water_ && allocated_bytes_ > high_water_) over_high_water_.store(true, std::memory_order_release);
-  if (waiters_ > 0) condition_.Signal();
+  bool wake;
+  {
+    platform::MutexLock lock(&mutex_);
+    messages_.push_back(message);
+    queued_bytes_ += message->GetLength();
+    allocated_bytes_ += AllocatedSize(*message);
+    if (allocated_bytes_ > peak_allocated_bytes_) peak_allocated_bytes_ = allocated_bytes_;
+    if (high_water_ && allocated_bytes_ > high_water_) over_high_water_.store(true, std::memory_order_release);
+    // One wake per waiter: a post while the woken one has not yet taken
+    // the lock adds nothing.
+    wake = wakes_pending_ < waiters_;
+    if (wake) ++wakes_pending_;
+  }
+  // Signalled once the lock is free: the woken thread takes it at once
+  // instead of waking only to wait for it. The waiter checks the queue
+  // under the lock, so no wake is lost.
+  if (wake) condition_.Signal();
 }
 
 CMessage* CHWLMessageQueue::Get(bool wait, int64_t deadline) {
@@ -47,6 +57,7 @@ CMessage* CHWLMessageQueue::Get(bool wait, int64_t deadline) {
           condition_.WaitUntil(&mutex_, deadline);
       }
       --waiters_;
+      if (wakes_pending_ > 0) --wakes_pending_;
     }
     if (messages_.empty()) return nullptr;
     message = messages_.front();

@@ -89,4 +89,5 @@ class CHWLMessageQueue : public CBaseMessageQueue {
   CQueueDrainListener* drain_listener_ = nullptr;
   // Waiters on the condition; a post signals only when someone waits.
   int waiters_ = 0;
+  int wakes_pending_ = 0;  // signalled, not yet woken
 };

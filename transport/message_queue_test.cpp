@@ -164,6 +164,32 @@ TEST(MessageQueueThreaded, AWakeUpWithoutAMessageWaitsOnUntilTheDeadline) {
   queue.Clear();
 }
 
+// A post wakes a waiter only when no wake is on its way to each of them
+// already; two posts in a row, before either waiter has woken, still wake
+// both, round after round.
+TEST(MessageQueueThreaded, EveryWaiterIsWokenForAMessage) {
+  CHWLMessageQueue queue;
+  queue.Init();
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> got{0};
+    std::atomic<int> waiting{0};
+    auto take = [&] {
+      ++waiting;
+      CMessage* m = queue.Get(true, Now() + 5000000);
+      if (m) ++got;
+      delete m;
+    };
+    std::thread a(take), b(take);
+    while (waiting < 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    queue.Post(NewMessage(1, 1));
+    queue.Post(NewMessage(2, 1));
+    a.join();
+    b.join();
+    EXPECT_EQ(got.load(), 2) << round;
+  }
+}
+
 TEST(MessageQueueThreaded, ManyPostersLoseNothing) {
   CHWLMessageQueue queue;
   queue.Init();

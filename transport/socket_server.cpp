@@ -442,14 +442,14 @@ void CHWLSocketServer::RemoveClosedSockets() {
 
 void CHWLSocketServer::Receive(CHWLSocket* socket) {
   if (socket->GetHandle() < 0 || !socket->IsOpen()) return;
-  uint8_t bytes[kReadSize];
+  uint8_t* bytes = read_buffer_.data();
   // The socket is non-blocking: a read that would block is the end of what
   // is there, as a zero-timeout readability test would say.
   for (;;) {
     // The owner's queue may have passed its high water with the last read:
     // the rest waits in the socket (and TCP holds the peer back).
     if (UpdateReadingHeld()) return;
-    long n = platform::Receive(socket->GetHandle(), bytes, sizeof(bytes));
+    long n = platform::Receive(socket->GetHandle(), bytes, kReadSize);
     if (n > 0) {
       socket->Received().Add(static_cast<uint64_t>(n));
       OnData(socket->GetId(), bytes, static_cast<size_t>(n));

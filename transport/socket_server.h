@@ -4,7 +4,7 @@
 // only the process's descriptor limit bounds it). It opens outgoing connections
 // without blocking, listens and accepts, keeps a send queue per socket and
 // writes it out as the socket takes data (at most 5808 bytes per socket per
-// round), reads readable sockets dry in 4096-byte reads, and keeps a
+// round), reads readable sockets dry in reads of up to 64 KiB, and keeps a
 // one-second timer aligned to whole seconds from its origin.
 //
 // Requests arrive as messages on its own queue (ids below; bodies in the
@@ -67,7 +67,9 @@ class CHWLSocketServer : public CHWLMessageThread, public CQueueDrainListener {
   };
   static constexpr int kWaitMilliseconds = 200;
   static constexpr unsigned kIdleMilliseconds = 100;
-  static constexpr size_t kReadSize = 4096;
+  // One read: large enough that a fast stream costs few calls (a read is
+  // one system call, and the stream's throughput is bounded by them).
+  static constexpr size_t kReadSize = 65536;
   static constexpr size_t kSendSize = 5808;
   static constexpr int64_t kTimerPeriod = 1000000;
   static constexpr int kListenBacklog = 10;
@@ -218,5 +220,7 @@ class CHWLSocketServer : public CHWLMessageThread, public CQueueDrainListener {
   // Reused poll array of the wait round, and its results by handle.
   std::vector<struct pollfd> poll_fds_;
   std::vector<short> revents_;
+  // The bytes of one read, kept for the thread's life.
+  std::vector<uint8_t> read_buffer_ = std::vector<uint8_t>(kReadSize);
   bool reading_held_ = false;
 };
