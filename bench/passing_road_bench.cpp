@@ -6,8 +6,10 @@
 // between. Beside it, in the same run, the floor: the same bytes drained
 // from a bare socket by a plain recv loop, and for compressed lists that
 // drain plus zlib's raw inflate of every body. Also: allocations per
-// passing, resident memory per cached passing, the latency from the
-// appliance's send to the callback for single passings at 1 kHz, and a flood
+// passing (caching off and on), resident memory per cached passing, the
+// latency from the appliance's send to the callback for single passings at
+// 1 kHz beside its two floors (the same stream to a bare socket; one thread
+// waking another at that pace), and a flood
 // to a slow application (the library holds the appliance back): its peak
 // memory beside the bound, and its passing rate beside the bare drain and
 // beside what the application's own work allows.
@@ -17,10 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/raw_deflate.h"
@@ -119,7 +124,28 @@ class Road {
     return f;
   }
 
+  // A bare socket to the appliance, its greeting skipped: the floors'
+  // drain; -1 when it cannot be had. The appliance's newest connection.
+  int OpenDrain() {
+    if (drain_ >= 0) return drain_;
+    uint32_t address = 0;
+    platform::ResolveIPv4(host.c_str(), &address);
+    int fd = platform::CreateTcpSocket();
+    if (fd < 0 || !platform::StartConnect(fd, address, kAppliancePort) || !appliance->WaitConnections(2, Millis(5000))) {
+      if (fd >= 0) platform::CloseSocket(fd);
+      return -1;
+    }
+    std::vector<uint8_t> buffer(1 << 16);
+    pollfd p = {fd, POLLIN, 0};
+    while (platform::Poll(&p, 1, 200) == 1 && platform::Receive(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    drain_ = fd;
+    return fd;
+  }
+
  private:
+  int drain_ = -1;
+
   Road() {
     fake::FakeAppliance::Options o;
     o.host = host = fake::UniqueLoopbackHost();
@@ -204,15 +230,8 @@ void DrainFloor(benchmark::State& state, bool compress, uint64_t lists = kLists,
     state.SkipWithError(road.error().c_str());
     return;
   }
-  uint32_t address = 0;
-  platform::ResolveIPv4(road.host.c_str(), &address);
-  int fd = platform::CreateTcpSocket();
-  if (fd < 0 || !platform::StartConnect(fd, address, kAppliancePort)) {
-    state.SkipWithError("no drain connection");
-    return;
-  }
-  // The drain's connection is the newest one of the appliance.
-  if (!road.appliance->WaitConnections(2, Millis(5000))) {
+  int fd = road.OpenDrain();
+  if (fd < 0) {
     state.SkipWithError("no drain connection");
     return;
   }
@@ -221,10 +240,6 @@ void DrainFloor(benchmark::State& state, bool compress, uint64_t lists = kLists,
   std::vector<uint8_t> deflated;
   if (compress) deflated = test_zlib::RawDeflate(body, Z_DEFAULT_COMPRESSION);
   std::vector<uint8_t> buffer(1 << 16), out(body.size());
-  // Skip what the appliance greeted with.
-  pollfd p = {fd, POLLIN, 0};
-  while (platform::Poll(&p, 1, 200) == 1 && platform::Receive(fd, buffer.data(), buffer.size()) > 0) {
-  }
   uint64_t passings = 0;
   for (auto _ : state) {
     size_t frame_size = CRKBuffer::kHeaderSize + (compress ? 4 + deflated.size() : body.size());
@@ -263,7 +278,6 @@ void DrainFloor(benchmark::State& state, bool compress, uint64_t lists = kLists,
     passings += lists * kPerList;
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
   }
-  platform::CloseSocket(fd);
   state.SetItemsProcessed(static_cast<int64_t>(passings));
 }
 
@@ -338,17 +352,27 @@ void BM_PassingRoadCachedMemory(benchmark::State& state) {
     long before = ResidentBytes();
     uint32_t count_before = road.cached->GetDecoderEventData()->GetPassingCount();
     uint64_t target = road.cached_counters.passings + kLists * kPerList;
+    uint64_t allocations_before = AllocationCount();
     auto start = std::chrono::steady_clock::now();
+    uint64_t before_start = AllocationCount();
     int stream = road.appliance->StartStream(frames, kLists, kLibraryConnection);
+    // What describing the hundred frames to the appliance took is the
+    // benchmark's own, not the library's (which is barely at work yet).
+    allocations_before += AllocationCount() - before_start;
     if (stream < 0 || !road.Pump([&] { return road.cached_counters.passings >= target; }, Millis(60000))) {
       state.SkipWithError("passings lost or late");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    uint64_t allocations = AllocationCount() - allocations_before;
     road.appliance->WaitStream(stream, Millis(5000));
     uint32_t cached = road.cached->GetDecoderEventData()->GetPassingCount() - count_before;
     long grown = ResidentBytes() - before;
     state.counters["cached_passings"] = cached;
+    // At most one per cached passing (the passing itself) and one per list.
+    state.counters["allocs_per_cached_passing"] = cached ? static_cast<double>(allocations) / cached : 0;
+    state.counters["allocs_per_list_beyond_passings"] =
+        cached ? (static_cast<double>(allocations) - cached) / static_cast<double>(kLists) : 0;
     state.counters["bytes_per_cached_passing"] = cached ? static_cast<double>(grown) / cached : 0;
   }
 }
@@ -387,6 +411,98 @@ void BM_PassingRoadLatency(benchmark::State& state) {
   }
 }
 
+// The floor of the latency: the same paced stream read from a bare socket,
+// send to the return of the read that completes each frame (the appliance's
+// own send path and loopback, without the library).
+void BM_PassingRoadLatencyFloor(benchmark::State& state) {
+  Road& road = Road::Get();
+  if (!road.ok()) {
+    state.SkipWithError(road.error().c_str());
+    return;
+  }
+  int fd = road.OpenDrain();
+  if (fd < 0) {
+    state.SkipWithError("no drain connection");
+    return;
+  }
+  const uint64_t kCount = 2000;
+  const size_t kStampAt = CRKBuffer::kHeaderSize + 12;
+  std::vector<fake::Frame> frames = {road.ListFrame(0, false, 1)};
+  const size_t frame_size = CRKBuffer::kHeaderSize + road.ListBody(1).size();
+  std::vector<uint8_t> pending, buffer(1 << 16);
+  for (auto _ : state) {
+    std::vector<int64_t> l;
+    l.reserve(kCount);
+    pending.clear();
+    auto start = std::chrono::steady_clock::now();
+    int stream = road.appliance->StartPacedStream(frames, kCount, 1000, kStampAt, 0);
+    while (l.size() < kCount) {
+      pollfd q = {fd, POLLIN, 0};
+      if (platform::Poll(&q, 1, 5000) != 1) break;
+      long n = platform::Receive(fd, buffer.data(), buffer.size());
+      if (n <= 0) break;
+      int64_t now = static_cast<int64_t>(GetMonotonicMicroseconds());
+      pending.insert(pending.end(), buffer.begin(), buffer.begin() + n);
+      size_t at = 0;
+      for (; pending.size() - at >= frame_size; at += frame_size) {
+        int64_t stamp;
+        memcpy(&stamp, pending.data() + at + kStampAt, sizeof(stamp));
+        l.push_back(now - stamp);
+      }
+      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    road.appliance->WaitStream(stream, Millis(5000));
+    if (l.size() < kCount) {
+      state.SkipWithError("paced stream cut short");
+      return;
+    }
+    std::sort(l.begin(), l.end());
+    state.counters["p50_us"] = static_cast<double>(l[l.size() / 2]);
+    state.counters["p99_us"] = static_cast<double>(l[l.size() * 99 / 100]);
+    state.counters["max_us"] = static_cast<double>(l.back());
+  }
+}
+
+// The other floor of the latency: one thread waking another that waits on a
+// condition variable, at the same pace: the crossing every message makes
+// from the stream-service thread to the application's, on this machine.
+void BM_PassingRoadLatencyCrossingFloor(benchmark::State& state) {
+  const int kCount = 2000;
+  for (auto _ : state) {
+    std::mutex mutex;
+    std::condition_variable woken;
+    int64_t stamp = 0;
+    int posts = 0;  // a post the waiter was too late for counts all the same
+    std::vector<int64_t> l;
+    l.reserve(kCount);
+    auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+      for (int seen = 0; seen < kCount;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        woken.wait(lock, [&] { return posts > seen; });
+        seen = posts;
+        l.push_back(static_cast<int64_t>(GetMonotonicMicroseconds()) - stamp);
+      }
+    });
+    for (int i = 0; i < kCount; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * (i + 1)));
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stamp = static_cast<int64_t>(GetMonotonicMicroseconds());
+        ++posts;
+      }
+      woken.notify_one();
+    }
+    waiter.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::sort(l.begin(), l.end());
+    state.counters["p50_us"] = static_cast<double>(l[l.size() / 2]);
+    state.counters["p99_us"] = static_cast<double>(l[l.size() * 99 / 100]);
+    state.counters["max_us"] = static_cast<double>(l.back());
+  }
+}
+
 BENCHMARK(BM_PassingRoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PassingRoadDrainFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PassingRoadCompressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -395,6 +511,8 @@ BENCHMARK(BM_PassingRoadSlowApplication)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_PassingRoadSlowApplicationFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PassingRoadCachedMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PassingRoadLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PassingRoadLatencyFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PassingRoadLatencyCrossingFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 KESTRO_RATIO("BM_PassingRoad/iterations:3/manual_time", "BM_PassingRoadDrainFloor/iterations:3/manual_time");
 KESTRO_RATIO("BM_PassingRoadCompressed/iterations:3/manual_time",
              "BM_PassingRoadDrainInflateFloor/iterations:3/manual_time");
