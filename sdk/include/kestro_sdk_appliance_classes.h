@@ -70,8 +70,8 @@ class CSystemSetup {
     }
   }
   virtual ~CSystemSetup() {}
-  /* The text value of a user-data key into buffer (at most size - 1
-   * characters and a terminator); false when the key is absent. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_systemsetup_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
   virtual const uint8_t* GetThumbnailData() const { return nullptr; }
   virtual uint32_t GetThumbnailDataLength() const { return 0; }
@@ -112,7 +112,11 @@ class CModifySystemSetup {
  public:
   explicit CModifySystemSetup(qbx_systemsetup_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifySystemSetup() {}
+  /* Does nothing on this class (a commit carries no key set here):
+   * vkr_systemsetup_add_userdata sets a key in the library's pending copy. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: vkr_systemsetup_remove_userdata
+   * removes a key from the library's pending copy. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
   virtual void SetThumbnailData(const uint8_t* /*bytes*/, uint32_t /*length*/) {}
 

@@ -254,10 +254,8 @@ class CIOTerminal {
     }
   }
   virtual ~CIOTerminal() {}
-  /* The text value of a user-data key into buffer (at most size - 1
-   * characters and a terminator); false when the key is absent. User data
-   * live in the library's own objects: a copy made by the application has
-   * none. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_ioterminal_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_ioterminal_t* GetRecord() const { return &m_record; }
@@ -297,7 +295,11 @@ class CModifyIOTerminal {
  public:
   explicit CModifyIOTerminal(qbx_ioterminal_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyIOTerminal() {}
+  /* Does nothing on this class (a commit carries no key set here):
+   * vkr_ioterminal_add_userdata sets a key in the library's pending copy. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: vkr_ioterminal_remove_userdata
+   * removes a key from the library's pending copy. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_ioterminal_t* GetModifyHandle() const { return m_handle; }
@@ -349,7 +351,8 @@ class CLoop {
     }
   }
   virtual ~CLoop() {}
-  /* As CIOTerminal::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_loop_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_loop_t* GetRecord() const { return &m_record; }
@@ -403,7 +406,11 @@ class CModifyLoop {
  public:
   explicit CModifyLoop(qbx_loop_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyLoop() {}
+  /* Does nothing on this class (a commit carries no key set here):
+   * vkr_loop_add_userdata sets a key in the library's pending copy. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: vkr_loop_remove_userdata
+   * removes a key from the library's pending copy. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_loop_t* GetModifyHandle() const { return m_handle; }
@@ -471,7 +478,8 @@ class CTransponder {
     }
   }
   virtual ~CTransponder() {}
-  /* As CIOTerminal::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_transponder_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_transponder_t* GetRecord() const { return &m_record; }
@@ -510,7 +518,11 @@ class CModifyTransponder {
  public:
   explicit CModifyTransponder(qbx_transponder_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyTransponder() {}
+  /* Does nothing on this class (a commit carries no key set here):
+   * vkr_transponder_add_userdata sets a key in the library's pending copy. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: vkr_transponder_remove_userdata
+   * removes a key from the library's pending copy. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_transponder_t* GetModifyHandle() const { return m_handle; }
@@ -549,7 +561,8 @@ class CTransponderGroup {
     }
   }
   virtual ~CTransponderGroup() {}
-  /* As CIOTerminal::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_transpondergroup_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_transpondergroup_t* GetRecord() const { return &m_record; }
@@ -572,7 +585,11 @@ class CModifyTransponderGroup {
  public:
   explicit CModifyTransponderGroup(qbx_transpondergroup_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyTransponderGroup() {}
+  /* Does nothing on this class (a commit carries no key set here):
+   * vkr_transpondergroup_add_userdata sets a key in the library's pending copy. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: vkr_transpondergroup_remove_userdata
+   * removes a key from the library's pending copy. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_transpondergroup_t* GetModifyHandle() const { return m_handle; }

@@ -41,8 +41,8 @@ class CEvent {
     }
   }
   virtual ~CEvent() {}
-  /* The text value of a user-data key into buffer (at most size - 1
-   * characters and a terminator); false when the key is absent. */
+  /* Always false on this class: user data live in the library's own
+   * objects, and no export reaches the user data of timing objects. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_event_t* GetRecord() const { return &m_record; }
@@ -69,7 +69,10 @@ class CModifyEvent {
  public:
   explicit CModifyEvent(qbx_event_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyEvent() {}
+  /* Does nothing on this class (a commit carries no key set here): user
+   * data live in the library's own objects, and no export reaches the user data of timing objects. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: no export reaches the user data of timing objects. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   /* The modify handle (NULL for a class made without one). */
@@ -107,7 +110,8 @@ class CRunGroup {
     }
   }
   virtual ~CRunGroup() {}
-  /* As CEvent::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects, and no export reaches the user data of timing objects. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_rungroup_t* GetRecord() const { return &m_record; }
@@ -133,7 +137,10 @@ class CModifyRunGroup {
  public:
   explicit CModifyRunGroup(qbx_rungroup_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyRunGroup() {}
+  /* Does nothing on this class (a commit carries no key set here): user
+   * data live in the library's own objects, and no export reaches the user data of timing objects. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: no export reaches the user data of timing objects. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_rungroup_t* GetRecord() const { return m_handle; }
@@ -212,7 +219,8 @@ class CRun {
     }
   }
   virtual ~CRun() {}
-  /* As CEvent::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects, and no export reaches the user data of timing objects. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_run_t* GetRecord() const { return &m_record; }
@@ -243,7 +251,10 @@ class CModifyRun {
  public:
   explicit CModifyRun(qbx_run_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyRun() {}
+  /* Does nothing on this class (a commit carries no key set here): user
+   * data live in the library's own objects, and no export reaches the user data of timing objects. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: no export reaches the user data of timing objects. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_run_t* GetRecord() const { return m_handle; }
@@ -286,7 +297,8 @@ class CCompetitorGroup {
     }
   }
   virtual ~CCompetitorGroup() {}
-  /* As CEvent::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects, and no export reaches the user data of timing objects. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_competitorgroup_t* GetRecord() const { return &m_record; }
@@ -308,7 +320,10 @@ class CModifyCompetitorGroup {
  public:
   explicit CModifyCompetitorGroup(qbx_competitorgroup_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyCompetitorGroup() {}
+  /* Does nothing on this class (a commit carries no key set here): user
+   * data live in the library's own objects, and no export reaches the user data of timing objects. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: no export reaches the user data of timing objects. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_competitorgroup_t* GetRecord() const { return m_handle; }
@@ -339,7 +354,8 @@ class CCompetitor {
     }
   }
   virtual ~CCompetitor() {}
-  /* As CEvent::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects, and no export reaches the user data of timing objects. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_competitor_t* GetRecord() const { return &m_record; }
@@ -370,7 +386,10 @@ class CModifyCompetitor {
  public:
   explicit CModifyCompetitor(qbx_competitor_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyCompetitor() {}
+  /* Does nothing on this class (a commit carries no key set here): user
+   * data live in the library's own objects, and no export reaches the user data of timing objects. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: no export reaches the user data of timing objects. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_competitor_t* GetRecord() const { return m_handle; }
@@ -424,7 +443,8 @@ class CTimingConfiguration {
     }
   }
   virtual ~CTimingConfiguration() {}
-  /* As CEvent::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects, and no export reaches the user data of timing objects. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const qbx_timingconfiguration_t* GetRecord() const { return &m_record; }
@@ -443,7 +463,10 @@ class CModifyTimingConfiguration {
  public:
   explicit CModifyTimingConfiguration(qbx_timingconfiguration_t* handle = nullptr) : m_handle(handle) {}
   virtual ~CModifyTimingConfiguration() {}
+  /* Does nothing on this class (a commit carries no key set here): user
+   * data live in the library's own objects, and no export reaches the user data of timing objects. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
+  /* Does nothing and returns false on this class: no export reaches the user data of timing objects. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
 
   qbx_timingconfiguration_t* GetRecord() const { return m_handle; }

@@ -53,9 +53,12 @@ template <typename Record>
 class CTrackModify {
  public:
   virtual ~CTrackModify() {}
-  /* Sets a user-data key to a text value in the library's pending copy. */
+  /* Does nothing on this class (a commit carries no key set here): the
+   * kind's vkr_*_add_userdata (vkr_sector_add_userdata, ...) sets a key in
+   * the library's pending copy. */
   virtual void AddUserData(const char* /*key*/, const char* /*value*/) {}
-  /* Removes a user-data key; false when it was absent. */
+  /* Does nothing and returns false on this class: the kind's
+   * vkr_*_remove_userdata removes a key from the library's pending copy. */
   virtual bool RemoveUserData(const char* /*key*/) { return false; }
   Record* GetModifyHandle() const { return m_handle; }
 
@@ -74,8 +77,8 @@ class CSector : public detail::CTrackRecord<qbx_sector_t> {
     detail::TerminateText(m_record.name, sizeof(m_record.name));
     detail::TerminateText(m_record.description, sizeof(m_record.description));
   }
-  /* The text value of a user-data key into buffer (at most size - 1
-   * characters and a terminator); false when the key is absent. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_sector_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   uint32_t GetTrackSolutionId() const { return m_record.tracksolutionid; }
@@ -120,7 +123,8 @@ class CSegment : public detail::CTrackRecord<qbx_segment_t> {
    * the rectangle's top left corner (not map coordinates); false without a
    * bitmask, outside the rectangle or beyond the bytes held. */
   virtual bool BitmaskBitIsSet(uint16_t /*x*/, uint16_t /*y*/) const { return false; }
-  /* As CSector::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_segment_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   int64_t GetLength() const { return m_record.length; }
@@ -161,7 +165,8 @@ class CModifySegment : public detail::CTrackModify<qbx_segment_t> {
 class CSegmentDiagSettings : public detail::CTrackRecord<qbx_segmentdiagsettings_t> {
  public:
   explicit CSegmentDiagSettings(const qbx_segmentdiagsettings_t* record = nullptr) : CTrackRecord(record) {}
-  /* As CSector::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_segmentdiagsettings_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   int64_t GetMinimumDuration() const { return m_record.minimumduration; }
@@ -194,7 +199,8 @@ class CSequence : public detail::CTrackRecord<qbx_sequence_t> {
     detail::TerminateText(m_record.name, sizeof(m_record.name));
     detail::TerminateText(m_record.description, sizeof(m_record.description));
   }
-  /* As CSector::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_sequence_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   uint32_t GetTrackSolutionId() const { return m_record.tracksolutionid; }
@@ -221,7 +227,8 @@ class CModifySequence : public detail::CTrackModify<qbx_sequence_t> {
 class CSequenceSegment : public detail::CTrackRecord<qbx_sequencesegment_t> {
  public:
   explicit CSequenceSegment(const qbx_sequencesegment_t* record = nullptr) : CTrackRecord(record) {}
-  /* As CSector::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_sequencesegment_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   uint32_t GetTrackSolutionId() const { return m_record.tracksolutionid; }
@@ -266,7 +273,8 @@ class CTrackSolution : public detail::CTrackRecord<qbx_tracksolution_t> {
     detail::TerminateText(m_record.name, sizeof(m_record.name));
     detail::TerminateText(m_record.description, sizeof(m_record.description));
   }
-  /* As CSector::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_tracksolution_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   int64_t GetLength() const { return m_record.length; }
@@ -303,7 +311,8 @@ class CTrackSolutionGroup : public detail::CTrackRecord<qbx_tracksolutiongroup_t
     detail::TerminateText(m_record.name, sizeof(m_record.name));
     detail::TerminateText(m_record.description, sizeof(m_record.description));
   }
-  /* As CSector::GetUserData. */
+  /* Always false on this class: user data live in the library's own
+   * objects; vkr_tracksolutiongroup_get_userdata reads a key's text value. */
   virtual bool GetUserData(const char* /*key*/, char* /*buffer*/, uint32_t /*size*/) const { return false; }
 
   const char* GetName() const { return m_record.name; }
