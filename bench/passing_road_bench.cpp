@@ -222,19 +222,24 @@ void RoadToCallback(benchmark::State& state, bool compress) {
   state.counters["allocs_per_passing"] = passings ? static_cast<double>(allocations) / passings : 0;
 }
 
+// The floors' drain socket; -1 (the benchmark skipped, with the reason)
+// without a road or a drain.
+int DrainOrSkip(benchmark::State& state, Road& road) {
+  if (!road.ok()) {
+    state.SkipWithError(road.error().c_str());
+    return -1;
+  }
+  int fd = road.OpenDrain();
+  if (fd < 0) state.SkipWithError("no drain connection");
+  return fd;
+}
+
 // The same stream drained by a plain socket: connect, skip the hello, recv;
 // with work_us, the application's work on every list as its bytes arrive.
 void DrainFloor(benchmark::State& state, bool compress, uint64_t lists = kLists, int64_t work_us = 0) {
   Road& road = Road::Get();
-  if (!road.ok()) {
-    state.SkipWithError(road.error().c_str());
-    return;
-  }
-  int fd = road.OpenDrain();
-  if (fd < 0) {
-    state.SkipWithError("no drain connection");
-    return;
-  }
+  int fd = DrainOrSkip(state, road);
+  if (fd < 0) return;
   std::vector<fake::Frame> frames = {road.ListFrame(0, compress)};
   std::vector<uint8_t> body = road.ListBody(kPerList);
   std::vector<uint8_t> deflated;
@@ -416,15 +421,8 @@ void BM_PassingRoadLatency(benchmark::State& state) {
 // own send path and loopback, without the library).
 void BM_PassingRoadLatencyFloor(benchmark::State& state) {
   Road& road = Road::Get();
-  if (!road.ok()) {
-    state.SkipWithError(road.error().c_str());
-    return;
-  }
-  int fd = road.OpenDrain();
-  if (fd < 0) {
-    state.SkipWithError("no drain connection");
-    return;
-  }
+  int fd = DrainOrSkip(state, road);
+  if (fd < 0) return;
   const uint64_t kCount = 2000;
   const size_t kStampAt = CRKBuffer::kHeaderSize + 12;
   std::vector<fake::Frame> frames = {road.ListFrame(0, false, 1)};
