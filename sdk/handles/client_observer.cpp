@@ -1,6 +1,7 @@
 #include "sdk/handles/client_observer.h"
 
 #include <array>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "foundation/trace.h"
@@ -26,12 +27,27 @@ struct ObjectData {
   uint32_t type = 0;
   uint32_t rows = 0;  // rows naming the code
 };
-constexpr uint32_t kObjectDataCodes = VKR_OBJECTDATA_TRACKSOLUTIONGROUP + 1;
+// One past the highest code a row names: the table's size follows the rows,
+// so a new kind's code is never left out of it.
+template <typename... Ks>
+constexpr uint32_t CodesOf(CKindList<Ks...>) {
+  uint32_t count = 0;
+  ((Ks::kObjectData != kNoObjectData && Ks::kObjectData >= count ? (count = Ks::kObjectData + 1, 0) : 0), ...);
+  return count;
+}
+constexpr uint32_t MaxOf(std::initializer_list<uint32_t> counts) {
+  uint32_t most = 0;
+  for (uint32_t count : counts) most = count > most ? count : most;
+  return most;
+}
+constexpr uint32_t kObjectDataCodes =
+    MaxOf({CodesOf(CAMComm::Requests{}), CodesOf(CBMComm::Requests{}), CodesOf(CDMComm::Requests{}),
+           CodesOf(CTIComm::Requests{}), CodesOf(CTMComm::Requests{})});
 using ObjectDataTable = std::array<ObjectData, kObjectDataCodes>;
 
 template <uint16_t Service, typename... Ks>
 constexpr void AddObjectData(ObjectDataTable& table, CKindList<Ks...>) {
-  ((Ks::kObjectData < kObjectDataCodes
+  ((Ks::kObjectData != kNoObjectData
         ? (table[Ks::kObjectData].service = Service, table[Ks::kObjectData].type = Ks::kDataType,
            ++table[Ks::kObjectData].rows, 0)
         : 0),
