@@ -25,6 +25,7 @@
 #include "support/loopback_peer.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
+#include "transport/message_queue_test_peer.h"
 #include "transport/socket_server_test_peer.h"
 #include "transport/tcp_socket_test_peer.h"
 
@@ -350,7 +351,7 @@ TEST(SocketServer, ReadingWaitsWhileTheOwnersQueueIsOverItsHighWater) {
   bool ok = WaitFor(
       [&] {
         server.Turn();
-        peak = std::max(peak, owner.GetAllocatedBytes());
+        peak = std::max(peak, CHWLMessageQueueTestPeer::GetAllocatedBytes(owner));
         if (server.IsReadingHeld() && held_turns < 3) {
           // Held: another turn reads nothing (and waits its whole round).
           ++held_turns;
