@@ -90,7 +90,6 @@ class CRKBuffer {
     failed_ = false;
   }
   uint32_t GetCapacity() const { return capacity_; }
-  uint32_t GetGrowthStep() const { return growth_step_; }
   bool IsGrowable() const { return growable_; }
   uint16_t GetFlagsWord() const { return HeaderU16(kOffsetFlags); }
   bool IsCompressed() const { return (GetFlagsWord() & kFlagCompressed) != 0; }
@@ -183,6 +182,7 @@ class CRKBuffer {
   void SetLength(uint32_t length) { SetHeaderU32(kOffsetLength, length); }
 
  private:
+  friend class CRKBufferTestPeer;  // buffer_test_peer.h
   CRKBuffer& WriteRaw(const void* bytes, size_t n) {
     if (MakeRoom(n)) {
       memcpy(block_ + kHeaderSize + position_, bytes, n);

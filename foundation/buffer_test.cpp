@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "foundation/buffer_test_peer.h"
 #include "support/raw_deflate.h"
 #include "support/trace_capture.h"
 
@@ -29,7 +30,7 @@ TEST(Buffer, InitialCapacityAndGrowth) {
   EXPECT_EQ(b.GetLength(), 1025u);
   b.WriteBytes(bytes.data(), 65537 - 1025);
   EXPECT_EQ(b.GetCapacity(), 131072u);
-  EXPECT_EQ(b.GetGrowthStep(), 65536u);
+  EXPECT_EQ(CRKBufferTestPeer::GetGrowthStep(b), 65536u);
   EXPECT_EQ(b.GetLength(), 65537u);
   EXPECT_EQ(b.GetTotalLength(), 65537u + 48u);
   EXPECT_FALSE(b.HasFailed());
@@ -51,8 +52,8 @@ TEST(Buffer, GrowthStepNeverWraps) {
     c.WriteUInt8(1);
     ASSERT_FALSE(c.HasFailed());
     EXPECT_GT(c.GetCapacity(), need);
-    EXPECT_GE(c.GetGrowthStep(), previous);
-    previous = c.GetGrowthStep();
+    EXPECT_GE(CRKBufferTestPeer::GetGrowthStep(c), previous);
+    previous = CRKBufferTestPeer::GetGrowthStep(c);
   }
 }
 

@@ -50,11 +50,11 @@ class CRKLogWriter {
 
   void LogV(const char* label, int32_t level, int64_t user_field, const char* format, va_list args);
 
-  int32_t GetLogLevel() const { return level_; }
   void SetLogLevel(int32_t level) { level_ = level; }
   const char* GetProfileText() const { return profile_; }
 
  private:
+  friend class CRKLogWriterTestPeer;  // log_writer_test_peer.h
   int32_t level_;
   char profile_[kProfileSize];
   int64_t profile_start_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/buffer.h"
+#include "foundation/log_writer_test_peer.h"
 #include "foundation/parameters.h"
 #include "foundation/time_text.h"
 #include "support/locale.h"
@@ -27,7 +28,7 @@ class RecordingWriter : public CRKLogWriter {
 
 TEST(LogWriter, FiltersByLevelAndCutsTheMessage) {
   RecordingWriter w;
-  EXPECT_EQ(w.GetLogLevel(), 2);
+  EXPECT_EQ(CRKLogWriterTestPeer::GetLogLevel(w), 2);
   w.Log("lbl", 3, 0, "%s", "too detailed");
   EXPECT_TRUE(w.items.empty());
   for (int level : {0, 1, 2}) w.Log("lbl", level, -5, "level %d", level);

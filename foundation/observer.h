@@ -80,16 +80,10 @@ class CObserverPlaces {
   CObserverPlaces(const CObserverPlaces&) = delete;
   CObserverPlaces& operator=(const CObserverPlaces&) = delete;
 
-  int32_t GetPlaceCount() const { return static_cast<int32_t>(places_.size()); }
   bool Holds(const TObserver* observer) const {
     for (TObserver* place : places_)
       if (place && place == observer) return true;
     return false;
-  }
-  uint32_t GetObserverCount() const {
-    uint32_t n = 0;
-    for (TObserver* place : places_) n += place != nullptr;
-    return n;
   }
 
   // The first empty place; false for null, a duplicate or a full array.
@@ -131,6 +125,7 @@ class CObserverPlaces {
   }
 
  private:
+  friend class CObserverPlacesTestPeer;  // observer_test_peer.h
   std::vector<TObserver*> places_;
 };
 
@@ -148,7 +143,6 @@ class CReportTarget {
   CReportTarget(CObserverPlaces<TObserver>* places, TObserver* owner = nullptr) : owner_(owner), places_(places) {}
 
   TObserver* GetOwner() const { return owner_; }
-  CObserverPlaces<TObserver>* GetPlaces() const { return places_; }
   bool IsEmpty() const { return !owner_ && !places_; }
 
   template <typename... Params, typename... Args>

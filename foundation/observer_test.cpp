@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "foundation/observer_test_peer.h"
+
 namespace {
 
 class Watcher : public CObserverLink<Watcher> {
@@ -46,7 +48,7 @@ TEST(ObserverPlaces, FullArrayRefusesUntilAPlaceIsFreed) {
   EXPECT_FALSE(ticker.Places().Remove(&watchers[5]));
   EXPECT_TRUE(ticker.Places().Add(&watchers[16]));
   EXPECT_FALSE(ticker.Places().Add(&watchers[17]));
-  EXPECT_EQ(ticker.Places().GetObserverCount(), 16u);
+  EXPECT_EQ(CObserverPlacesTestPeer::GetObserverCount(ticker.Places()), 16u);
   // Notifications go in place order: the newcomer sits in the freed place 5.
   std::vector<Watcher*> order;
   ticker.Places().ForEach([&](Watcher* w) { order.push_back(w); });
@@ -72,7 +74,7 @@ TEST(ObserverLink, AttachDetachAndDestruction) {
   }
   // The destructor detached it.
   EXPECT_EQ(ticker.removes, 1);
-  EXPECT_EQ(ticker.Places().GetObserverCount(), 0u);
+  EXPECT_EQ(CObserverPlacesTestPeer::GetObserverCount(ticker.Places()), 0u);
 }
 
 TEST(ObserverLink, SubjectDestructionClearsTheField) {

@@ -216,11 +216,6 @@ void CRKTime::ResetTimeOffsets() {
   WriteStartOffsetsLocked(cache_.local_offset);
 }
 
-int64_t CRKTime::GetLocalOffset() {
-  platform::MutexLock lock(&cache_mutex_);
-  return cache_.local_offset;
-}
-
 void CRKTime::SetLeapSeconds(int64_t when, int64_t before, int64_t after) {
   SharedBlock* block = View();
   if (!block) return;

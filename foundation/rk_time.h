@@ -80,8 +80,6 @@ class CRKTime : public CRKLogWriter {
   // opened (the object then keeps working on its own values).
   bool OpenSharedMemory(bool initialise, uint32_t instance_id);
   void CloseSharedMemory();
-  bool HasSharedMemory() const { return block_.IsOpen(); }
-  const char* GetBlockName() const { return block_name_; }
   // "timememory_%08x" and "timemutex_%08x" of an instance id, into 64 bytes.
   static void FormatBlockName(uint32_t instance_id, char (&name)[kNameSize]);
   static void FormatMutexName(uint32_t instance_id, char (&name)[kNameSize]);
@@ -99,9 +97,6 @@ class CRKTime : public CRKLogWriter {
   // The local offset anew from the system clock, in use as source 0; in the
   // block sources 1 and 2 back to 0 and source 0 to the local offset.
   void ResetTimeOffsets();
-  // The local clock's offset: system UTC on the internal scale less the
-  // monotonic clock, as measured at construction or the last reset.
-  int64_t GetLocalOffset();
 
   // Writes the leap data into the block and the cached fields, then the
   // leap-seconds file; nothing without a block or the mutex.
@@ -119,7 +114,6 @@ class CRKTime : public CRKLogWriter {
   bool ReadLeapFile(const char** reason = nullptr);
   // At most 63 characters; false (path unchanged) for a longer one.
   bool SetLeapFilePath(const char* path);
-  const char* GetLeapFilePath() const { return leap_file_path_; }
 
   // Set before other threads use the object (tests move time with it).
   void SetMonotonicSource(MonotonicSource source);
@@ -132,8 +126,11 @@ class CRKTime : public CRKLogWriter {
   static int64_t ConvertUtcToTime(int64_t utc_time, int64_t when, int64_t before, int64_t after);
 
  private:
+  friend class CRKTimeTestPeer;  // rk_time_test_peer.h
   struct Cache {
     int64_t last_refresh = 0;
+    // The local clock's offset: system UTC on the internal scale less the
+    // monotonic clock, as measured at construction or the last reset.
     int64_t local_offset = 0;
     bool synchronised = false;
     int64_t offset_in_use = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/rk_time.h"
+#include "foundation/rk_time_test_peer.h"
 #include "platform/shared_memory.h"
 
 namespace {
@@ -48,10 +49,10 @@ class RKTimeLeapFile : public ::testing::Test {
 
 TEST_F(RKTimeLeapFile, WithoutAPathNothingIsWritten) {
   TestTime time;
-  EXPECT_STREQ(time.GetLeapFilePath(), "");
+  EXPECT_STREQ(CRKTimeTestPeer::GetLeapFilePath(time), "");
   EXPECT_FALSE(time.WriteLeapFile());
   EXPECT_FALSE(time.SetLeapFilePath(std::string(64, 'p').c_str()));
-  EXPECT_STREQ(time.GetLeapFilePath(), "");
+  EXPECT_STREQ(CRKTimeTestPeer::GetLeapFilePath(time), "");
   const char* reason = nullptr;
   EXPECT_FALSE(time.ReadLeapFile(&reason));
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "foundation/monotonic_clock.h"
+#include "foundation/rk_time_test_peer.h"
 #include "foundation/time_text.h"
 #include "platform/shared_memory.h"
 #include "support/trace_capture.h"
@@ -110,8 +111,8 @@ TEST(RKTime, NamesCarryTheInstanceIdInEightLowerCaseDigits) {
 
 TEST(RKTime, WithoutABlockItWorksOnItsLocalOffset) {
   TestTime time;
-  EXPECT_FALSE(time.HasSharedMemory());
-  EXPECT_EQ(time.GetTimeOffset(0), time.GetLocalOffset());
+  EXPECT_FALSE(CRKTimeTestPeer::HasSharedMemory(time));
+  EXPECT_EQ(time.GetTimeOffset(0), CRKTimeTestPeer::GetLocalOffset(time));
   EXPECT_EQ(time.GetTimeOffset(1), 0);
   EXPECT_EQ(time.GetTimeOffset(7), 0);
   time.SetTimeOffset(true, 42, 1);
@@ -122,7 +123,7 @@ TEST(RKTime, WithoutABlockItWorksOnItsLocalOffset) {
   // Internal time is the monotonic clock plus the local offset, and UTC is
   // the system clock's.
   int64_t mono = static_cast<int64_t>(GetMonotonicMicroseconds());
-  EXPECT_NEAR(static_cast<double>(time.GetTime() - mono - time.GetLocalOffset()), 0.0, 1e6);
+  EXPECT_NEAR(static_cast<double>(time.GetTime() - mono - CRKTimeTestPeer::GetLocalOffset(time)), 0.0, 1e6);
   EXPECT_NEAR(static_cast<double>(time.GetUtcTime() - GetSystemUtcTime()), 0.0, 1e6);
 }
 
@@ -130,11 +131,11 @@ TEST_F(RKTimeShared, InitialisingPutsTheLocalClockInUseAndWritesTheTraceLine) {
   TraceCapture trace;
   TestTime time;
   ASSERT_TRUE(time.OpenSharedMemory(true, id_));
-  EXPECT_STREQ(time.GetBlockName(), block_name_);
+  EXPECT_STREQ(CRKTimeTestPeer::GetBlockName(time), block_name_);
   CRKTime::SharedBlock block = ReadBlock();
   EXPECT_EQ(block.source, 0u);
   EXPECT_EQ(block.synchronised, 0u);
-  EXPECT_EQ(block.offsets[0], time.GetLocalOffset());
+  EXPECT_EQ(block.offsets[0], CRKTimeTestPeer::GetLocalOffset(time));
   EXPECT_EQ(block.offsets[1], 0);
   EXPECT_EQ(block.offsets[2], 0);
   EXPECT_EQ(block.leap_when, W);
@@ -149,7 +150,7 @@ TEST_F(RKTimeShared, InitialisingPutsTheLocalClockInUseAndWritesTheTraceLine) {
 TEST_F(RKTimeShared, SourceRulesDecideWhichOffsetIsInUse) {
   TestTime time;
   ASSERT_TRUE(time.OpenSharedMemory(true, id_));
-  const int64_t local = time.GetLocalOffset();
+  const int64_t local = CRKTimeTestPeer::GetLocalOffset(time);
   struct Step {
     bool synchronised;
     int64_t offset;
@@ -192,7 +193,7 @@ TEST_F(RKTimeShared, ReadersRefreshAtMostEveryTenSeconds) {
   reader.Refresh();  // first read: more than 10 s since "0"
   writer.SetTimeOffset(true, 1234, 1);
   g_now = start + 10 * kSecond;
-  EXPECT_EQ(reader.GetTime(), g_now + writer.GetLocalOffset()) << "not yet refreshed";
+  EXPECT_EQ(reader.GetTime(), g_now + CRKTimeTestPeer::GetLocalOffset(writer)) << "not yet refreshed";
   EXPECT_FALSE(reader.IsTimeSynced());
   g_now = start + 10 * kSecond + 1;
   EXPECT_EQ(reader.GetTime(), g_now + 1234);
@@ -246,11 +247,11 @@ TEST_F(RKTimeShared, ResetPutsTheLocalClockBackInUse) {
   CRKTime::SharedBlock block = ReadBlock();
   EXPECT_EQ(block.source, 0u);
   EXPECT_EQ(block.synchronised, 0u);
-  EXPECT_EQ(block.offsets[0], time.GetLocalOffset());
+  EXPECT_EQ(block.offsets[0], CRKTimeTestPeer::GetLocalOffset(time));
   EXPECT_EQ(block.offsets[1], 0);
   EXPECT_EQ(block.offsets[2], 0);
   EXPECT_EQ(time.GetTimeSource(), 0u);
-  EXPECT_EQ(time.GetTime(), g_now + time.GetLocalOffset());
+  EXPECT_EQ(time.GetTime(), g_now + CRKTimeTestPeer::GetLocalOffset(time));
 }
 
 // Start-up and reset write all three offsets under one hold of the mutex: a

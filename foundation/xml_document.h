@@ -88,18 +88,14 @@ class CXmlDocument {
   bool ReserveElements(int32_t count = 0);
   static std::string GetResultText(const std::string& result);
 
-  const std::string& GetDocumentText() const { return text_; }
   const std::string& GetResult() const { return result_; }
-  uint32_t GetDocumentFlags() const { return flags_; }
   // Sets the flags a caller may set (not the streamed-mode bits).
   void SetDocumentFlags(uint32_t flags);
   // A copy of an element record, for inspection; false for an index not in
   // use.
   bool GetElementRecord(int32_t index, XmlElementRecord* record) const;
   int32_t GetParentIndex() const { return parent_; }
-  int32_t GetMainIndex() const { return main_; }
   int32_t GetChildIndex() const { return child_; }
-  int GetNodeType() const { return node_type_; }
 
   // ---- text encodings, entities and base64
   static int GetCodePage(const char* name);
@@ -133,7 +129,6 @@ class CXmlDocument {
   void ResetMainPosition();
   int FindNode(int mask = 0);
   std::string GetName() const;
-  std::string GetChildName() const;
   std::string GetText();
   std::string GetChildText() const;
   std::string GetAttribute(const char* name) const;
@@ -188,6 +183,7 @@ class CXmlDocument {
 
  private:
   friend class CXmlFileState;
+  friend class CXmlDocumentTestPeer;  // xml_document_test_peer.h
   struct Path;
   struct PathStep;
   struct Placement;

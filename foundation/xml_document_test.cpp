@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/xml_document_test_peer.h"
 #include "support/ansi_code_page.h"
 #include "support/run_command.h"
 #include "support/xml_check.h"
@@ -277,7 +278,7 @@ TEST(XmlParse, CopyAndReserve) {
   a.SavePosition("here");
   CXmlDocument b;
   b = a;
-  EXPECT_EQ(b.GetDocumentText(), a.GetDocumentText());
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(b), CXmlDocumentTestPeer::GetDocumentText(a));
   EXPECT_EQ(b.GetElementCount(), 3);
   EXPECT_EQ(CompareWithFreshParse(b), "");
   b.ResetPosition();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_document_test_peer.h"
 #include "support/run_command.h"
 #include "support/xml_check.h"
 
@@ -15,26 +16,26 @@ bool XmllintAccepts(const std::string& text) {
 // After a well-formed edit: the index is what a fresh parse builds, and
 // xmllint takes the text.
 void ExpectSound(const CXmlDocument& doc) {
-  EXPECT_EQ(CompareWithFreshParse(doc), "") << doc.GetDocumentText();
-  EXPECT_TRUE(XmllintAccepts(doc.GetDocumentText())) << doc.GetDocumentText();
+  EXPECT_EQ(CompareWithFreshParse(doc), "") << CXmlDocumentTestPeer::GetDocumentText(doc);
+  EXPECT_TRUE(XmllintAccepts(CXmlDocumentTestPeer::GetDocumentText(doc))) << CXmlDocumentTestPeer::GetDocumentText(doc);
 }
 
 TEST(XmlEditing, AddElement) {
   CXmlDocument doc("<a/>");
   doc.FindElement();
   ASSERT_TRUE(doc.AddChildElement("b"));
-  EXPECT_EQ(doc.GetDocumentText(), "<a>\r\n<b/>\r\n</a>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<a>\r\n<b/>\r\n</a>");
   ExpectSound(doc);
   CXmlDocument flat("<a/>");
   flat.FindElement();
   ASSERT_TRUE(flat.AddElement("b", "", CXmlDocument::kEditChild | CXmlDocument::kEditNoLineBreaks));
-  EXPECT_EQ(flat.GetDocumentText(), "<a><b/></a>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(flat), "<a><b/></a>");
   ExpectSound(flat);
 
   CXmlDocument two;
   ASSERT_TRUE(two.AddElement("a"));
   ASSERT_TRUE(two.AddElement("b"));
-  EXPECT_EQ(two.GetDocumentText(), "<a/>\r\n<b/>\r\n");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(two), "<a/>\r\n<b/>\r\n");
   EXPECT_EQ(CompareWithFreshParse(two), "");
 
   CXmlDocument doc2("<r/>");
@@ -46,12 +47,12 @@ TEST(XmlEditing, AddElement) {
   EXPECT_FALSE(doc2.AddElement("v", "text", CXmlDocument::kEditUnended));
   ASSERT_TRUE(doc2.AddElement("t", "1 < 2 & \"q\""));
   ASSERT_TRUE(doc2.AddElement("c", "x]]>y", CXmlDocument::kEditCdata));
-  EXPECT_EQ(doc2.GetDocumentText(),
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc2),
             "<r>\r\n<b />\r\n<u>\r\n<t>1 &lt; 2 &amp; \"q\"</t>\r\n"
             "<c><![CDATA[x]]]]><![CDATA[>y]]></c>\r\n</r>");
   doc2.ResetMainPosition();
   ASSERT_TRUE(doc2.AddElement("first", 7, CXmlDocument::kEditAtStart));
-  EXPECT_EQ(doc2.GetDocumentText().substr(0, 20), "<r><first>7</first>\r");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc2).substr(0, 20), "<r><first>7</first>\r");
   EXPECT_EQ(CompareWithFreshParse(doc2), "");
   doc2.ResetMainPosition();
   ASSERT_TRUE(doc2.FindElement("t"));
@@ -65,28 +66,28 @@ TEST(XmlEditing, AddElement) {
   ASSERT_TRUE(doc2.FindElement("u"));
   ASSERT_TRUE(doc2.AddChildElement("in"));
   EXPECT_EQ(CompareWithFreshParse(doc2), "");
-  EXPECT_NE(doc2.GetDocumentText().find("<u>\r\n<in/>\r\n</u>"), std::string::npos);
+  EXPECT_NE(CXmlDocumentTestPeer::GetDocumentText(doc2).find("<u>\r\n<in/>\r\n</u>"), std::string::npos);
   // Refusals: bad names, child adds without main.
   EXPECT_FALSE(doc2.AddElement("a b"));
   EXPECT_FALSE(doc2.AddElement("1a"));
   EXPECT_FALSE(doc2.AddElement(""));
   CXmlDocument fresh;
   EXPECT_FALSE(fresh.AddChildElement("x"));
-  EXPECT_EQ(doc2.GetDocumentFlags() & CXmlDocument::kFlagModified, CXmlDocument::kFlagModified);
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentFlags(doc2) & CXmlDocument::kFlagModified, CXmlDocument::kFlagModified);
 }
 
 TEST(XmlEditing, Attributes) {
   CXmlDocument doc("<a x='1'/>");
   doc.FindElement();
   ASSERT_TRUE(doc.SetAttribute("y", 2));
-  EXPECT_EQ(doc.GetDocumentText(), "<a x='1' y=\"2\"/>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<a x='1' y=\"2\"/>");
   ASSERT_TRUE(doc.SetAttribute("x", "2"));
-  EXPECT_EQ(doc.GetDocumentText(), "<a x=\"2\" y=\"2\"/>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<a x=\"2\" y=\"2\"/>");
   ASSERT_TRUE(doc.SetAttribute("z", "<'&\">"));
   EXPECT_EQ(doc.GetAttribute("z"), "<'&\">");
   ExpectSound(doc);
   ASSERT_TRUE(doc.RemoveAttribute("x"));
-  EXPECT_EQ(doc.GetDocumentText(), "<a y=\"2\" z=\"&lt;&apos;&amp;&quot;&gt;\"/>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<a y=\"2\" z=\"&lt;&apos;&amp;&quot;&gt;\"/>");
   EXPECT_FALSE(doc.RemoveAttribute("x"));
   ExpectSound(doc);
   // Before the white space that ends the tag; a value for a bare name.
@@ -94,19 +95,19 @@ TEST(XmlEditing, Attributes) {
   spaced.FindElement();
   ASSERT_TRUE(spaced.SetAttribute("d", "4"));
   ASSERT_TRUE(spaced.SetAttribute("b", "2"));
-  EXPECT_EQ(spaced.GetDocumentText(), "<a b=\"2\" c='1' d=\"4\" >t</a>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(spaced), "<a b=\"2\" c='1' d=\"4\" >t</a>");
   EXPECT_EQ(CompareWithFreshParse(spaced), "");
   // An unquoted value with a slash becomes quoted.
   CXmlDocument unquoted("<r><a b=c/></r>");
   unquoted.FindElement("/r/a");
   ASSERT_TRUE(unquoted.SetAttribute("b", "d"));
-  EXPECT_EQ(unquoted.GetDocumentText(), "<r><a b=\"d\"></r>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(unquoted), "<r><a b=\"d\"></r>");
   EXPECT_EQ(CompareWithFreshParse(unquoted), "");
   // On a processing instruction.
   CXmlDocument pi("<?xml version='1.0'?><a/>");
   pi.FindNode(CXmlDocument::kNodeProcessingInstruction);
   ASSERT_TRUE(pi.SetAttribute("encoding", "UTF-8"));
-  EXPECT_EQ(pi.GetDocumentText(), "<?xml version='1.0' encoding=\"UTF-8\"?><a/>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(pi), "<?xml version='1.0' encoding=\"UTF-8\"?><a/>");
   EXPECT_EQ(CompareWithFreshParse(pi), "");
   EXPECT_FALSE(doc.SetAttribute("bad name", "1"));
   EXPECT_FALSE(doc.SetAttribute("q>", "1"));
@@ -116,7 +117,7 @@ TEST(XmlEditing, Attributes) {
   ASSERT_TRUE(kids.SetChildAttribute("n", 5));
   EXPECT_EQ(kids.GetChildAttribute("n"), "5");
   ASSERT_TRUE(kids.RemoveChildAttribute("n"));
-  EXPECT_EQ(kids.GetDocumentText(), "<r><c/></r>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(kids), "<r><c/></r>");
   ExpectSound(kids);
 }
 
@@ -130,7 +131,8 @@ TEST(XmlEditing, SetText) {
   EXPECT_FALSE(doc.SetText("no"));  // it has child elements
   doc.FindElement("u");
   ASSERT_TRUE(doc.SetText("ended", 0));
-  EXPECT_EQ(doc.GetDocumentText(), "<r><a>x</a><b>new &amp; improved</b><c><d/></c><u>ended</u></r>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc),
+            "<r><a>x</a><b>new &amp; improved</b><c><d/></c><u>ended</u></r>");
   ExpectSound(doc);
   doc.ResetPosition();
   doc.FindElement("/r/a");
@@ -149,8 +151,8 @@ TEST(XmlEditing, Remove) {
   CXmlDocument doc("<a>\r\n<b/>\r\n</a>");
   doc.FindElement("/a/b");
   ASSERT_TRUE(doc.RemoveElement());
-  EXPECT_EQ(doc.GetDocumentText(), "<a>\r\n</a>");
-  EXPECT_EQ(doc.GetMainIndex(), 0);
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<a>\r\n</a>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetMainIndex(doc), 0);
   ExpectSound(doc);
   CXmlDocument deep("<r><x><y><z/></y></x><k/></r>");
   deep.FindElement("/r/x");
@@ -176,12 +178,12 @@ TEST(XmlEditing, Remove) {
   nodes.EnterElement();
   ASSERT_EQ(nodes.FindNode(CXmlDocument::kNodeLoneEndTag), CXmlDocument::kNodeLoneEndTag);
   ASSERT_TRUE(nodes.RemoveNode());
-  EXPECT_EQ(nodes.GetNodeType(), CXmlDocument::kNodeComment);
+  EXPECT_EQ(CXmlDocumentTestPeer::GetNodeType(nodes), CXmlDocument::kNodeComment);
   ASSERT_TRUE(nodes.RemoveNode());
-  EXPECT_EQ(nodes.GetNodeType(), CXmlDocument::kNodeElement);
+  EXPECT_EQ(CXmlDocumentTestPeer::GetNodeType(nodes), CXmlDocument::kNodeElement);
   EXPECT_EQ(nodes.GetName(), "a");
   ASSERT_TRUE(nodes.RemoveNode());
-  EXPECT_EQ(nodes.GetDocumentText(), "<r></r>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(nodes), "<r></r>");
   EXPECT_EQ(CompareWithFreshParse(nodes), "");
   XmlElementRecord r;
   nodes.GetElementRecord(1, &r);
@@ -189,7 +191,7 @@ TEST(XmlEditing, Remove) {
   CXmlDocument kids("<r><c/><d/></r>");
   kids.FindChildElement("d");
   ASSERT_TRUE(kids.RemoveChildElement());
-  EXPECT_EQ(kids.GetChildName(), "c");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetChildName(kids), "c");
   ExpectSound(kids);
 }
 
@@ -198,7 +200,7 @@ TEST(XmlEditing, AddNodeAndMarkup) {
   ASSERT_TRUE(doc.AddNode(CXmlDocument::kNodeProcessingInstruction, "xml version=\"1.0\""));
   ASSERT_TRUE(doc.AddElement("r"));
   ASSERT_TRUE(doc.AddNode(CXmlDocument::kNodeComment, "after"));
-  EXPECT_EQ(doc.GetDocumentText(), "<?xml version=\"1.0\"?>\r\n<r/>\r\n<!--after-->\r\n");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<?xml version=\"1.0\"?>\r\n<r/>\r\n<!--after-->\r\n");
   ExpectSound(doc);
   // Texts that would end their node early are refused, as is a CDATA
   // text holding "]]>".
@@ -226,7 +228,7 @@ TEST(XmlEditing, AddNodeAndMarkup) {
   EXPECT_EQ(markup.GetName(), "z");
   EXPECT_FALSE(markup.AddMarkup("plain text"));
   EXPECT_EQ(CompareWithFreshParse(markup), "");
-  EXPECT_TRUE(XmllintAccepts(markup.GetDocumentText()));
+  EXPECT_TRUE(XmllintAccepts(CXmlDocumentTestPeer::GetDocumentText(markup)));
   markup.ResetPosition();
   ASSERT_TRUE(markup.FindElement("/r/z/w"));
   EXPECT_EQ(markup.GetText(), "t");
@@ -241,7 +243,7 @@ TEST(XmlEditing, InnerMarkupAndPaths) {
   ASSERT_TRUE(doc.SetInnerMarkup("<x>1</x><y/>"));
   // The released children's saved positions are forgotten.
   EXPECT_FALSE(doc.RestorePosition("c"));
-  EXPECT_EQ(doc.GetDocumentText(), "<r><a><x>1</x><y/></a><n/></r>");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "<r><a><x>1</x><y/></a><n/></r>");
   ExpectSound(doc);
   doc.ResetPosition();
   doc.FindElement("/r/n");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_document_test_peer.h"
 #include "support/ansi_code_page.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -71,7 +72,7 @@ TEST(XmlFile, EveryMarkAndDeclaredEncodingReadsBack) {
     CXmlDocument doc;
     doc.SetDocumentFlags(c.flags);
     EXPECT_TRUE(doc.LoadFile(path.c_str()));
-    EXPECT_EQ(doc.GetDocumentText(), text);
+    EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), text);
     EXPECT_TRUE(doc.SaveFile(path.c_str()));
     EXPECT_TRUE(CXmlDocument::ReadTextFile(path.c_str(), &back));
     EXPECT_EQ(back, text);
@@ -173,7 +174,7 @@ TEST(XmlFile, StreamedReading) {
   EXPECT_TRUE(doc.LeaveElement());
   EXPECT_TRUE(doc.CloseFile());
   EXPECT_EQ(doc.GetResult().find("truncation_error"), std::string::npos);
-  EXPECT_EQ(doc.GetDocumentText(), "");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetDocumentText(doc), "");
 
   // Anywhere paths and markup.
   ASSERT_TRUE(doc.OpenFile(path.c_str(), CXmlDocument::kFlagReadFile));
@@ -215,7 +216,7 @@ TEST(XmlFile, StreamedWritingMatchesTheDocument) {
   ASSERT_TRUE(stream.CloseFile());
   std::string back;
   ASSERT_TRUE(CXmlDocument::ReadTextFile(path.c_str(), &back));
-  EXPECT_EQ(back, whole.GetDocumentText());
+  EXPECT_EQ(back, CXmlDocumentTestPeer::GetDocumentText(whole));
   EXPECT_EQ(RunCommand("xmllint --noout " + path).status, 0);
   // Big-endian UTF-16 with its mark.
   ASSERT_TRUE(stream.OpenFile(path.c_str(), CXmlDocument::kFlagWriteFile | CXmlDocument::kFlagUtf16Be));

@@ -422,11 +422,6 @@ std::string CXmlDocument::GetName() const {
   return TagName(main_);
 }
 
-std::string CXmlDocument::GetChildName() const {
-  if (Streaming()) return std::string();
-  return TagName(child_);
-}
-
 std::string CXmlDocument::NodeText(int type, size_t offset, size_t length) const {
   if (offset + length > text_.size()) return std::string();
   auto between = [&](size_t open, size_t close) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_document_test_peer.h"
 #include "support/run_command.h"
 
 namespace {
@@ -106,11 +107,11 @@ TEST(XmlNavigation, PathsAndCursor) {
   doc.ResetPosition();
   EXPECT_TRUE(doc.FindChildElement("b"));  // main moves to r first
   EXPECT_EQ(doc.GetName(), "r");
-  EXPECT_EQ(doc.GetChildName(), "b");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetChildName(doc), "b");
   EXPECT_TRUE(doc.FindChildElement());
-  EXPECT_EQ(doc.GetChildName(), "c");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetChildName(doc), "c");
   EXPECT_TRUE(doc.FindPreviousChildElement());
-  EXPECT_EQ(doc.GetChildName(), "b");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetChildName(doc), "b");
   EXPECT_FALSE(doc.FindPreviousChildElement());
   EXPECT_TRUE(doc.EnterElement());
   EXPECT_EQ(doc.GetName(), "b");
@@ -120,7 +121,7 @@ TEST(XmlNavigation, PathsAndCursor) {
   EXPECT_EQ(doc.GetElementPath(), "/r/b");
   ASSERT_TRUE(doc.LeaveElement());
   EXPECT_EQ(doc.GetName(), "r");
-  EXPECT_EQ(doc.GetChildName(), "b");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetChildName(doc), "b");
   EXPECT_FALSE(doc.LeaveElement());
   doc.ResetMainPosition();
   EXPECT_TRUE(doc.FindPreviousElement());
@@ -186,7 +187,7 @@ TEST(XmlNavigation, NodesTextAndMarkup) {
     EXPECT_EQ(doc.GetText(), s.text);
   }
   EXPECT_EQ(doc.FindNode(), 0);
-  EXPECT_EQ(doc.GetNodeType(), CXmlDocument::kNodeWhiteSpace);  // a failed walk leaves the cursor
+  EXPECT_EQ(CXmlDocumentTestPeer::GetNodeType(doc), CXmlDocument::kNodeWhiteSpace);  // a failed walk leaves the cursor
   doc.ResetPosition();
   doc.FindElement("//e");
   EXPECT_EQ(doc.GetElementMarkup(), "<e>f</e>\r\n");
@@ -211,12 +212,12 @@ TEST(XmlNavigation, SavedPositions) {
   EXPECT_TRUE(doc.SavePosition("none", 1));
   EXPECT_TRUE(doc.RestorePosition("child", 2));
   EXPECT_EQ(doc.GetName(), "a");
-  EXPECT_EQ(doc.GetChildName(), "b");
+  EXPECT_EQ(CXmlDocumentTestPeer::GetChildName(doc), "b");
   EXPECT_EQ(doc.GetParentElementPath(), "/r");
   EXPECT_FALSE(doc.RestorePosition("child", 0));
   EXPECT_FALSE(doc.RestorePosition("child", 3));
   EXPECT_TRUE(doc.RestorePosition("none", 1));
-  EXPECT_EQ(doc.GetMainIndex(), 0);
+  EXPECT_EQ(CXmlDocumentTestPeer::GetMainIndex(doc), 0);
   // Map sizes: a map exists already, 0 buckets, and maps beyond the bound
   // are refused.
   EXPECT_FALSE(doc.SetPositionMapSize(11, 2));

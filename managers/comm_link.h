@@ -122,7 +122,6 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
   uint32_t GetManagerWord() const { return manager_word_; }
   uint16_t GetService() const { return row_.service; }
   uint32_t GetVersion() const { return row_.version; }
-  const CObserverPlaces<TObserver>& GetPlaces() const { return places_; }
 
  protected:
   CCommLink(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places,
@@ -197,6 +196,7 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
   }
 
  private:
+  friend class CCommLinkTestPeer;  // comm_link_test_peer.h
   // The body of the manager's announcement (a text, then a u32), read
   // before anything is reset: false (and dropped with the line) when it is
   // short. On success the name, the word and the address are the new ones.

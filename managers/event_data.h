@@ -168,7 +168,6 @@ class CEventData : public CObserverSubject<TObserver> {
   uint32_t GetUserLevel() const { return user_level_; }
   void SetUserLevel(uint32_t level) { user_level_ = level; }
   CBaseMessageQueue* GetSender() const { return sender_; }
-  const CObserverPlaces<TObserver>& GetPlaces() const { return places_; }
 
  protected:
   CEventData(uint32_t event_data_id, CBaseMessageQueue* sender, int32_t observer_places)

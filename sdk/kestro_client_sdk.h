@@ -76,7 +76,6 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   // The handles bracket each call of an application callback with these.
   void EnterNotification() { ++notifying_; }
   void LeaveNotification() { --notifying_; }
-  const char* GetApplicationName() const { return name_; }
   void* GetContext() const { return context_; }
 
   void SetMessageQueueCallback(qbx_notify_messagequeue_t callback) {
@@ -139,6 +138,7 @@ class CKestroClientSDK : public CHWLMessageQueue, public CPFUStreamLayer, public
   void OnServiceLost(const CAvailableService& service) override;
 
  private:
+  friend class CKestroClientSDKTestPeer;  // kestro_client_sdk_test_peer.h
   char name_[kNameSize];
   void* context_;
   // Set while the pump handles messages: every notification runs with it.

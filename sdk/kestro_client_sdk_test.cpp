@@ -11,6 +11,7 @@
 #include "foundation/package.h"
 #include "foundation/trace.h"
 #include "sdk/handles/library.h"
+#include "sdk/kestro_client_sdk_test_peer.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
 
@@ -38,13 +39,13 @@ class ScriptedInstance : public CKestroClientSDK {
 
 TEST(LibraryInstance, NameField) {
   CKestroClientSDK a("timing-app", nullptr);
-  EXPECT_STREQ(a.GetApplicationName(), "timing-app");
+  EXPECT_STREQ(CKestroClientSDKTestPeer::GetApplicationName(a), "timing-app");
   std::string long_name(64, 'n');
   CKestroClientSDK b(long_name.c_str(), nullptr);
-  EXPECT_STREQ(b.GetApplicationName(), "");
+  EXPECT_STREQ(CKestroClientSDKTestPeer::GetApplicationName(b), "");
   std::string fits(63, 'n');
   CKestroClientSDK c(fits.c_str(), nullptr);
-  EXPECT_EQ(std::string(c.GetApplicationName()), fits);
+  EXPECT_EQ(std::string(CKestroClientSDKTestPeer::GetApplicationName(c)), fits);
 }
 
 TEST(LibraryInstance, UnknownNotificationWritesTheNotImplementedLine) {

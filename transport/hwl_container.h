@@ -202,7 +202,6 @@ class CHWLContainer {
   const char* GetName() const { return type_name_; }
   uint32_t GetCaching() const { return caching_; }
   bool GetKeepIdMap() const { return keep_id_map_; }
-  uint32_t GetOption() const { return option_; }
   uint32_t GetBaseId() const { return base_id_; }
   uint32_t GetVersion() const { return version_; }
   uint16_t GetManager() const { return manager_; }
@@ -444,6 +443,7 @@ class CHWLContainer {
   }
 
  private:
+  friend class CHWLContainerTestPeer;  // hwl_container_test_peer.h
   // Every entry takes at least its prefix: a count the bytes left cannot
   // hold is refused before anything is allocated or looped over.
   static bool FitsBody(CMessage& message, uint32_t count) {

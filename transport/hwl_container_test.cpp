@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transport/container_test_item.h"
+#include "transport/hwl_container_test_peer.h"
 #include "support/recording_sender.h"
 #include "support/trace_capture.h"
 
@@ -56,7 +57,7 @@ TEST(HWLContainer, StartsWithTheDefaults) {
   EXPECT_FALSE(c.IsAvailable());
   EXPECT_TRUE(c.GetKeepIdMap());
   EXPECT_EQ(c.GetCaching(), 0xFFFFFFFFu);
-  EXPECT_EQ(c.GetOption(), 0xFFFFFFFFu);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(c), 0xFFFFFFFFu);
   EXPECT_EQ(c.GetAddress(), 0xFFFFFFFFu);
   EXPECT_EQ(c.GetManager(), 0);
   EXPECT_EQ(c.GetSender(), nullptr);

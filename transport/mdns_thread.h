@@ -97,7 +97,6 @@ class CMDNSThread : public CHWLMessageThread {
   // upper-case hexadecimal digits + ")", at most 63 characters; the
   // registration parameters := a copy. Before Start.
   void SetRegistration(const char* name, int64_t id, const CParameters& parameters);
-  const std::string& GetRegistrationName() const { return registration_name_; }
 
   // The DNS-SD constant's name of an error code, or its decimal text (in a
   // buffer of the thread: discovery thread only).
@@ -125,6 +124,7 @@ class CMDNSThread : public CHWLMessageThread {
   void ProcessSockets();
 
  private:
+  friend class CMDNSThreadTestPeer;  // mdns_thread_test_peer.h
   void HandleBrowse(CMessage& message);
   void HandleRegister(CMessage& message);
   void HandleUpdateRegistration(CMessage& message);

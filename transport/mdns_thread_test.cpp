@@ -16,6 +16,7 @@
 #include "support/fake_dnssd.h"
 #include "support/trace_capture.h"
 #include "transport/mdns_layer.h"
+#include "transport/mdns_thread_test_peer.h"
 
 namespace {
 
@@ -564,13 +565,13 @@ TEST_F(MDNSThreadThreaded, UnknownRequestsWriteTheNotImplementedLine) {
 
 TEST_F(MDNSThreadThreaded, RegistrationRegistersUpdatesAndUnregisters) {
   // The thread was started without a registration: its name is the default.
-  EXPECT_EQ(thread_->GetRegistrationName(), "Uninitialized");
+  EXPECT_EQ(CMDNSThreadTestPeer::GetRegistrationName(*thread_), "Uninitialized");
   thread_.reset();
   thread_ = std::make_unique<CMDNSThread>(&owner_, 7, kBase, &fake_);
   CParameters own("registration");
   own.SetString("a", "1");
   thread_->SetRegistration("Timing", 0x0000123456789ABCll, own);
-  EXPECT_EQ(thread_->GetRegistrationName(), "Timing (123456789ABC)");
+  EXPECT_EQ(CMDNSThreadTestPeer::GetRegistrationName(*thread_), "Timing (123456789ABC)");
   ASSERT_TRUE(thread_->Start());
 
   CParameters request;
@@ -679,9 +680,9 @@ TEST(MDNSThread, ErrorNames) {
 TEST(MDNSThread, RegistrationNameIsCutTo63Characters) {
   CMDNSThread thread(nullptr, 0, 512);
   thread.SetRegistration(std::string(70, 'n').c_str(), -1, CParameters());
-  EXPECT_EQ(thread.GetRegistrationName(), std::string(63, 'n'));
+  EXPECT_EQ(CMDNSThreadTestPeer::GetRegistrationName(thread), std::string(63, 'n'));
   thread.SetRegistration("", 0, CParameters());
-  EXPECT_EQ(thread.GetRegistrationName(), " (000000000000)");
+  EXPECT_EQ(CMDNSThreadTestPeer::GetRegistrationName(thread), " (000000000000)");
 }
 
 }  // namespace

@@ -117,11 +117,6 @@ void CHWLMessageQueue::ReleaseDrainListener(CQueueDrainListener* listener) {
   if (drain_listener_ == listener) drain_listener_ = nullptr;
 }
 
-uint64_t CHWLMessageQueue::GetAllocatedBytes() {
-  platform::MutexLock lock(&mutex_);
-  return allocated_bytes_;
-}
-
 uint64_t CHWLMessageQueue::GetPeakAllocatedBytes() {
   platform::MutexLock lock(&mutex_);
   return peak_allocated_bytes_;

@@ -70,13 +70,13 @@ class CHWLMessageQueue : public CBaseMessageQueue {
   bool IsOverHighWater() const override { return over_high_water_.load(std::memory_order_acquire); }
   void SetDrainListener(CQueueDrainListener* listener) override;
   void ReleaseDrainListener(CQueueDrainListener* listener) override;
-  // Bytes the queued messages take in memory, now and at most so far.
-  uint64_t GetAllocatedBytes();
+  // The most bytes the queued messages have taken in memory so far.
   uint64_t GetPeakAllocatedBytes();
   // What one message counts as while it is queued.
   static uint64_t AllocatedSize(const CMessage& message);
 
  private:
+  friend class CHWLMessageQueueTestPeer;  // message_queue_test_peer.h
   platform::Mutex mutex_;
   platform::Condition condition_;
   std::deque<CMessage*> messages_;

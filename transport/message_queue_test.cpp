@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/monotonic_clock.h"
+#include "transport/message_queue_test_peer.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(MessageQueue, FlowMarksCountAllocatedBytesWithHysteresis) {
   EXPECT_FALSE(queue_.IsOverHighWater());  // at the mark, not over it
   queue_.Post(NewMessage(2, 1));
   EXPECT_TRUE(queue_.IsOverHighWater());
-  EXPECT_EQ(queue_.GetAllocatedBytes(), 4 * each);
+  EXPECT_EQ(CHWLMessageQueueTestPeer::GetAllocatedBytes(queue_), 4 * each);
   EXPECT_EQ(queue_.GetQueuedBytes(), 4u);  // the payload, as the status reports count it
   queue_.Post(NewMessage(3, 1));            // still taken
   delete queue_.Get(false, 0);
@@ -88,14 +89,14 @@ TEST_F(MessageQueue, FlowMarksCountAllocatedBytesWithHysteresis) {
   EXPECT_EQ(listener.drained, 1);
   delete queue_.Get(false, 0);
   EXPECT_EQ(listener.drained, 1);
-  EXPECT_EQ(queue_.GetAllocatedBytes(), 0u);
+  EXPECT_EQ(CHWLMessageQueueTestPeer::GetAllocatedBytes(queue_), 0u);
   EXPECT_EQ(queue_.GetPeakAllocatedBytes(), 5 * each);
   // Clearing a queue over its mark tells the listener too; a released
   // listener hears nothing more.
   for (int i = 0; i < 4; ++i) queue_.Post(NewMessage(4, 1));
   queue_.Clear();
   EXPECT_EQ(listener.drained, 2);
-  EXPECT_EQ(queue_.GetAllocatedBytes(), 0u);
+  EXPECT_EQ(CHWLMessageQueueTestPeer::GetAllocatedBytes(queue_), 0u);
   queue_.ReleaseDrainListener(&listener);
   for (int i = 0; i < 4; ++i) queue_.Post(NewMessage(5, 1));
   queue_.Clear();

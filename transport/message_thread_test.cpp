@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/log_item.h"
+#include "foundation/log_writer_test_peer.h"
 #include "foundation/monotonic_clock.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
@@ -95,7 +96,7 @@ TEST(MessageThread, PostsBeforeStartAndAfterStopAreDeletedAtOnce) {
 TEST(MessageThread, AThreadLogsAtLevelThreeAndItsItemsReachTheOwnerAsMessage11) {
   OwnerQueue owner;
   RecordingThread thread(&owner, true);
-  EXPECT_EQ(thread.GetLogLevel(), 3);
+  EXPECT_EQ(CRKLogWriterTestPeer::GetLogLevel(thread), 3);
   thread.Log("deep", kLogDebug2, 0, "not written %d", 1);
   thread.Log("mylabel", kLogDebug1, 77, "value %d", 5);
   CMessage* m = owner.Get(false, 0);

@@ -92,10 +92,8 @@ class CModifyContainer : public CHWLContainer<K, T> {
 
   void Rollback() { pending_.Clear(); }
 
-  CModifyVector<T, TModify>& GetPending() { return pending_; }
-  const CModifyVector<T, TModify>& GetPending() const { return pending_; }
-
  private:
+  friend class CModifyContainerTestPeer;  // modify_container_test_peer.h
   // One list message B + offset: u32 count, then each copy's full binary
   // form (system-setup id, key, body: the list-body form).
   void SendList(CBaseMessageQueue* sender, const CObjectVector<TModify>& list, uint32_t offset,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transport/container_test_item.h"
+#include "transport/modify_container_test_peer.h"
 #include "support/recording_sender.h"
 #include "support/trace_capture.h"
 
@@ -65,7 +66,7 @@ TEST(ModifyContainer, UpdateTwiceSendsBothCopiesInOneListInCallOrder) {
   EXPECT_EQ(m.GetDestinationAddress(), 0x55u);
   EXPECT_EQ(m.GetVersion(), kVersion);
   EXPECT_EQ(e.sender.BodyHex(0), "02000000" + EntryHex(7, 1, 100, "one") + EntryHex(7, 1, 200, "one"));
-  EXPECT_EQ(e.container.GetPending().GetUpdateCount(), 0u);
+  EXPECT_EQ(CModifyContainerTestPeer::GetPending(e.container).GetUpdateCount(), 0u);
 }
 
 TEST(ModifyContainer, CommitSendsInsertsUpdatesDeletesInThatOrderAndNothingWhenEmpty) {
@@ -125,7 +126,7 @@ TEST(ModifyContainer, InsertChecks) {
   EXPECT_EQ(e.container.Insert(7, 3, true), nullptr);  // pending already
   EXPECT_EQ(trace.Count("[SDK] The item ID '1' is already in use.\n"), 1u);
   EXPECT_EQ(trace.Count("[SDK] The item ID '3' is already in use.\n"), 1u);
-  EXPECT_EQ(e.container.GetPending().GetInsertCount(), 1u);
+  EXPECT_EQ(CModifyContainerTestPeer::GetPending(e.container).GetInsertCount(), 1u);
 }
 
 TEST(ModifyContainer, UpdateAndDeleteOfUnknownIds) {
@@ -149,7 +150,7 @@ TEST(ModifyContainer, ModifyHandles) {
   TestModifyItem* inserted = e.container.Insert(7, 3, true);
   TestModifyItem* updated = e.container.Update(1);
   ASSERT_TRUE(e.container.Delete(2));
-  const void* delete_handle = e.container.GetPending().GetDeletes()[0]->GetModifyHandle();
+  const void* delete_handle = CModifyContainerTestPeer::GetPending(e.container).GetDeletes()[0]->GetModifyHandle();
   EXPECT_EQ(e.container.GetModify(inserted->GetModifyHandle()), inserted);
   EXPECT_EQ(e.container.GetModify(updated->GetModifyHandle()), updated);
   EXPECT_EQ(e.container.GetModify(delete_handle), nullptr);
@@ -161,12 +162,12 @@ TEST(ModifyContainer, CommitWithoutSenderLosesNothing) {
   ItemContainer c(&observer, "item", kBase, kVersion);
   c.Insert(7, kNoId, false);
   c.Commit(0);
-  EXPECT_EQ(c.GetPending().GetInsertCount(), 1u);
+  EXPECT_EQ(CModifyContainerTestPeer::GetPending(c).GetInsertCount(), 1u);
   RecordingSender sender;
   c.SetMessageHeader(&sender, 16, 0);
   c.Commit(0);
   EXPECT_EQ(sender.Ids(), (std::vector<uint32_t>{kBase + 1}));
-  EXPECT_EQ(c.GetPending().GetInsertCount(), 0u);
+  EXPECT_EQ(CModifyContainerTestPeer::GetPending(c).GetInsertCount(), 0u);
 }
 
 TEST(ModifyContainer, RollbackAndResetAndDestruction) {
@@ -176,11 +177,10 @@ TEST(ModifyContainer, RollbackAndResetAndDestruction) {
     e.container.Insert(7, kNoId, false);
     e.container.Delete(2);
     e.container.Reset(false);  // pending edits stay over a reset
-    EXPECT_EQ(e.container.GetPending().GetUpdateCount(), 1u);
+    EXPECT_EQ(CModifyContainerTestPeer::GetPending(e.container).GetUpdateCount(), 1u);
     e.container.Rollback();
-    EXPECT_EQ(e.container.GetPending().GetInsertCount() + e.container.GetPending().GetUpdateCount() +
-                  e.container.GetPending().GetDeleteCount(),
-              0u);
+    const auto& pending = CModifyContainerTestPeer::GetPending(e.container);
+    EXPECT_EQ(pending.GetInsertCount() + pending.GetUpdateCount() + pending.GetDeleteCount(), 0u);
     e.container.Commit(0);
     EXPECT_TRUE(e.sender.messages.empty());
     e.container.Update(8);

@@ -52,7 +52,6 @@ class CHWLSocketLayer {
   // The id of the record of host text and port; kNoConnection when none.
   uint32_t FindConnectionId(const char* host, uint16_t port) const;
   bool RemoveConnection(uint32_t id) { return connections_.DeleteKey(id); }
-  uint32_t GetConnectionCount() const { return connections_.GetCount(); }
 
   // Post their request when the record exists; false and nothing posted
   // otherwise.
@@ -80,6 +79,7 @@ class CHWLSocketLayer {
   CHWLConnection* PutConnection(uint32_t id, const char* host, uint16_t port, uint32_t address);
 
  private:
+  friend class CHWLSocketLayerTestPeer;  // socket_layer_test_peer.h
   CHWLSocketServer* server_ = nullptr;
   uint32_t next_id_ = 0;
   CObjectMap<uint32_t, CHWLConnection> connections_;

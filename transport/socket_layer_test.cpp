@@ -12,6 +12,7 @@
 #include "support/loopback_peer.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
+#include "transport/socket_layer_test_peer.h"
 #include "transport/socket_observer.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(SocketLayer, ConnectReusesTheRecordOfTheSameHostTextAndPort) {
       {"appliance.local", 30709, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(layer.Connect(c.host, c.port), c.id) << c.host << ":" << c.port;
-  EXPECT_EQ(layer.GetConnectionCount(), 4u);
+  EXPECT_EQ(CHWLSocketLayerTestPeer::GetConnectionCount(layer), 4u);
   EXPECT_TRUE(server.posted.empty()) << "Connect posts nothing";
   const CHWLConnection* record = layer.FindConnection(1);
   ASSERT_NE(record, nullptr);
@@ -104,7 +105,7 @@ TEST(SocketLayer, AHostLongerThan63CharactersIsRefusedNotCut) {
   EXPECT_EQ(layer.Connect(a.c_str(), 1), CHWLSocketLayer::kNoConnection);
   EXPECT_EQ(layer.Connect(b.c_str(), 1), CHWLSocketLayer::kNoConnection);
   EXPECT_EQ(layer.Connect(nullptr, 1), CHWLSocketLayer::kNoConnection);
-  EXPECT_EQ(layer.GetConnectionCount(), 1u);
+  EXPECT_EQ(CHWLSocketLayerTestPeer::GetConnectionCount(layer), 1u);
   auto lines = trace.Lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "CHWLSocketLayer::Connect(): host '" + longest + "...' is longer than 63 characters, refused\r\n");

@@ -107,7 +107,6 @@ class CHWLSocketServer : public CHWLMessageThread, public CQueueDrainListener {
   // Outgoing sockets made from now on end when their sent data stays
   // unacknowledged this long (a dead peer); 0: the system's limits only.
   void SetUnacknowledgedTimeout(unsigned milliseconds) { unacknowledged_timeout_ms_ = milliseconds; }
-  bool HasWakePair() const { return wake_read_ >= 0; }
   uint16_t GetDestinationService() const { return destination_service_; }
   uint32_t GetNotificationBase() const { return notification_base_; }
   bool IsSendWithHeader() const { return send_with_header_; }
@@ -150,15 +149,12 @@ class CHWLSocketServer : public CHWLMessageThread, public CQueueDrainListener {
   CMessage* NewNotification(uint32_t n) const;
   void PostNotification(CMessage* message) { PostToOwner(message); }
 
-  CHWLSocket* FindSocket(uint32_t id) const { return sockets_.Find(id); }
-  size_t GetSocketCount() const { return sockets_.GetCount(); }
-  size_t GetPendingCount() const { return pending_.size(); }
-  uint32_t GetAcceptedCount() const { return accepted_count_; }
   bool IsSendWanted() const { return send_wanted_; }
   // The statistics set of one socket.
   void FillStatistics(const CHWLSocket& socket, CParameters& set) const;
 
  private:
+  friend class CHWLSocketServerTestPeer;  // socket_server_test_peer.h
   // A watched set of handles, without a fixed limit.
   class CHandleSet {
    public:

@@ -25,6 +25,9 @@
 #include "support/loopback_peer.h"
 #include "support/trace_capture.h"
 #include "support/wait.h"
+#include "transport/message_queue_test_peer.h"
+#include "transport/socket_server_test_peer.h"
+#include "transport/tcp_socket_test_peer.h"
 
 namespace {
 
@@ -100,10 +103,6 @@ class TestServer : public CHWLSocketServer {
   using CHWLSocketServer::CheckPendingConnects;
   using CHWLSocketServer::CheckSockets;
   using CHWLSocketServer::CheckTimer;
-  using CHWLSocketServer::FindSocket;
-  using CHWLSocketServer::GetAcceptedCount;
-  using CHWLSocketServer::GetPendingCount;
-  using CHWLSocketServer::GetSocketCount;
   using CHWLSocketServer::HandleMessage;
   using CHWLSocketServer::IsReadingHeld;
   using CHWLSocketServer::RestartTimer;
@@ -186,7 +185,7 @@ bool ConnectDriven(TestServer& server, LoopbackListener& listener, uint32_t id, 
   *peer = listener.Accept();
   return *peer >= 0 && WaitFor([&] {
            server.CheckPendingConnects();
-           return server.FindSocket(id) != nullptr;
+           return CHWLSocketServerTestPeer::FindSocket(server, id) != nullptr;
          });
 }
 
@@ -226,10 +225,10 @@ TEST(SocketServer, AConnectToAClosedPortReportsTryOpenThenFailedAndTheSocketGoes
     server.CheckPendingConnects();
     return server.Count("failed 4 127.0.0.1") == 1;
   }));
-  EXPECT_EQ(server.GetPendingCount(), 1u) << "deleted at the next check";
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetPendingCount(server), 1u) << "deleted at the next check";
   server.CheckPendingConnects();
-  EXPECT_EQ(server.GetPendingCount(), 0u);
-  EXPECT_EQ(server.GetSocketCount(), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetPendingCount(server), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetSocketCount(server), 0u);
   owner.Collect();
   CMessage* failed = owner.Find(CHWLSocketServer::kNotifyFailed);
   ASSERT_NE(failed, nullptr);
@@ -252,13 +251,13 @@ TEST(SocketServer, AHostThatDoesNotResolveFailsTheOpeningAndNothingConnectsTo000
   LoopbackListener listener;
   Handle(server, OpenRequest(2, "", listener.port()));
   EXPECT_EQ(server.Events(), (std::vector<std::string>{"tryopen 2 0.0.0.0", "failed 2 0.0.0.0"}));
-  EXPECT_EQ(server.GetPendingCount(), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetPendingCount(server), 0u);
   owner.Collect();
   EXPECT_EQ(owner.CountOf(CHWLSocketServer::kNotifyFailed), 1u);
   EXPECT_TRUE(owner.HasItem("SLresolvefailed", "Host  does not resolve (2)"));
   // A direct opening with address 0 is refused before any socket exists.
   EXPECT_FALSE(server.OpenConnection(3, 0, listener.port()));
-  EXPECT_EQ(server.GetPendingCount(), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetPendingCount(server), 0u);
   EXPECT_EQ(listener.Accept(50), -1) << "nothing connected";
   // The same request with a host that resolves opens the connection.
   Handle(server, OpenRequest(5, "127.0.0.1", listener.port()));
@@ -303,15 +302,15 @@ TEST(SocketServer, DataForASocketWhoseConnectIsPendingIsDropped) {
   ASSERT_GE(peer, 0);
   ASSERT_TRUE(WaitFor([&] {
     server.CheckPendingConnects();
-    return server.FindSocket(1) != nullptr;
+    return CHWLSocketServerTestPeer::FindSocket(server, 1) != nullptr;
   }));
-  EXPECT_EQ(server.FindSocket(1)->GetQueuedBytes(), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 1)->GetQueuedBytes(), 0u);
   server.CheckSockets();
   EXPECT_EQ(ReadAvailable(peer), "");
   server.SendTo(1, BodyMessage("late"));
   ASSERT_TRUE(WaitFor([&] {
     server.Turn();
-    return server.FindSocket(1)->GetQueuedBytes() == 0;
+    return CHWLSocketServerTestPeer::FindSocket(server, 1)->GetQueuedBytes() == 0;
   }));
   EXPECT_EQ(ReadAtLeast(peer, 4, 2000), "late");
   close(peer);
@@ -352,7 +351,7 @@ TEST(SocketServer, ReadingWaitsWhileTheOwnersQueueIsOverItsHighWater) {
   bool ok = WaitFor(
       [&] {
         server.Turn();
-        peak = std::max(peak, owner.GetAllocatedBytes());
+        peak = std::max(peak, CHWLMessageQueueTestPeer::GetAllocatedBytes(owner));
         if (server.IsReadingHeld() && held_turns < 3) {
           // Held: another turn reads nothing (and waits its whole round).
           ++held_turns;
@@ -406,7 +405,8 @@ TEST(SocketServer, OutgoingSocketsEndWhenTheirDataStaysUnacknowledged) {
     ASSERT_TRUE(ConnectDriven(server, listener, 1, &peer));
     unsigned value = 12345;
     socklen_t size = sizeof(value);
-    ASSERT_EQ(getsockopt(server.FindSocket(1)->GetHandle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &value, &size), 0);
+    const int handle = CHWLSocketServerTestPeer::FindSocket(server, 1)->GetHandle();
+    ASSERT_EQ(getsockopt(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &value, &size), 0);
     EXPECT_EQ(value, timeout);
     close(peer);
   }
@@ -422,8 +422,8 @@ TEST(SocketServer, CloseCancelsAConnectStillInProgress) {
   // The connect never comes through as opened, and the socket is gone.
   for (int i = 0; i < 5; ++i) server.Turn();
   EXPECT_EQ(server.Count("opened 4"), 0u);
-  EXPECT_EQ(server.GetPendingCount(), 0u);
-  EXPECT_EQ(server.FindSocket(4), nullptr);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetPendingCount(server), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 4), nullptr);
   EXPECT_FALSE(server.Close(4));
 }
 
@@ -443,7 +443,7 @@ TEST(SocketServer, ABurstOfOneMegabyteGoesOutIn5808ByteRounds) {
     const std::string header(reinterpret_cast<const char*>(m->GetRawBuffer()), CRKBuffer::kHeaderSize);
     const size_t expected_size = body.size() + (with_header ? CRKBuffer::kHeaderSize : 0);
     server.SendTo(1, m);
-    EXPECT_EQ(server.FindSocket(1)->GetQueuedBytes(), expected_size);
+    EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 1)->GetQueuedBytes(), expected_size);
     std::string received;
     size_t rounds = 0, largest = 0;
     ASSERT_TRUE(WaitFor([&] {
@@ -458,9 +458,9 @@ TEST(SocketServer, ABurstOfOneMegabyteGoesOutIn5808ByteRounds) {
     EXPECT_GE(rounds, (expected_size + CHWLSocketServer::kSendSize - 1) / CHWLSocketServer::kSendSize);
     ASSERT_EQ(received.size(), expected_size);
     EXPECT_TRUE(received == (with_header ? header + body : body)) << "bytes differ";
-    EXPECT_EQ(server.FindSocket(1)->GetQueuedBytes(), 0u);
-    EXPECT_EQ(server.FindSocket(1)->GetQueuedBlocks(), 0u);
-    EXPECT_EQ(server.FindSocket(1)->Sent().GetTotal(), expected_size);
+    EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 1)->GetQueuedBytes(), 0u);
+    EXPECT_EQ(CHWLSocketTestPeer::GetQueuedBlocks(*CHWLSocketServerTestPeer::FindSocket(server, 1)), 0u);
+    EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 1)->Sent().GetTotal(), expected_size);
     close(peer);
   }
 }
@@ -476,7 +476,7 @@ TEST(SocketServer, CloseWithDataQueuedReportsClosedAtTheEndOfTheRoundAndSendsNot
   EXPECT_FALSE(server.Close(4));
   server.CheckSockets();
   EXPECT_EQ(server.Count("closed 3"), 1u);
-  EXPECT_EQ(server.FindSocket(3), nullptr);
+  EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 3), nullptr);
   size_t bytes = 0;
   EXPECT_TRUE(WaitClosed(peer, 2000, &bytes));
   EXPECT_EQ(bytes, 0u);
@@ -497,12 +497,12 @@ TEST(SocketServer, AnIdleClosedSocketGoesInTheNextRoundAndItsItemShowsTheHandleI
   LoopbackListener listener;
   int peer = -1;
   ASSERT_TRUE(ConnectDriven(server, listener, 6, &peer));
-  int handle = server.FindSocket(6)->GetHandle();
+  int handle = CHWLSocketServerTestPeer::FindSocket(server, 6)->GetHandle();
   server.Close(6);
   // Nothing else happens in this round, yet the closed socket goes in it.
   server.CheckSockets();
   EXPECT_EQ(server.Count("closed 6"), 1u);
-  EXPECT_EQ(server.GetSocketCount(), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetSocketCount(server), 0u);
   owner.Collect();
   char expected[64];
   snprintf(expected, sizeof(expected), "Closing and removing socket (6, Handle = 0x%04X).", static_cast<unsigned>(handle));
@@ -522,7 +522,7 @@ TEST(SocketServer, AnIdleClosedSocketGoesInTheNextRoundAndItsItemShowsTheHandleI
 TEST(SocketServer, ManyOutgoingSocketsAllOpenAndFlow) {
   OwnerQueue owner;
   TestServer server(&owner);
-  ASSERT_TRUE(server.HasWakePair());
+  ASSERT_TRUE(CHWLSocketServerTestPeer::HasWakePair(server));
   server.SetLogClosingSockets(false);
   LoopbackListener listener(128);
   const uint32_t kCount = 200;
@@ -535,9 +535,9 @@ TEST(SocketServer, ManyOutgoingSocketsAllOpenAndFlow) {
   }
   ASSERT_TRUE(WaitFor([&] {
     server.CheckPendingConnects();
-    return server.GetSocketCount() == kCount;
+    return CHWLSocketServerTestPeer::GetSocketCount(server) == kCount;
   }));
-  EXPECT_EQ(server.GetPendingCount(), 0u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetPendingCount(server), 0u);
   for (const auto& e : server.Events()) EXPECT_NE(e.rfind("failed ", 0), 0u) << e;
   // Each peer sends its number and gets it back from the server.
   for (uint32_t id = 0; id < kCount; ++id) {
@@ -554,7 +554,7 @@ TEST(SocketServer, ManyOutgoingSocketsAllOpenAndFlow) {
   ASSERT_TRUE(WaitFor([&] {
     server.Turn();
     for (uint32_t id = 0; id < kCount; ++id)
-      if (server.FindSocket(id)->GetQueuedBytes() > 0) return false;
+      if (CHWLSocketServerTestPeer::FindSocket(server, id)->GetQueuedBytes() > 0) return false;
     return true;
   }));
   for (uint32_t id = 0; id < kCount; ++id) {
@@ -579,12 +579,12 @@ TEST(SocketServer, ASecondSocketUnderALiveConnectionIdFails) {
   }));
   EXPECT_TRUE(trace.Contains("connection 5 is open already"));
   EXPECT_EQ(server.Count("opened 5"), 1u);
-  EXPECT_EQ(server.GetSocketCount(), 1u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetSocketCount(server), 1u);
   // The first connection still works.
   server.SendTo(5, BodyMessage("still here"));
   ASSERT_TRUE(WaitFor([&] {
     server.Turn();
-    return server.FindSocket(5)->GetQueuedBytes() == 0;
+    return CHWLSocketServerTestPeer::FindSocket(server, 5)->GetQueuedBytes() == 0;
   }));
   EXPECT_EQ(ReadAtLeast(first, 10, 2000), "still here");
   EXPECT_TRUE(WaitClosed(second, 2000));
@@ -672,8 +672,8 @@ TEST(SocketServer, TheTimerSamplesTheMetersOfEverySocket) {
   }));
   g_clock = 11000000;
   server.CheckTimer();
-  EXPECT_EQ(server.FindSocket(1)->Received().GetTotal(), 10u);
-  EXPECT_EQ(server.FindSocket(1)->Received().GetRate(), 10 * 8 * 1000000 / 11000000);
+  EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 1)->Received().GetTotal(), 10u);
+  EXPECT_EQ(CHWLSocketServerTestPeer::FindSocket(server, 1)->Received().GetRate(), 10 * 8 * 1000000 / 11000000);
   close(peer);
 }
 
@@ -706,7 +706,8 @@ TEST(SocketServer, StatisticsCarryOneParameterSetPerSocket) {
   EXPECT_FALSE(stats->HasFailed());
   EXPECT_EQ(stats->GetRemaining(), 0u);
   char fd[16];
-  snprintf(fd, sizeof(fd), "0x%04X", static_cast<unsigned>(server.FindSocket(12)->GetHandle()));
+  snprintf(fd, sizeof(fd), "0x%04X",
+           static_cast<unsigned>(CHWLSocketServerTestPeer::FindSocket(server, 12)->GetHandle()));
   EXPECT_EQ(set.GetValue("connectionid"), "12");
   EXPECT_EQ(set.GetValue("socketfd"), fd);
   EXPECT_EQ(set.GetValue("remoteip"), "127.0.0.1");
@@ -742,10 +743,10 @@ TEST(SocketServer, ListeningAcceptsWithoutAFixedLimit) {
     clients.push_back(c);
     ASSERT_TRUE(WaitFor([&] {
       server.CheckSockets();
-      return server.GetAcceptedCount() == i + 1;
+      return CHWLSocketServerTestPeer::GetAcceptedCount(server) == i + 1;
     }));
   }
-  EXPECT_EQ(server.GetSocketCount(), kClients);
+  EXPECT_EQ(CHWLSocketServerTestPeer::GetSocketCount(server), kClients);
   owner.Collect();
   EXPECT_EQ(owner.CountOf(CHWLSocketServer::kNotifyAccepted), kClients);
   for (auto& i : owner.items) EXPECT_NE(i.GetLabel(), "SLacceptfailed");

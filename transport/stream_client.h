@@ -137,16 +137,14 @@ class CPFUStreamClient : public CPFUStreamFramer {
   int64_t GetClockOffset() const { return clock_offset_; }
   int64_t GetRoundTrip() const { return round_trip_; }
   uint64_t GetMaximumQueued() const { return maximum_queued_; }
-  uint32_t GetUnansweredClockRequests() const { return unanswered_; }
-  bool IsReconnectPending() const { return reconnect_pending_; }
   bool IsSocketActive() const { return socket_active_; }
-  bool HasCredentials() const { return !password_.empty() || !user_.empty(); }
   const uint8_t* GetLoginRecord() const { return login_record_; }
 
  protected:
   void Dispatch(CMessage* message) override;
 
  private:
+  friend class CPFUStreamClientTestPeer;  // stream_client_test_peer.h
   void OnHello(CMessage* message);
   void OnLoginReply(CMessage* message);
   void OnVerifyReply(CMessage* message);

@@ -10,6 +10,7 @@
 #include "foundation/monotonic_clock.h"
 #include "support/trace_capture.h"
 #include "transport/login_body.h"
+#include "transport/stream_client_test_peer.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST(StreamClient, StallAndRecovery) {
   // Any frame ends the stall.
   h.Receive(0x30032, {}, 0x01000042);
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{6, 5}));
-  EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
+  EXPECT_EQ(CPFUStreamClientTestPeer::GetUnansweredClockRequests(h.client), 0u);
   ASSERT_EQ(h.owner.forwarded.size(), 1u);
   EXPECT_EQ(h.owner.forwarded[0]->GetSourceService(), 3u);
 }
@@ -259,7 +260,7 @@ TEST(StreamClient, SocketClosedByState) {
     EXPECT_EQ(h.client.GetState(), c.final_state) << c.what;
     EXPECT_EQ(h.client.GetSessionId(), 0u) << c.what;
     if (c.final_state == kStateInitial) {
-      EXPECT_FALSE(h.client.HasCredentials()) << c.what;
+      EXPECT_FALSE(CPFUStreamClientTestPeer::HasCredentials(h.client)) << c.what;
     }
   }
 }
@@ -276,7 +277,7 @@ TEST(StreamClient, RefusedLoginEndsAndForgetsTheCredentials) {
   h.owner.states.clear();
   h.client.OnSocketClosed();
   EXPECT_TRUE(h.owner.states.empty());
-  EXPECT_FALSE(h.client.HasCredentials());
+  EXPECT_FALSE(CPFUStreamClientTestPeer::HasCredentials(h.client));
 }
 
 TEST(StreamClient, ReconnectOncePerTickWhileNoneIsPending) {
@@ -285,17 +286,17 @@ TEST(StreamClient, ReconnectOncePerTickWhileNoneIsPending) {
   h.Streaming();
   h.client.OnSocketClosed();
   EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
-  EXPECT_TRUE(h.client.HasCredentials());  // kept for the reconnect
+  EXPECT_TRUE(CPFUStreamClientTestPeer::HasCredentials(h.client));  // kept for the reconnect
   h.client.OnTimer(kNow, 0);
   EXPECT_EQ(h.owner.reconnects, 1);
-  EXPECT_TRUE(h.client.IsReconnectPending());
+  EXPECT_TRUE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   h.client.OnTimer(kNow + 5000000, 0);
   EXPECT_EQ(h.owner.reconnects, 1);  // never twice at once
   h.client.OnTryOpen();              // the reconnect's opening keeps state 7
   EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
   h.client.OnConnectFailed();
   EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
-  EXPECT_FALSE(h.client.IsReconnectPending());
+  EXPECT_FALSE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   EXPECT_EQ(trace.Count("[SDK] PFU connection failed.\n"), 1u);
   h.client.OnTimer(kNow + 10000000, 0);
   EXPECT_EQ(h.owner.reconnects, 2);
@@ -312,10 +313,10 @@ TEST(StreamClient, DisconnectCancelsAPendingReconnect) {
   h.Streaming();
   h.client.OnSocketClosed();
   h.client.OnTimer(kNow, 0);
-  ASSERT_TRUE(h.client.IsReconnectPending());
+  ASSERT_TRUE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   EXPECT_TRUE(h.client.RequestClose());
   EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
-  EXPECT_FALSE(h.client.IsReconnectPending());
+  EXPECT_FALSE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   // Should the cancelled socket still open and greet, there is no login.
   h.owner.sent.clear();
   h.Hello();
@@ -453,7 +454,7 @@ TEST(StreamClient, ShortHelloOrLoginReplyEndsTheConnection) {
     h.owner.states.clear();
     h.client.OnSocketClosed();
     EXPECT_TRUE(h.owner.states.empty()) << c.what;
-    EXPECT_FALSE(h.client.HasCredentials()) << c.what;
+    EXPECT_FALSE(CPFUStreamClientTestPeer::HasCredentials(h.client)) << c.what;
   }
   // Nor before the login reply, nor after a disconnect request.
   Harness h;
@@ -484,7 +485,7 @@ TEST(StreamClient, APauseOfTheReadingIsNoStall) {
   h.client.SetReadingPaused(true);
   for (int i = 0; i < 5; ++i) h.client.OnTimer(kNow + static_cast<uint64_t>(i) * 5000000, 0);
   EXPECT_EQ(h.client.GetState(), kStateStreaming);
-  EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
+  EXPECT_EQ(CPFUStreamClientTestPeer::GetUnansweredClockRequests(h.client), 0u);
   // Clock requests still go out while paused.
   size_t clocks = 0;
   for (uint32_t id : h.owner.SentIds()) clocks += id == kMsgClock;
@@ -494,7 +495,7 @@ TEST(StreamClient, APauseOfTheReadingIsNoStall) {
   h.client.OnTimer(kNow + 25000000, 0);
   h.client.OnTimer(kNow + 30000000, 0);
   h.client.SetReadingPaused(false);
-  EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
+  EXPECT_EQ(CPFUStreamClientTestPeer::GetUnansweredClockRequests(h.client), 0u);
   for (int i = 0; i < 2; ++i) h.client.OnTimer(kNow + 35000000 + static_cast<uint64_t>(i) * 5000000, 0);
   EXPECT_EQ(h.client.GetState(), kStateStreaming);
   h.client.OnTimer(kNow + 45000000, 0);

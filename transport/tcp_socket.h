@@ -72,7 +72,6 @@ class CHWLSocket {
   bool HasConnectFailed() const { return connect_failed_; }
   void SetConnectFailed(bool failed) { connect_failed_ = failed; }
   uint64_t GetQueuedBytes() const { return queued_bytes_; }
-  size_t GetQueuedBlocks() const { return queue_.size() + (current_ ? 1 : 0); }
 
   CThroughputMeter& Sent() { return sent_; }
   CThroughputMeter& Received() { return received_; }
@@ -80,6 +79,7 @@ class CHWLSocket {
   const CThroughputMeter& Received() const { return received_; }
 
  private:
+  friend class CHWLSocketTestPeer;  // tcp_socket_test_peer.h
   CRKLogWriter* log_;
   uint32_t id_;
   int handle_;

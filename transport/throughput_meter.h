@@ -22,11 +22,11 @@ class CThroughputMeter {
   void Sample(int64_t now);
 
   uint64_t GetTotal() const { return total_; }
-  uint64_t GetRunning() const { return running_; }
   // Bits per second; 0 while the newest sample is not later than the oldest.
   int32_t GetRate() const { return rate_; }
 
  private:
+  friend class CThroughputMeterTestPeer;  // throughput_meter_test_peer.h
   struct SampleEntry {
     uint64_t bytes = 0;
     int64_t time = 0;

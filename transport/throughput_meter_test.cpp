@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/throughput_meter_test_peer.h"
+
 namespace {
 
 TEST(ThroughputMeter, CountsEveryTransferInTotalAndRunningSecond) {
@@ -9,10 +11,10 @@ TEST(ThroughputMeter, CountsEveryTransferInTotalAndRunningSecond) {
   meter.Add(100);
   meter.Add(23);
   EXPECT_EQ(meter.GetTotal(), 123u);
-  EXPECT_EQ(meter.GetRunning(), 123u);
+  EXPECT_EQ(CThroughputMeterTestPeer::GetRunning(meter), 123u);
   meter.Sample(1000000);
   EXPECT_EQ(meter.GetTotal(), 123u);
-  EXPECT_EQ(meter.GetRunning(), 0u);
+  EXPECT_EQ(CThroughputMeterTestPeer::GetRunning(meter), 0u);
 }
 
 TEST(ThroughputMeter, RateOverTheRingOfTenSamples) {

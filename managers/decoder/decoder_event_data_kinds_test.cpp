@@ -12,6 +12,7 @@
 
 #include "managers/decoder/decoder_events_fixture.h"
 #include "support/trace_capture.h"
+#include "transport/hwl_container_test_peer.h"
 
 namespace {
 
@@ -153,10 +154,10 @@ TEST(DMEventDataKinds, RequestsAndOptionsOfEveryDataType) {
   f.events->SetRequestOptions(CDMEventData::kDataCurrentTransponderStatuses, 0, 0, 3);
   f.events->SetRequestOptions(CDMEventData::kDataCurrentAuxStatuses, 0, 0, 4);
   for (uint32_t type : {4u, 5u, 6u, 7u, 10u, 11u}) f.events->SetRequestOptions(type, 0, 0, 5);
-  EXPECT_EQ(f.events->GetDecoderStatusContainer().GetOption(), 1u);
-  EXPECT_EQ(f.events->GetLoopStatusContainer().GetOption(), 2u);
-  EXPECT_EQ(f.events->GetTransponderStatusContainer().GetOption(), 3u);
-  EXPECT_EQ(f.events->GetAuxStatusContainer().GetOption(), 0x0A0B0C0Du);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(f.events->GetDecoderStatusContainer()), 1u);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(f.events->GetLoopStatusContainer()), 2u);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(f.events->GetTransponderStatusContainer()), 3u);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(f.events->GetAuxStatusContainer()), 0x0A0B0C0Du);
   EXPECT_FALSE(f.events->GetTransponderStatusContainer().GetKeepIdMap());
   EXPECT_EQ(f.events->GetTransponderStatusContainer().GetCaching(), 0u);
 

@@ -12,6 +12,7 @@
 
 #include "managers/decoder/decoder_comm_fixture.h"
 #include "support/trace_capture.h"
+#include "transport/hwl_container_test_peer.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST(DMEventData, RequestOptionsFollowTheDataType) {
   e->SetRequestOptions(CDMEventData::kDataPassings, 0, 0, 7);
   EXPECT_FALSE(passings.GetKeepIdMap());
   EXPECT_EQ(passings.GetCaching(), 0u);
-  EXPECT_EQ(passings.GetOption(), 7u);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(passings), 7u);
   f.Passings(e, 1, {{1}});
   EXPECT_EQ(events.Take().back(), "passings 1 #0 [1]");
   EXPECT_EQ(e->FindPassing(1), nullptr);

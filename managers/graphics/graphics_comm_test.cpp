@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/observer_test_peer.h"
 #include "managers/appliance/appliance_test_support.h"
 #include "managers/comm_fixture.h"
+#include "managers/comm_link_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -243,7 +245,7 @@ TEST(GMComm, AnObserverThatLeavesDuringTheCall) {
   f.Deliver(kGmChartImage, body, 2);
   EXPECT_TRUE(f.observer.Take().empty());
   EXPECT_EQ(second.Take(), (Lines{"image #2 r0 1 ab..ab"}));
-  EXPECT_EQ(f.comm.GetPlaces().GetObserverCount(), 1u);
+  EXPECT_EQ(CObserverPlacesTestPeer::GetObserverCount(CCommLinkTestPeer::GetPlaces(f.comm)), 1u);
 }
 
 TEST(GMComm, AFullSetOfPlaces) {
@@ -253,7 +255,7 @@ TEST(GMComm, AFullSetOfPlaces) {
     more.emplace_back(new Observer);
     more.back()->Attach(&f.comm);
   }
-  EXPECT_EQ(f.comm.GetPlaces().GetObserverCount(), 16u);
+  EXPECT_EQ(CObserverPlacesTestPeer::GetObserverCount(CCommLinkTestPeer::GetPlaces(f.comm)), 16u);
   Observer late;
   EXPECT_FALSE(f.comm.AddObserver(&late));
   EXPECT_FALSE(f.comm.AddObserver(more[3].get()));  // already there

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "foundation/log_item.h"
+#include "foundation/observer_test_peer.h"
 #include "foundation/package.h"
+#include "managers/comm_link_test_peer.h"
 #include "managers/timing/timing_comm_fixture.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
@@ -59,7 +61,7 @@ TEST(TIComm, ANewCommWaitsForItsManager) {
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   EXPECT_EQ(f.comm.GetUserLevel(), 100u);
   EXPECT_EQ(f.comm.GetManagerWord(), kNoId);
-  EXPECT_EQ(f.comm.GetPlaces().GetPlaceCount(), 16);
+  EXPECT_EQ(CObserverPlacesTestPeer::GetPlaceCount(CCommLinkTestPeer::GetPlaces(f.comm)), 16);
   for (uint32_t type : ti_test::AllTypes()) EXPECT_FALSE(f.comm.IsDataAvailable(type));
   EXPECT_TRUE(f.comm.AreRequestedDataAvailable());  // nothing requested
   EXPECT_TRUE(f.observer.Take().empty());

@@ -88,9 +88,6 @@ bool CVKRTimingPart::AddEventUserData(const void* modify, const char* key, const
 bool CVKRTimingPart::RemoveEventUserData(const void* modify, const char* key) {
   return RemoveUserData<EventKind>(this, modify, key);
 }
-bool CVKRTimingPart::GetEventUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData<EventKind>(this, id, key, buffer, size);
-}
 
 // ---- run groups -----------------------------------------------------------
 
@@ -141,9 +138,6 @@ bool CVKRTimingPart::AddRunUserData(const void* modify, const char* key, const c
 bool CVKRTimingPart::RemoveRunUserData(const void* modify, const char* key) {
   return RemoveUserData<RunKind>(this, modify, key);
 }
-bool CVKRTimingPart::GetRunUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData<RunKind>(this, id, key, buffer, size);
-}
 bool CVKRTimingPart::StartRun(uint32_t id) { return Command<RunKind>(this, &RunKind::StartRun, id); }
 bool CVKRTimingPart::StopRun(uint32_t id) { return Command<RunKind>(this, &RunKind::StopRun, id); }
 
@@ -188,7 +182,4 @@ bool CVKRTimingPart::AddCompetitorUserData(const void* modify, const char* key, 
 }
 bool CVKRTimingPart::RemoveCompetitorUserData(const void* modify, const char* key) {
   return RemoveUserData<CompetitorKind>(this, modify, key);
-}
-bool CVKRTimingPart::GetCompetitorUserData(uint32_t id, const char* key, char* buffer, uint32_t size) {
-  return GetUserData<CompetitorKind>(this, id, key, buffer, size);
 }

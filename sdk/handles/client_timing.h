@@ -11,12 +11,12 @@
 // updates and deletes need the connection to stream (states 5 and 6; else
 // NULL or false without a line) and give the modify handle of the pending
 // copy; the user-data edits find the copy by its modify handle (the comm's
-// get-modify, with its refusals) and test no connection; the user-data read
-// finds the cached object. The inserts of run groups, runs and competitors
-// take the parent's record and an id, the run-range insert the run's record
-// only (the manager assigns the id); a NULL record is refused. Start and
-// stop of a run need the connection to stream too. Timing configurations
-// have no members here.
+// get-modify, with its refusals) and test no connection; the user-data reads
+// (run groups and competitor groups) find the cached object. The inserts of
+// run groups, runs and competitors take the parent's record and an id, the
+// run-range insert the run's record only (the manager assigns the id); a
+// NULL record is refused. Start and stop of a run need the connection to
+// stream too. Timing configurations have no members here.
 //
 // When the timing manager announces itself the part subscribes the client's
 // current system setup on it; each list callback, when set, gets the public
@@ -61,7 +61,6 @@ class CVKRTimingPart : public CTICommObserver {
   bool DeleteEvent(uint32_t id);
   bool AddEventUserData(const void* modify, const char* key, const char* value);
   bool RemoveEventUserData(const void* modify, const char* key);
-  bool GetEventUserData(uint32_t id, const char* key, char* buffer, uint32_t size);
 
   const qbx_rungroup_t* GetRunGroupHead();
   const qbx_rungroup_t* GetRunGroupNext();
@@ -91,7 +90,6 @@ class CVKRTimingPart : public CTICommObserver {
   bool DeleteRun(uint32_t id);
   bool AddRunUserData(const void* modify, const char* key, const char* value);
   bool RemoveRunUserData(const void* modify, const char* key);
-  bool GetRunUserData(uint32_t id, const char* key, char* buffer, uint32_t size);
   bool StartRun(uint32_t id);
   bool StopRun(uint32_t id);
 
@@ -115,7 +113,6 @@ class CVKRTimingPart : public CTICommObserver {
   bool DeleteCompetitor(uint32_t id);
   bool AddCompetitorUserData(const void* modify, const char* key, const char* value);
   bool RemoveCompetitorUserData(const void* modify, const char* key);
-  bool GetCompetitorUserData(uint32_t id, const char* key, char* buffer, uint32_t size);
 
   // The list callbacks (no export sets them).
   ListCallback<qbx_event_t> events = nullptr;
@@ -130,6 +127,7 @@ class CVKRTimingPart : public CTICommObserver {
   struct Access;
 
  private:
+  friend class CVKRTimingPartTestPeer;  // client_timing_test_peer.h
   CTIComm& Comm() const;
   // Edits may go out: the connection streams.
   bool Streaming() const;

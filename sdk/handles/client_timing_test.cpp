@@ -17,6 +17,7 @@
 
 #include "managers/timing/timing_comm.h"
 #include "sdk/handles/client_observer.h"
+#include "sdk/handles/client_timing_test_peer.h"
 #include "sdk/handles/library.h"
 #include "sdk/kestro_client_sdk.h"
 #include "support/fake_appliance.h"
@@ -158,13 +159,13 @@ TEST_F(ClientTimingThreaded, TheRequestsFollowTheConfirmedSystemSetupAndTheManag
   EXPECT_STREQ(t.GetCompetitorGroupHead()->name, "Juniors");
   EXPECT_STREQ(t.FindCompetitor(51)->lastname, "Lovelace");
   char buffer[8];
-  EXPECT_TRUE(t.GetCompetitorUserData(51, "club", buffer, sizeof(buffer)));
+  EXPECT_TRUE(CVKRTimingPartTestPeer::GetCompetitorUserData(t, 51, "club", buffer, sizeof(buffer)));
   EXPECT_STREQ(buffer, "Kestro");
-  EXPECT_TRUE(t.GetRunUserData(21, "lane", buffer, 2));
+  EXPECT_TRUE(CVKRTimingPartTestPeer::GetRunUserData(t, 21, "lane", buffer, 2));
   EXPECT_STREQ(buffer, "2");
-  EXPECT_TRUE(t.GetEventUserData(1, "round", buffer, sizeof(buffer)));
-  EXPECT_FALSE(t.GetEventUserData(2, "round", buffer, sizeof(buffer)));
-  EXPECT_FALSE(t.GetEventUserData(1, "round", nullptr, 8));
+  EXPECT_TRUE(CVKRTimingPartTestPeer::GetEventUserData(t, 1, "round", buffer, sizeof(buffer)));
+  EXPECT_FALSE(CVKRTimingPartTestPeer::GetEventUserData(t, 2, "round", buffer, sizeof(buffer)));
+  EXPECT_FALSE(CVKRTimingPartTestPeer::GetEventUserData(t, 1, "round", nullptr, 8));
   CTITimingConfiguration* configuration = Comm().Find<CTITimingConfigurationKind>(61);
   ASSERT_NE(configuration, nullptr);
   EXPECT_EQ(configuration->GetFirstLapCounterLoopId(), 3u);
@@ -218,7 +219,7 @@ TEST_F(ClientTimingThreaded, EditsCommitsAndRunsAsTheFakeReceivesThem) {
   EXPECT_EQ(updates[0].decoded["objects"][0]["name"].AsString(), "Final");
   EXPECT_EQ(updates[0].decoded["objects"][0]["userdata"]["round"].AsString(), "4");
   char buffer[8];
-  EXPECT_TRUE(t.GetEventUserData(1, "round", buffer, sizeof(buffer)));
+  EXPECT_TRUE(CVKRTimingPartTestPeer::GetEventUserData(t, 1, "round", buffer, sizeof(buffer)));
   EXPECT_STREQ(buffer, "4");
   const qbx_rungroup_t* finals = t.FindRunGroup(2000);  // the id the manager gave
   ASSERT_NE(finals, nullptr);

@@ -17,6 +17,7 @@
 #include "managers/graphics/graphics_comm.h"
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/library.h"
+#include "sdk/handles/vkr_client_test_peer.h"
 #include "sdk/kestro_client_sdk.h"
 #include "support/library_session.h"
 #include "support/trace_capture.h"
@@ -73,7 +74,7 @@ class GraphicsClient : public ::testing::Test {
     record[4] = level;
     client_.OnLoginInfo(record);
   }
-  CGMComm& Comm() { return *client_.GetGraphicsComm(); }
+  CGMComm& Comm() { return *CVKRClientTestPeer::GetGraphicsComm(client_); }
 
   CKestroClientSDK sdk_;
   Seen seen_;
@@ -145,12 +146,12 @@ class GraphicsClientOnTheWire : public ::testing::Test {
     client_ = AllocClient(sdk_, &seen_);
     ASSERT_NE(client_, nullptr);
     client_->chartimage = &OnImage;
-    recorder_.Attach(client_->GetGraphicsComm());
+    recorder_.Attach(CVKRClientTestPeer::GetGraphicsComm(*client_));
     ASSERT_TRUE(client_->Connect(appliance_->host().c_str(), "race", "control", false));
-    ASSERT_TRUE(PumpUntil([&] { return client_->GetGraphicsComm()->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return CVKRClientTestPeer::GetGraphicsComm(*client_)->IsConnected(); }));
     // The stream reader clears every received source address.
-    EXPECT_EQ(client_->GetGraphicsComm()->GetManagerAddress(), 0u);
-    EXPECT_EQ(client_->GetGraphicsComm()->GetManagerName(), "graphics-manager");
+    EXPECT_EQ(CVKRClientTestPeer::GetGraphicsComm(*client_)->GetManagerAddress(), 0u);
+    EXPECT_EQ(CVKRClientTestPeer::GetGraphicsComm(*client_)->GetManagerName(), "graphics-manager");
     EXPECT_EQ(recorder_.Take(), (Lines{"connected"}));
   }
   void TearDown() override {
@@ -246,14 +247,14 @@ TEST_F(GraphicsClientOnTheWire, LyingLengthsAreDroppedAndTheStreamGoesOn) {
 
 TEST_F(GraphicsClientOnTheWire, DisconnectAndAddressChangeOnCommand) {
   ASSERT_TRUE(Send(R"({"what": "disconnected"})"));
-  ASSERT_TRUE(PumpUntil([&] { return !client_->GetGraphicsComm()->IsConnected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !CVKRClientTestPeer::GetGraphicsComm(*client_)->IsConnected(); }));
   EXPECT_EQ(recorder_.Take(), (Lines{"reset"}));
   ASSERT_TRUE(Send(R"({"what": "announce"})"));
-  ASSERT_TRUE(PumpUntil([&] { return client_->GetGraphicsComm()->IsConnected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return CVKRClientTestPeer::GetGraphicsComm(*client_)->IsConnected(); }));
   ASSERT_TRUE(Send(R"({"what": "address_changed"})"));
   ASSERT_TRUE(PumpUntil([&] { return recorder_.events.size() >= 3; }));
   EXPECT_EQ(recorder_.Take(), (Lines{"connected", "address", "reset"}));
-  EXPECT_FALSE(client_->GetGraphicsComm()->IsConnected());
+  EXPECT_FALSE(CVKRClientTestPeer::GetGraphicsComm(*client_)->IsConnected());
   // Requests still go out, to address all ones, and are answered.
   ASSERT_TRUE(client_->RequestChartImage(21, 0, 1, 1));
   std::vector<fake::ReceivedFrame> frames;

@@ -6,6 +6,7 @@
 #include "sdk/handles/event_data_observer.h"
 #include "sdk/include/kestro_sdk.h"
 #include "transport/hwl_container.h"
+#include "transport/hwl_container_test_peer.h"
 #include "transport/stream_client.h"
 
 namespace {
@@ -53,5 +54,5 @@ class PlainContainer : public CHWLContainer<uint32_t, CDMPassing> {
 // event-data subscription sets another.
 TEST(PublicNames, DefaultOptionWordIsTheContainersOwn) {
   PlainContainer container;
-  EXPECT_EQ(container.GetOption(), VKR_EVENTDATA_OPTION_DEFAULT);
+  EXPECT_EQ(CHWLContainerTestPeer::GetOption(container), VKR_EVENTDATA_OPTION_DEFAULT);
 }

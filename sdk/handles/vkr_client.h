@@ -79,7 +79,6 @@ class CVKRClient : public CApplianceClient {
   CAMComm* GetApplianceComm() const { return am_comm_; }
   CBMComm* GetBeaconComm() const { return bm_comm_; }
   CDMComm* GetDecoderComm() const { return dm_comm_; }
-  CGMComm* GetGraphicsComm() const { return gm_comm_; }
   CTIComm* GetTimingComm() const { return ti_comm_; }
   CTMComm* GetTrackComm() const { return tm_comm_; }
   // The comm of a manager service; null for a service without one.

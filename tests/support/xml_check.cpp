@@ -3,6 +3,8 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/xml_document_test_peer.h"
+
 namespace {
 
 // The elements of a document in document order, with their records.
@@ -44,8 +46,8 @@ int32_t Position(const std::vector<int32_t>& order, int32_t index) {
 
 std::string CompareWithFreshParse(const CXmlDocument& doc) {
   CXmlDocument fresh;
-  fresh.SetDocumentFlags(doc.GetDocumentFlags() & CXmlDocument::kFlagIgnoreCase);
-  fresh.ParseText(doc.GetDocumentText());
+  fresh.SetDocumentFlags(CXmlDocumentTestPeer::GetDocumentFlags(doc) & CXmlDocument::kFlagIgnoreCase);
+  fresh.ParseText(CXmlDocumentTestPeer::GetDocumentText(doc));
   std::vector<int32_t> a_order, b_order;
   std::vector<XmlElementRecord> a = Walk(doc, &a_order);
   std::vector<XmlElementRecord> b = Walk(fresh, &b_order);

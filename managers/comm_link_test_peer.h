@@ -1,0 +1,15 @@
+// CCommLinkTestPeer: what the tests read of a manager comm's link layer
+// that the library itself never asks for (its observer places; read them
+// with CObserverPlacesTestPeer). Test code only, on the application thread.
+#pragma once
+
+#include "foundation/observer.h"
+#include "managers/comm_link.h"
+
+class CCommLinkTestPeer {
+ public:
+  template <typename TObserver>
+  static const CObserverPlaces<TObserver>& GetPlaces(const CCommLink<TObserver>& comm) {
+    return comm.places_;
+  }
+};
