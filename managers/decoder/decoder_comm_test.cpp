@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "managers/decoder/decoder_comm_fixture.h"
+#include "managers/decoder/passing_container_test_peer.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
 #include "transport/stream_framer.h"
@@ -458,8 +459,8 @@ TEST(DMComm, PassingRoadThroughTheFramer) {
   EXPECT_EQ(p->GetTimeOfDay(), p->GetUtcTime() - 7200000000);
   EXPECT_EQ(p->GetTransponderType(), 6u);
   // The latest of each transponder and loop is the last one sent for it.
-  EXPECT_EQ(passings.GetLatestCount(), 37u);
-  EXPECT_EQ(passings.GetLatestOnLoopCount(), 37u * 3);
+  EXPECT_EQ(CPassingContainerTestPeer::GetLatestCount(passings), 37u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetLatestOnLoopCount(passings), 37u * 3);
   for (uint32_t i = 10000 - 37; i < 10000; ++i) {
     EXPECT_EQ(passings.FindLatestPassing(500 + i % 37)->GetId(), 21000 + i);
     EXPECT_EQ(passings.FindLatestLoopPassing(500 + i % 37, 1 + i % 3)->GetId(), 21000 + i);
