@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
 #include "managers/decoder/decoder_info_test_peer.h"
 #include "support/trace_capture.h"
@@ -112,7 +113,8 @@ TEST(DecoderInfo, EachKindKeptPerDecoder) {
   f.observer.Clear();
   f.events->Reset(false);
   EXPECT_EQ(f.observer.Take(f.observer.infos), (Lines{"gps 4 -", "ntp 4 -"}));
-  EXPECT_EQ(CDecoderInfoContainerTestPeer::GetStoredCount(f.events->GetDecoderInfoContainer()), 0u);
+  EXPECT_EQ(CDecoderInfoContainerTestPeer::GetStoredCount(CDMEventDataTestPeer::GetDecoderInfoContainer(*f.events)),
+            0u);
 }
 
 TEST(DecoderInfo, BodiesTheirCountsCannotFit) {
@@ -140,7 +142,8 @@ TEST(DecoderInfo, BodiesTheirCountsCannotFit) {
   }
   // Nothing of any of them was applied.
   EXPECT_TRUE(f.observer.infos.empty());
-  EXPECT_EQ(CDecoderInfoContainerTestPeer::GetStoredCount(f.events->GetDecoderInfoContainer()), 0u);
+  EXPECT_EQ(CDecoderInfoContainerTestPeer::GetStoredCount(CDMEventDataTestPeer::GetDecoderInfoContainer(*f.events)),
+            0u);
 }
 
 TEST(DecoderInfo, Requests) {
@@ -173,7 +176,7 @@ TEST(DecoderInfo, Requests) {
   f.fixture.sender.Clear();
   EXPECT_TRUE(other->Request(true, CDMEventData::kDataGPSInfo, 0));  // no window yet
   EXPECT_TRUE(f.fixture.sender.messages.empty());
-  EXPECT_TRUE(other->GetDecoderInfoContainer().IsRequested(CDecoderInfoContainer::kRequestGPS));
+  EXPECT_TRUE(CDMEventDataTestPeer::GetDecoderInfoContainer(*other).IsRequested(CDecoderInfoContainer::kRequestGPS));
   other->SetTimeRange(kOpenTime, kOpenTime);
   EXPECT_EQ(f.fixture.sender.Ids(), (Ids{kDmGPSInfo}));
 

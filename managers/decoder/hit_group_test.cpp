@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
 #include "managers/decoder/hit_group_test_peer.h"
 #include "support/trace_capture.h"
@@ -75,7 +76,7 @@ TEST(HitGroups, ListsAndSingleGroupsWithTheirHits) {
   // A single group is handed on and not kept.
   f.Deliver(kDmHitGroup, bodies[3], 2);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"hitgroups 1 #2 [12]"}));
-  EXPECT_EQ(f.events->GetHitGroupContainer().GetCount(), 2u);
+  EXPECT_EQ(CDMEventDataTestPeer::GetHitGroupContainer(*f.events).GetCount(), 2u);
   // An empty list empties the kept one.
   f.Deliver(kDmHitGroups, bodies[2]);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"hitgroups 0 #0 []"}));
@@ -84,7 +85,7 @@ TEST(HitGroups, ListsAndSingleGroupsWithTheirHits) {
   f.Deliver(kDmHitGroups, bodies[0]);
   f.observer.Clear();
   f.events->Reset(false);
-  EXPECT_EQ(f.events->GetHitGroupContainer().GetCount(), 0u);
+  EXPECT_EQ(CDMEventDataTestPeer::GetHitGroupContainer(*f.events).GetCount(), 0u);
   EXPECT_TRUE(f.observer.lists.empty());
 }
 
@@ -111,7 +112,7 @@ TEST(HitGroups, CountsTheBodyCannotHold) {
     EXPECT_EQ(trace.Lines(), (Lines{line})) << i;
   }
   EXPECT_TRUE(f.observer.lists.empty());
-  ASSERT_EQ(f.events->GetHitGroupContainer().GetCount(), 1u);
+  ASSERT_EQ(CDMEventDataTestPeer::GetHitGroupContainer(*f.events).GetCount(), 1u);
   EXPECT_EQ(CHitGroupTestPeer::GetLeadingWord(*f.events->GetHitGroupHead()), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
 #include "support/trace_capture.h"
 
@@ -55,7 +56,7 @@ TEST(TransponderActivities, RequestsAndLists) {
   // A count beyond the body: dropped, the kept list stays.
   f.Deliver(kDmTransponderActivities, bodies[2]);
   EXPECT_EQ(trace.Lines(), (Lines{"[SDK] Message 0x00030006 is shorter than its fields; dropped.\n"}));
-  EXPECT_EQ(f.events->GetTransponderActivityContainer().GetCount(), 2u);
+  EXPECT_EQ(CDMEventDataTestPeer::GetTransponderActivityContainer(*f.events).GetCount(), 2u);
   f.Deliver(kDmTransponderActivities, bodies[1]);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"activities 0 #0 []"}));
   EXPECT_EQ(f.events->GetTransponderActivityHead(), nullptr);
