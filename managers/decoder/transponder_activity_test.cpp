@@ -11,6 +11,7 @@
 
 #include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
+#include "managers/decoder/transponder_activity_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(TransponderActivities, RequestsAndLists) {
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"activities 0 #3 [4 5]"}));
   CTransponderActivity* a = f.events->GetTransponderActivityHead();
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetDay(), 19000u);
+  EXPECT_EQ(CTransponderActivityTestPeer::GetDay(*a), 19000u);
   EXPECT_EQ(a->GetTransponderId(), 77u);
   EXPECT_EQ(a->GetUtcBeginTime(), 10);
   EXPECT_EQ(a->GetEndTimeOfDay(), 40);
