@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "managers/decoder/decoder_comm_fixture.h"
+#include "managers/decoder/decoder_comm_test_peer.h"
+#include "managers/decoder/diagnostic_settings_test_peer.h"
 #include "managers/decoder/passing_container_test_peer.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
@@ -338,24 +340,24 @@ TEST(DMComm, RightsAndDataTypes) {
 TEST(DMComm, DiagnosticSettingsAreKept) {
   TraceCapture trace;
   DecoderFixture f;
-  const CDMDiagnosticSettings& settings = f.comm.GetDiagnosticSettings();
+  const CDMDiagnosticSettings& settings = CDMCommTestPeer::GetDiagnosticSettings(f.comm);
   EXPECT_EQ(settings.GetKey(), 0u);
-  EXPECT_EQ(settings.GetWord(2), 60);
-  EXPECT_EQ(settings.GetWord(7), -60);
-  EXPECT_EQ(settings.GetWord(20), 600000);
-  EXPECT_EQ(settings.GetWord(23), -65);
-  EXPECT_EQ(settings.GetWord(27), 0);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 2), 60);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 7), -60);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 20), 600000);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 23), -65);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 27), 0);
   CRKBuffer b(0);
   b.WriteUInt32(9);  // the message's key, dropped
   for (int32_t i = 0; i < 28; ++i) b.WriteInt32(1000 + i);
   f.Deliver(kDmDiagnosticSettings, dm_test::Bytes(b));
-  EXPECT_EQ(settings.GetWord(0), 0);  // its own key stays
-  EXPECT_EQ(settings.GetWord(1), 1001);
-  EXPECT_EQ(settings.GetWord(27), 1027);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 0), 0);  // its own key stays
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 1), 1001);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 27), 1027);
   std::vector<uint8_t> short_body = dm_test::Bytes(b);
   short_body.resize(100);
   f.Deliver(kDmDiagnosticSettings, short_body);
-  EXPECT_EQ(settings.GetWord(1), 1001);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 1), 1001);
   EXPECT_EQ(trace.Count("[SDK] Message 0x00030069 is shorter than its fields; dropped.\n"), 1u);
   EXPECT_TRUE(f.observer.Take().empty());
 }
