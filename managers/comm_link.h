@@ -119,7 +119,6 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
   const char* GetClientName() const { return client_name_.c_str(); }
   // The text and the word of the manager's last announcement.
   const std::string& GetManagerName() const { return manager_name_; }
-  uint32_t GetManagerWord() const { return manager_word_; }
   uint16_t GetService() const { return row_.service; }
   uint32_t GetVersion() const { return row_.version; }
   const CObserverPlaces<TObserver>& GetPlaces() const { return places_; }
@@ -197,6 +196,8 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
   }
 
  private:
+  friend class CCommLinkTestPeer;
+
   // The body of the manager's announcement (a text, then a u32), read
   // before anything is reset: false (and dropped with the line) when it is
   // short. On success the name, the word and the address are the new ones.

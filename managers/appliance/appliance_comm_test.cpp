@@ -7,6 +7,8 @@
 
 #include "managers/appliance/appliance_comm_fixture.h"
 #include "managers/appliance/appliance_test_support.h"
+#include "managers/comm_link_test_peer.h"
+#include "managers/system_setup_following_test_peer.h"
 #include "support/json_value.h"
 #include "support/trace_capture.h"
 
@@ -27,7 +29,7 @@ TEST(AMComm, ManagerAnnouncesItself) {
   f.Deliver(kAmConnected, CommFixture::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "appliance-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmTimezones, kAmSystemSetups}));
   for (const auto& m : f.sender.messages) {
@@ -100,9 +102,9 @@ TEST(AMComm, SwitchingSystemSetups) {
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmSystemSetupSubscribe}));
   EXPECT_EQ(f.sender.BodyHex(0), std::string("01000000") + kOpen + kOpen);
   EXPECT_EQ(f.sender.messages[0]->GetDestinationAddress(), kManagerAddress);
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Subscribed(1);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 1u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetup(), f.comm.FindSystemSetup(1));
   EXPECT_EQ(f.observer.Take(), (Lines{"subscribed 1"}));
@@ -133,10 +135,10 @@ TEST(AMComm, SwitchDuringAPendingSubscription) {
   EXPECT_EQ(f.observer.Take(), (Lines{"subscribed 1", "picture 4 none #-1"}));
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmSystemSetupSubscribe, kAmSystemSetupSubscribe}));
   EXPECT_EQ(f.sender.BodyHex(1).substr(0, 8), "03000000");
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Subscribed(3);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 3u);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.sender.messages.size(), 2u);
 
   // Switching away and back before the reply leaves the pending one.
@@ -152,7 +154,7 @@ TEST(AMComm, SwitchDuringAPendingSubscription) {
   f.comm.SubscribeSystemSetup(1);
   f.comm.SubscribeSystemSetup(3);
   f.Connect();
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Subscribed(1);
   EXPECT_TRUE(f.sender.messages.empty());
 }
@@ -419,7 +421,7 @@ TEST(AMComm, ShortBodiesAreDropped) {
   f.Connect();
   f.comm.SubscribeSystemSetup(1);
   f.Deliver(kAmSystemSetupSubscribe, {1, 0});
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0});
   EXPECT_EQ(f.comm.GetManagerValues()[0], 0u);
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});

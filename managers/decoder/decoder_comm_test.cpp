@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "managers/comm_link_test_peer.h"
 #include "managers/decoder/decoder_comm_fixture.h"
 #include "managers/decoder/decoder_comm_test_peer.h"
 #include "managers/decoder/diagnostic_settings_test_peer.h"
 #include "managers/decoder/passing_container_test_peer.h"
+#include "managers/event_data_comm_test_peer.h"
+#include "managers/system_setup_following_test_peer.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
 #include "transport/stream_framer.h"
@@ -40,7 +43,7 @@ TEST(DMComm, ManagerAnnouncesItself) {
   f.Deliver(kDmConnected, dm_test::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "decoder-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   EXPECT_EQ(f.observer.Take(), (Lines{"connected"}));
   // The comm subscribes nothing itself: the client handle does.
@@ -65,13 +68,13 @@ TEST(DMComm, FollowsTheSystemSetup) {
   EXPECT_EQ(m.GetVersion(), kDecoderManagerVersion);
   EXPECT_EQ(m.GetRequestId(), 0u);
   EXPECT_EQ(m.GetContainerId(), 0u);
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   // While the reply is pending nothing more is sent.
   f.comm.SubscribeSystemSetup(1);
   EXPECT_EQ(f.sender.messages.size(), 1u);
   // The reply's id is current, whatever was asked for.
   f.Subscribed(3);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 3u);
   EXPECT_EQ(f.observer.Take(), (Lines{"subscribed 3"}));
   f.sender.Clear();
@@ -102,7 +105,7 @@ TEST(DMComm, FollowsTheSystemSetup) {
   TraceCapture trace;
   f.comm.SubscribeSystemSetup(8);
   f.Deliver(kDmSystemSetupSubscribe, {8, 0});
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(trace.Count("[SDK] Message 0x00030005 is shorter than its fields; dropped.\n"), 1u);
 }
 
@@ -115,7 +118,7 @@ TEST(DMComm, LivePassingSubscription) {
   EXPECT_EQ(e->GetEventDataId(), 0u);
   EXPECT_EQ(e->GetUserLevel(), 40u);
   EXPECT_EQ(e->GetSystemSetupId(), 1u);
-  EXPECT_EQ(f.comm.FindEventData(0), e);
+  EXPECT_EQ(CEventDataCommTestPeer::FindEventData(f.comm, 0), e);
   e->SetTimeRange(kOpenTime, kOpenTime);
   events.Attach(e);
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataPassings, 12));
@@ -250,7 +253,7 @@ TEST(DMComm, AddressChangeAndDisconnectionDropEverything) {
   EXPECT_EQ(f.sender.messages[0]->GetDestinationService(), 0);
   EXPECT_EQ(f.sender.messages[0]->GetVersion(), 0u);
   EXPECT_FALSE(f.comm.IsConnected());
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
 }
 
 TEST(DMComm, RoutesEventDataByIdAndLogsTheRest) {
@@ -298,7 +301,7 @@ TEST(DMComm, FreeingWithdrawsTheSubscriptions) {
     EXPECT_EQ(f.sender.messages[i]->GetContainerId(), 0u);
   }
   EXPECT_EQ(events.GetSubject(), nullptr);
-  EXPECT_EQ(f.comm.GetEventDataCount(), 0u);
+  EXPECT_EQ(CEventDataCommTestPeer::GetEventDataCount(f.comm), 0u);
   // Without a current system setup nothing is withdrawn on the wire.
   CDMEventData* quiet = f.LivePassings(events);
   f.comm.UnsubscribeSystemSetup(false);
