@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "managers/appliance/appliance_comm_fixture.h"
+#include "managers/appliance/appliance_comm_test_peer.h"
 #include "managers/appliance/appliance_test_support.h"
 #include "managers/comm_link_test_peer.h"
 #include "managers/system_setup_following_test_peer.h"
@@ -69,7 +70,7 @@ TEST(AMComm, SystemSetupListArrivesFromTheManagersEncoder) {
   for (CAMSystemSetup* s = f.comm.GetContainer().GetHead(); s; s = f.comm.GetContainer().GetNext())
     names.push_back(s->GetDescription());
   EXPECT_EQ(names, (Lines{"Practice", "Race", "Night"}));
-  EXPECT_EQ(f.comm.GetInUseSystemSetupId(), 1u);
+  EXPECT_EQ(CAMCommTestPeer::GetInUseSystemSetupId(f.comm), 1u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetup(), nullptr);
 }
 
@@ -390,7 +391,7 @@ TEST(AMComm, LostConnectionKeepsTheDataResetDropsIt) {
 
   f.comm.Reset(true);
   EXPECT_EQ(f.comm.GetContainer().GetCount(), 0u);
-  EXPECT_EQ(f.comm.GetInUseSystemSetupId(), kNoId);
+  EXPECT_EQ(CAMCommTestPeer::GetInUseSystemSetupId(f.comm), kNoId);
   EXPECT_EQ(f.comm.GetManagerAddress(), kNoId);
   EXPECT_FALSE(f.comm.GetContainer().IsSubscribed());
   EXPECT_TRUE(f.comm.GetContainer().IsRequested());  // the wish stays
@@ -423,9 +424,9 @@ TEST(AMComm, ShortBodiesAreDropped) {
   f.Deliver(kAmSystemSetupSubscribe, {1, 0});
   EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0});
-  EXPECT_EQ(f.comm.GetManagerValues()[0], 0u);
+  EXPECT_EQ(CAMCommTestPeer::GetManagerValues(f.comm)[0], 0u);
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
-  EXPECT_EQ(f.comm.GetManagerValues()[2], 3u);
+  EXPECT_EQ(CAMCommTestPeer::GetManagerValues(f.comm)[2], 3u);
   f.Deliver(kAmPicture, {1});
   EXPECT_FALSE(f.comm.GetContainer().IsPictureAvailable());
   EXPECT_EQ(trace.Count("[SDK] Message 0x00100001 is shorter than its fields; dropped.\n"), 1u);
