@@ -119,7 +119,6 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
   const char* GetClientName() const { return client_name_.c_str(); }
   // The text and the word of the manager's last announcement.
   const std::string& GetManagerName() const { return manager_name_; }
-  uint32_t GetManagerWord() const { return manager_word_; }
   uint16_t GetService() const { return row_.service; }
   uint32_t GetVersion() const { return row_.version; }
 

@@ -32,10 +32,11 @@ class CConnectionWatchdog {
     return kConnectedAgain;
   }
 
-  int64_t GetLastCheck() const { return last_check_; }
   bool IsMissingReported() const { return missing_reported_; }
 
  private:
+  friend class CConnectionWatchdogTestPeer;
+
   int64_t last_check_;
   bool missing_reported_ = false;
 };

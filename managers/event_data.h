@@ -162,9 +162,6 @@ class CEventData : public CObserverSubject<TObserver> {
   std::vector<uint32_t> GetMessageIds() const { return slots_.GetMessageIds(); }
   uint32_t GetEventDataId() const { return event_data_id_; }
   uint32_t GetSystemSetupId() const { return system_setup_id_; }
-  int64_t GetFrom() const { return from_; }
-  int64_t GetTo() const { return to_; }
-  bool IsTimeRangeSet() const { return time_range_set_; }
   uint32_t GetUserLevel() const { return user_level_; }
   void SetUserLevel(uint32_t level) { user_level_ = level; }
   CBaseMessageQueue* GetSender() const { return sender_; }
@@ -219,6 +216,8 @@ class CEventData : public CObserverSubject<TObserver> {
   CObserverPlaces<TObserver> places_;
 
  private:
+  friend class CEventDataTestPeer;
+
   uint32_t event_data_id_;
   CBaseMessageQueue* sender_;
   bool busy_ = false;

@@ -52,8 +52,6 @@ class CEventDataComm : public CSystemSetupFollowing<TObserver> {
     delete event_data;
     return true;
   }
-  TEventData* FindEventData(uint32_t event_data_id) const { return event_datas_.Find(event_data_id); }
-  uint32_t GetEventDataCount() const { return event_datas_.GetCount(); }
 
   // Whether the event datas take the id: the ids of their containers.
   static bool IsEventDataMessage(uint32_t id) {
@@ -100,6 +98,8 @@ class CEventDataComm : public CSystemSetupFollowing<TObserver> {
   }
 
  private:
+  friend class CEventDataCommTestPeer;
+
   // The event datas' messages go to the event data the header names; an
   // unknown one is logged and the message deleted.
   bool RouteElsewhere(CMessage* message) override {

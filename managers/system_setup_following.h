@@ -48,7 +48,6 @@ class CSystemSetupFollowing : public CCommLink<TObserver> {
   }
 
   uint32_t GetCurrentSystemSetupId() const { return current_id_; }
-  bool IsSubscribePending() const { return subscribe_pending_; }
 
  protected:
   using CCommLink<TObserver>::CCommLink;
@@ -70,6 +69,8 @@ class CSystemSetupFollowing : public CCommLink<TObserver> {
   }
 
  private:
+  friend class CSystemSetupFollowingTestPeer;
+
   bool HandleLayerMessage(CMessage& message) override {
     if (message.GetId() != this->Row().system_setup_subscribe) return false;
     OnSystemSetupSubscribed(message);

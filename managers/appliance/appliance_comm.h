@@ -89,10 +89,9 @@ class CAMComm : public CKindsComm<CEventDataComm<CAMCommObserver, CAMEventData>,
     return GetContainer().GetTimezoneCorrection(GetCurrentSystemSetupId(), utc_time);
   }
 
-  uint32_t GetInUseSystemSetupId() const { return in_use_id_; }
-  const uint32_t* GetManagerValues() const { return manager_values_; }
-
  private:
+  friend class CAMCommTestPeer;
+
   // Besides the event datas: the time zones and the system setups asked
   // for, the picture dropped.
   void OnAnnounced() override;

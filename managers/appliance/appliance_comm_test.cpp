@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "managers/appliance/appliance_comm_fixture.h"
+#include "managers/appliance/appliance_comm_test_peer.h"
 #include "managers/appliance/appliance_test_support.h"
+#include "managers/comm_link_test_peer.h"
+#include "managers/system_setup_following_test_peer.h"
 #include "support/json_value.h"
 #include "support/trace_capture.h"
 
@@ -27,7 +30,7 @@ TEST(AMComm, ManagerAnnouncesItself) {
   f.Deliver(kAmConnected, CommFixture::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "appliance-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmTimezones, kAmSystemSetups}));
   for (const auto& m : f.sender.messages) {
@@ -67,7 +70,7 @@ TEST(AMComm, SystemSetupListArrivesFromTheManagersEncoder) {
   for (CAMSystemSetup* s = f.comm.GetContainer().GetHead(); s; s = f.comm.GetContainer().GetNext())
     names.push_back(s->GetDescription());
   EXPECT_EQ(names, (Lines{"Practice", "Race", "Night"}));
-  EXPECT_EQ(f.comm.GetInUseSystemSetupId(), 1u);
+  EXPECT_EQ(CAMCommTestPeer::GetInUseSystemSetupId(f.comm), 1u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetup(), nullptr);
 }
 
@@ -100,9 +103,9 @@ TEST(AMComm, SwitchingSystemSetups) {
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmSystemSetupSubscribe}));
   EXPECT_EQ(f.sender.BodyHex(0), std::string("01000000") + kOpen + kOpen);
   EXPECT_EQ(f.sender.messages[0]->GetDestinationAddress(), kManagerAddress);
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Subscribed(1);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 1u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetup(), f.comm.FindSystemSetup(1));
   EXPECT_EQ(f.observer.Take(), (Lines{"subscribed 1"}));
@@ -133,10 +136,10 @@ TEST(AMComm, SwitchDuringAPendingSubscription) {
   EXPECT_EQ(f.observer.Take(), (Lines{"subscribed 1", "picture 4 none #-1"}));
   ASSERT_EQ(f.sender.Ids(), (Ids{kAmSystemSetupSubscribe, kAmSystemSetupSubscribe}));
   EXPECT_EQ(f.sender.BodyHex(1).substr(0, 8), "03000000");
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Subscribed(3);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 3u);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.sender.messages.size(), 2u);
 
   // Switching away and back before the reply leaves the pending one.
@@ -152,7 +155,7 @@ TEST(AMComm, SwitchDuringAPendingSubscription) {
   f.comm.SubscribeSystemSetup(1);
   f.comm.SubscribeSystemSetup(3);
   f.Connect();
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Subscribed(1);
   EXPECT_TRUE(f.sender.messages.empty());
 }
@@ -388,7 +391,7 @@ TEST(AMComm, LostConnectionKeepsTheDataResetDropsIt) {
 
   f.comm.Reset(true);
   EXPECT_EQ(f.comm.GetContainer().GetCount(), 0u);
-  EXPECT_EQ(f.comm.GetInUseSystemSetupId(), kNoId);
+  EXPECT_EQ(CAMCommTestPeer::GetInUseSystemSetupId(f.comm), kNoId);
   EXPECT_EQ(f.comm.GetManagerAddress(), kNoId);
   EXPECT_FALSE(f.comm.GetContainer().IsSubscribed());
   EXPECT_TRUE(f.comm.GetContainer().IsRequested());  // the wish stays
@@ -419,11 +422,11 @@ TEST(AMComm, ShortBodiesAreDropped) {
   f.Connect();
   f.comm.SubscribeSystemSetup(1);
   f.Deliver(kAmSystemSetupSubscribe, {1, 0});
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0});
-  EXPECT_EQ(f.comm.GetManagerValues()[0], 0u);
+  EXPECT_EQ(CAMCommTestPeer::GetManagerValues(f.comm)[0], 0u);
   f.Deliver(kAmManagerValues, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
-  EXPECT_EQ(f.comm.GetManagerValues()[2], 3u);
+  EXPECT_EQ(CAMCommTestPeer::GetManagerValues(f.comm)[2], 3u);
   f.Deliver(kAmPicture, {1});
   EXPECT_FALSE(f.comm.GetContainer().IsPictureAvailable());
   EXPECT_EQ(trace.Count("[SDK] Message 0x00100001 is shorter than its fields; dropped.\n"), 1u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "managers/appliance/appliance_comm_fixture.h"
+#include "managers/event_data_comm_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(AMEventData, FollowsTheCommsConnectionAndSystemSetup) {
   EXPECT_EQ(late->GetSystemSetupId(), 1u);  // at once
   EXPECT_EQ(late->GetUserLevel(), 40u);
   EXPECT_EQ(late->GetLogContainer().GetAddress(), kManagerAddress);
-  EXPECT_EQ(f.comm.FindEventData(2), late);
+  EXPECT_EQ(CEventDataCommTestPeer::FindEventData(f.comm, 2), late);
   // A new announcement resets them.
   f.Connect();
   EXPECT_EQ(late->GetSystemSetupId(), kNoId);

@@ -11,6 +11,7 @@
 #include "managers/appliance/available_appliance.h"
 #include "managers/appliance/system_setup_picture.h"
 #include "managers/appliance/timezone.h"
+#include "managers/appliance/timezone_test_peer.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ TEST(Timezone, BinaryFormAndRepeatedStarts) {
   tz.SerializeBinary(in, true);
   ASSERT_FALSE(in.HasFailed());
   EXPECT_STREQ(tz.GetName(), "Europe/Amsterdam");
-  ASSERT_EQ(tz.GetEntries().size(), 2u);
-  EXPECT_EQ(tz.GetEntries().at(0), 1800);  // the later of the repeated start
+  ASSERT_EQ(CAMTimezoneTestPeer::GetEntries(tz).size(), 2u);
+  EXPECT_EQ(CAMTimezoneTestPeer::GetEntries(tz).at(0), 1800);  // the later of the repeated start
   CRKBuffer out(0);
   WriteObject(out, tz);
   EXPECT_EQ(am_test::BodyHex(out),
@@ -109,7 +110,7 @@ TEST(Timezone, BinaryFormAndRepeatedStarts) {
   tz.SerializeBinary(in, true);
   EXPECT_FALSE(in.HasFailed());
   EXPECT_EQ(strlen(tz.GetName()), 63u);
-  EXPECT_EQ(tz.GetEntries().size(), 1u);
+  EXPECT_EQ(CAMTimezoneTestPeer::GetEntries(tz).size(), 1u);
 }
 
 TEST(Timezone, CorrectionOfEachInterval) {

@@ -86,11 +86,11 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   CAMModifySystemSetupPicture* GetModifyPicture(const void* handle) const;
   bool IsPictureAvailable() const { return picture_ != nullptr; }
   CAMSystemSetupPicture* GetPicture() const { return picture_.get(); }
-  CAMModifySystemSetupPicture* GetEditedPicture() const { return edited_picture_.get(); }
   bool IsPictureRequested() const { return picture_requested_; }
-  bool IsPictureSubscribed() const { return picture_subscribed_; }
 
  private:
+  friend class CSystemSetupContainerTestPeer;
+
   void Post(CMessage* message);
 
   CSystemSetupFollower* follower_;

@@ -8,6 +8,8 @@
 
 #include "managers/appliance/appliance_comm_fixture.h"
 #include "managers/appliance/appliance_test_support.h"
+#include "managers/appliance/system_setup_container_test_peer.h"
+#include "managers/appliance/timezone_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -103,7 +105,8 @@ TEST(SystemSetupContainer, TimezonesWalkReplaceAndSurviveResets) {
   ASSERT_EQ(f.comm.GetContainer().GetTimezoneCount(), 2u);
   EXPECT_TRUE(f.comm.HasTimezones());
   ASSERT_NE(f.comm.GetContainer().FindTimezone("b"), nullptr);
-  EXPECT_EQ(f.comm.GetContainer().FindTimezone("b")->GetEntries().at(0), 120);  // the later one of the same name
+  // The later one of the same name.
+  EXPECT_EQ(CAMTimezoneTestPeer::GetEntries(*f.comm.GetContainer().FindTimezone("b")).at(0), 120);
   EXPECT_EQ(f.comm.GetContainer().FindTimezone("B"), nullptr);
   EXPECT_EQ(f.comm.GetContainer().FindTimezone(nullptr), nullptr);
   EXPECT_STREQ(f.comm.GetContainer().GetTimezoneHead()->GetName(), "a");
@@ -144,7 +147,7 @@ TEST(SystemSetupContainer, PictureAndEditsWithoutASender) {
   CSystemSetupContainer c(&owner);
   c.RequestPicture(true, 1, kOpenTime, 0);
   EXPECT_TRUE(c.IsPictureRequested());
-  EXPECT_FALSE(c.IsPictureSubscribed());  // nothing could be sent
+  EXPECT_FALSE(CSystemSetupContainerTestPeer::IsPictureSubscribed(c));  // nothing could be sent
   c.RequestTimezones(0xFFFFFFFF);
   Incoming in(kAmPicture);
   in.Bytes(CommFixture::U32(4));
@@ -154,15 +157,15 @@ TEST(SystemSetupContainer, PictureAndEditsWithoutASender) {
   CAMModifySystemSetupPicture* edit = c.UpdatePicture();
   ASSERT_NE(edit, nullptr);
   c.Commit(0);  // no sender: the edit waits
-  EXPECT_EQ(c.GetEditedPicture(), edit);
+  EXPECT_EQ(CSystemSetupContainerTestPeer::GetEditedPicture(c), edit);
   RecordingSender sender;
   c.SetMessageHeader(&sender, kApplianceManager, 3);
   c.Commit(0);
   EXPECT_EQ(sender.Ids(), (std::vector<uint32_t>{kAmPicture}));
-  EXPECT_EQ(c.GetEditedPicture(), nullptr);
+  EXPECT_EQ(CSystemSetupContainerTestPeer::GetEditedPicture(c), nullptr);
   c.UpdatePicture();
   c.ClearPicture();
-  EXPECT_EQ(c.GetEditedPicture(), nullptr);
+  EXPECT_EQ(CSystemSetupContainerTestPeer::GetEditedPicture(c), nullptr);
   EXPECT_EQ(c.UpdatePicture(), nullptr);
   EXPECT_EQ(owner.Take(), (std::vector<std::string>{"picture 0 4/0 #0", "picture 4 4/0 #-1"}));
 }

@@ -34,7 +34,6 @@ class CAMTimezone : public QBX::CTimezone, public CRKObject {
   // hold changes nothing.
   void SerializeBinary(CRKBuffer& buffer, bool read) override;
 
-  const std::map<int32_t, int32_t>& GetEntries() const { return entries_; }
   void SetEntry(int32_t start, int32_t offset) {
     entries_[start] = offset;
     ClearCache();
@@ -42,6 +41,8 @@ class CAMTimezone : public QBX::CTimezone, public CRKObject {
   qbx_timezone_t& MutableRecord() { return m_record; }
 
  private:
+  friend class CAMTimezoneTestPeer;
+
   void ClearCache() { correction_ = from_ = to_ = 0; }
 
   std::map<int32_t, int32_t> entries_;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "managers/beacon/beacon_comm_fixture.h"
+#include "managers/comm_link_test_peer.h"
+#include "managers/event_data_comm_test_peer.h"
+#include "managers/system_setup_following_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -32,13 +35,13 @@ TEST(BMComm, ManagerAnnouncesItselfAndGoesAway) {
   BeaconFixture f;
   EXPECT_FALSE(f.comm.IsConnected());
   EXPECT_EQ(f.comm.GetUserLevel(), 100u);
-  EXPECT_EQ(f.comm.GetManagerWord(), kNoId);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), kNoId);
   CRKBuffer b(0);
   b.WriteString("beacon-manager").WriteUInt32(7);
   f.Deliver(kBmConnected, comm_test::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "beacon-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.observer.Take(), (Lines{"connected"}));
   // The comm subscribes nothing itself: the client handle does.
   EXPECT_TRUE(f.sender.messages.empty());
@@ -70,7 +73,7 @@ TEST(BMComm, FollowsTheSystemSetupAndKeepsTheNewestWish) {
   EXPECT_EQ(m.GetDestinationService(), kBeaconManager);
   EXPECT_EQ(m.GetDestinationAddress(), kManagerAddress);
   EXPECT_EQ(m.GetVersion(), kBeaconManagerVersion);
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   // While the reply is pending nothing more goes out, but the newest wish
   // is kept and sent after the reply.
   f.comm.SubscribeSystemSetup(1);
@@ -320,7 +323,7 @@ TEST(BMComm, MessagesWithoutAHandlerOrAnEventData) {
   EventObserver events;
   CBMEventData* e = f.Live(events);
   uint32_t id = e->GetEventDataId();
-  EXPECT_EQ(f.comm.FindEventData(id), e);
+  EXPECT_EQ(CEventDataCommTestPeer::FindEventData(f.comm, id), e);
   EXPECT_FALSE(f.comm.FreeEventData(id + 1));
   EXPECT_TRUE(f.comm.FreeEventData(id));
   EXPECT_FALSE(f.comm.FreeEventData(id));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "managers/beacon/beacon_comm_fixture.h"
+#include "managers/beacon/beacon_log_container_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -258,7 +259,7 @@ TEST(BMLogContainer, ItsDestructorFreesTheLogsWithoutReporting) {
   EXPECT_TRUE(logs->HandleMessage(*m));
   delete m;
   EXPECT_EQ(owner->Take(), (Lines{"logs 1 #0 [8/2:2 8/1:0]"}));
-  EXPECT_EQ(logs->GetTriggerCount(), 1u);
+  EXPECT_EQ(CBDLogContainerTestPeer::GetTriggerCount(*logs), 1u);
   owner.reset();
   logs.reset();
 }

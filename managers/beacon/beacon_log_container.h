@@ -73,7 +73,6 @@ class CBDLogContainer {
   // Every trigger with its logs, in ascending trigger ids (the cursors stay).
   const CObjectMap<uint32_t, TriggerLogs>& GetTriggers() const { return triggers_; }
 
-  uint32_t GetTriggerCount() const { return triggers_.GetCount(); }
   bool IsAnswered(uint32_t trigger_id) const { return answered_.count(trigger_id) != 0; }
   uint64_t GetResetCount() const { return reset_count_; }
 

@@ -38,7 +38,6 @@ class CAuxEventContainer : public CAuxEventContainerBase {
   CDMAuxEvent* FindLatest(int64_t decoder_id, uint8_t flags_byte) const {
     return latest_.Find(IndexKey(decoder_id, flags_byte));
   }
-  uint32_t GetLatestCount() const { return latest_.GetCount(); }
   const CObjectMap<int64_t, CDMAuxEvent>& GetLatest() const { return latest_; }
 
   // The index key, shifted as an unsigned number (a negative decoder id

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/aux_event_container_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST(AuxEvents, TheLatestFlaggedEventPerDecoderAndFlagsByte) {
   f.Deliver(kDmAuxEvents + 2, Events({{3, 16, 0x102}, {6, 18, 0x100}}));
   EXPECT_EQ(LatestId(*f.events, 16, 2), 0u);
   EXPECT_EQ(LatestId(*f.events, 18, 0), 0u);
-  EXPECT_EQ(f.events->GetAuxEventContainer().GetLatestCount(), 3u);
+  EXPECT_EQ(CAuxEventContainerTestPeer::GetLatestCount(f.events->GetAuxEventContainer()), 3u);
 
   // A deleted event leaves the index before it is deleted (the sanitizer
   // sees any later use); found by the event, not by what the delete reads.
@@ -70,7 +71,7 @@ TEST(AuxEvents, TheLatestFlaggedEventPerDecoderAndFlagsByte) {
   f.observer.Clear();
   f.events->Reset(false);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"auxevents 4 #0 []"}));
-  EXPECT_EQ(f.events->GetAuxEventContainer().GetLatestCount(), 0u);
+  EXPECT_EQ(CAuxEventContainerTestPeer::GetLatestCount(f.events->GetAuxEventContainer()), 0u);
   EXPECT_EQ(f.events->GetAuxEventHead(), nullptr);
 }
 
@@ -94,7 +95,7 @@ TEST(AuxEvents, CachingOffKeepsNoIndexAndThePublicSubscriptionNoIdMap) {
   f.observer.Clear();
   f.Deliver(kDmAuxEvents, Events({{1, 16, 0x101}, {2, 16, 0x101}, {3, 16, 0x102}}));
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"auxevents 0 #0 [1 2 3]"}));
-  EXPECT_EQ(f.events->GetAuxEventContainer().GetLatestCount(), 0u);
+  EXPECT_EQ(CAuxEventContainerTestPeer::GetLatestCount(f.events->GetAuxEventContainer()), 0u);
   EXPECT_EQ(f.events->GetAuxEventCount(), 0u);
 }
 

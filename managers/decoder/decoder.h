@@ -84,12 +84,13 @@ class CDMDecoder : public QBX::CDecoder, public CRKObject {
   void SerializeBinary(CRKBuffer& buffer, bool read) override;
   void SerializeParameters(CParameters& parameters, bool read) override;
 
-  const Extended& GetExtended() const { return extended_; }
   // The record and the extended fields as the library itself edits them
   // (tests).
   qbx_decoder_t& MutableRecord() { return m_record; }
   Extended& MutableExtended() { return extended_; }
 
  private:
+  friend class CDMDecoderTestPeer;
+
   Extended extended_;
 };

@@ -60,8 +60,6 @@ class CDMComm : public CKindsComm<CEventDataComm<CDMCommObserver, CDMEventData>,
   CDMComm(const CDMComm&) = delete;
   CDMComm& operator=(const CDMComm&) = delete;
 
-  const CDMDiagnosticSettings& GetDiagnosticSettings() const { return diagnostic_settings_; }
-
   // Decoder commands; each answers whether the command went out.
   // Connect by address: user level below 51; port at most 65535 and an
   // address other than 0; the loop or, failing that, the I/O terminal must
@@ -80,12 +78,12 @@ class CDMComm : public CKindsComm<CEventDataComm<CDMCommObserver, CDMEventData>,
   bool SetIOTerminalOutputState(uint32_t ioterminal_id, uint32_t output, uint32_t state);
   bool SetIOTerminalAnalogOutputDac(uint32_t ioterminal_id, uint32_t output, uint32_t value);
 
-  // The decoder of the index at the connection IP, and whether a decoder
-  // counts as online.
+  // The decoder of the index at the connection IP.
   CDMDecoder* FindDecoderByIp(uint32_t ip) const;
-  bool IsDecoderOnline(int64_t id) const { return online_decoders_.count(id) != 0; }
 
  private:
+  friend class CDMCommTestPeer;
+
   // The comm hears of every decoder list before the observers: the index
   // is rebuilt, the online set updated, and the decoders that went away are
   // dropped from every event data.

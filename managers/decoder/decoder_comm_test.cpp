@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "managers/comm_link_test_peer.h"
 #include "managers/decoder/decoder_comm_fixture.h"
+#include "managers/decoder/decoder_comm_test_peer.h"
+#include "managers/decoder/diagnostic_settings_test_peer.h"
+#include "managers/decoder/passing_container_test_peer.h"
+#include "managers/event_data_comm_test_peer.h"
+#include "managers/system_setup_following_test_peer.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
 #include "transport/stream_framer.h"
@@ -37,7 +43,7 @@ TEST(DMComm, ManagerAnnouncesItself) {
   f.Deliver(kDmConnected, dm_test::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "decoder-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   EXPECT_EQ(f.observer.Take(), (Lines{"connected"}));
   // The comm subscribes nothing itself: the client handle does.
@@ -62,13 +68,13 @@ TEST(DMComm, FollowsTheSystemSetup) {
   EXPECT_EQ(m.GetVersion(), kDecoderManagerVersion);
   EXPECT_EQ(m.GetRequestId(), 0u);
   EXPECT_EQ(m.GetContainerId(), 0u);
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   // While the reply is pending nothing more is sent.
   f.comm.SubscribeSystemSetup(1);
   EXPECT_EQ(f.sender.messages.size(), 1u);
   // The reply's id is current, whatever was asked for.
   f.Subscribed(3);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 3u);
   EXPECT_EQ(f.observer.Take(), (Lines{"subscribed 3"}));
   f.sender.Clear();
@@ -99,7 +105,7 @@ TEST(DMComm, FollowsTheSystemSetup) {
   TraceCapture trace;
   f.comm.SubscribeSystemSetup(8);
   f.Deliver(kDmSystemSetupSubscribe, {8, 0});
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(trace.Count("[SDK] Message 0x00030005 is shorter than its fields; dropped.\n"), 1u);
 }
 
@@ -112,7 +118,7 @@ TEST(DMComm, LivePassingSubscription) {
   EXPECT_EQ(e->GetEventDataId(), 0u);
   EXPECT_EQ(e->GetUserLevel(), 40u);
   EXPECT_EQ(e->GetSystemSetupId(), 1u);
-  EXPECT_EQ(f.comm.FindEventData(0), e);
+  EXPECT_EQ(CEventDataCommTestPeer::FindEventData(f.comm, 0), e);
   e->SetTimeRange(kOpenTime, kOpenTime);
   events.Attach(e);
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataPassings, 12));
@@ -247,7 +253,7 @@ TEST(DMComm, AddressChangeAndDisconnectionDropEverything) {
   EXPECT_EQ(f.sender.messages[0]->GetDestinationService(), 0);
   EXPECT_EQ(f.sender.messages[0]->GetVersion(), 0u);
   EXPECT_FALSE(f.comm.IsConnected());
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
 }
 
 TEST(DMComm, RoutesEventDataByIdAndLogsTheRest) {
@@ -295,7 +301,7 @@ TEST(DMComm, FreeingWithdrawsTheSubscriptions) {
     EXPECT_EQ(f.sender.messages[i]->GetContainerId(), 0u);
   }
   EXPECT_EQ(events.GetSubject(), nullptr);
-  EXPECT_EQ(f.comm.GetEventDataCount(), 0u);
+  EXPECT_EQ(CEventDataCommTestPeer::GetEventDataCount(f.comm), 0u);
   // Without a current system setup nothing is withdrawn on the wire.
   CDMEventData* quiet = f.LivePassings(events);
   f.comm.UnsubscribeSystemSetup(false);
@@ -337,24 +343,24 @@ TEST(DMComm, RightsAndDataTypes) {
 TEST(DMComm, DiagnosticSettingsAreKept) {
   TraceCapture trace;
   DecoderFixture f;
-  const CDMDiagnosticSettings& settings = f.comm.GetDiagnosticSettings();
+  const CDMDiagnosticSettings& settings = CDMCommTestPeer::GetDiagnosticSettings(f.comm);
   EXPECT_EQ(settings.GetKey(), 0u);
-  EXPECT_EQ(settings.GetWord(2), 60);
-  EXPECT_EQ(settings.GetWord(7), -60);
-  EXPECT_EQ(settings.GetWord(20), 600000);
-  EXPECT_EQ(settings.GetWord(23), -65);
-  EXPECT_EQ(settings.GetWord(27), 0);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 2), 60);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 7), -60);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 20), 600000);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 23), -65);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 27), 0);
   CRKBuffer b(0);
   b.WriteUInt32(9);  // the message's key, dropped
   for (int32_t i = 0; i < 28; ++i) b.WriteInt32(1000 + i);
   f.Deliver(kDmDiagnosticSettings, dm_test::Bytes(b));
-  EXPECT_EQ(settings.GetWord(0), 0);  // its own key stays
-  EXPECT_EQ(settings.GetWord(1), 1001);
-  EXPECT_EQ(settings.GetWord(27), 1027);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 0), 0);  // its own key stays
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 1), 1001);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 27), 1027);
   std::vector<uint8_t> short_body = dm_test::Bytes(b);
   short_body.resize(100);
   f.Deliver(kDmDiagnosticSettings, short_body);
-  EXPECT_EQ(settings.GetWord(1), 1001);
+  EXPECT_EQ(CDMDiagnosticSettingsTestPeer::GetWord(settings, 1), 1001);
   EXPECT_EQ(trace.Count("[SDK] Message 0x00030069 is shorter than its fields; dropped.\n"), 1u);
   EXPECT_TRUE(f.observer.Take().empty());
 }
@@ -458,8 +464,8 @@ TEST(DMComm, PassingRoadThroughTheFramer) {
   EXPECT_EQ(p->GetTimeOfDay(), p->GetUtcTime() - 7200000000);
   EXPECT_EQ(p->GetTransponderType(), 6u);
   // The latest of each transponder and loop is the last one sent for it.
-  EXPECT_EQ(passings.GetLatestCount(), 37u);
-  EXPECT_EQ(passings.GetLatestOnLoopCount(), 37u * 3);
+  EXPECT_EQ(CPassingContainerTestPeer::GetLatestCount(passings), 37u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetLatestOnLoopCount(passings), 37u * 3);
   for (uint32_t i = 10000 - 37; i < 10000; ++i) {
     EXPECT_EQ(passings.FindLatestPassing(500 + i % 37)->GetId(), 21000 + i);
     EXPECT_EQ(passings.FindLatestLoopPassing(500 + i % 37, 1 + i % 3)->GetId(), 21000 + i);

@@ -231,18 +231,17 @@ class CDMEventData : public CEventData<CDMEventDataObserver> {
   const CPassingContainer& GetPassingContainer() const { return passings_; }
   CAuxEventContainer& GetAuxEventContainer() { return aux_events_; }
   CAuxStatusContainer& GetAuxStatusContainer() { return aux_statuses_; }
-  CDecoderInfoContainer& GetDecoderInfoContainer() { return decoder_info_; }
   CDecoderStatusContainer& GetDecoderStatusContainer() { return decoder_statuses_; }
   CDriverInfoContainer& GetDriverInfoContainer() { return driver_infos_; }
-  CHitGroupContainer& GetHitGroupContainer() { return hit_groups_; }
   CLoopStatusContainer& GetLoopStatusContainer() { return loop_statuses_; }
   CLoopTriggerContainer& GetLoopTriggerContainer() { return loop_triggers_; }
   CManualEventContainer& GetManualEventContainer() { return manual_events_; }
-  CTransponderActivityContainer& GetTransponderActivityContainer() { return transponder_activities_; }
   CTransponderStatusContainer& GetTransponderStatusContainer() { return transponder_statuses_; }
   CTwoWayMessageContainer& GetTwoWayMessageContainer() { return two_way_messages_; }
 
  private:
+  friend class CDMEventDataTestPeer;
+
   uint32_t OptionsTypeOf(uint32_t type) const override;
   bool SendTwoWayPreset(uint32_t transponder_id, uint16_t time_to_expire, uint32_t can_id, bool remote_request,
                         uint32_t length, const uint8_t* data);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "managers/decoder/decoder_comm_fixture.h"
+#include "managers/event_data_test_peer.h"
 #include "support/trace_capture.h"
 #include "transport/hwl_container_test_peer.h"
 
@@ -145,7 +146,7 @@ TEST(DMEventData, SubscriptionsWaitForAWindowAndASystemSetup) {
   f.Ready();
   CDMEventData* e = f.comm.AllocEventData(1);
   EXPECT_EQ(e->GetSystemSetupId(), 1u);
-  EXPECT_FALSE(e->IsTimeRangeSet());
+  EXPECT_FALSE(CEventDataTestPeer::IsTimeRangeSet(*e));
   // No window yet: true, nothing sent, the wish kept.
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataPassings, 0));
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataFirstContacts, 0));
@@ -189,8 +190,8 @@ TEST(DMEventData, ANewWindowResetsAndSendsOnlyTheWishes) {
   ASSERT_EQ(f.sender.Ids(), (Ids{kDmPassings, kDmPassingInfo}));
   EXPECT_EQ(f.sender.BodyHex(0), Request(1, Time(100), Time(200), "ffffffff", true));
   EXPECT_EQ(f.sender.BodyHex(1), Request(1, Time(100), Time(200), "00000000", true));
-  EXPECT_EQ(e->GetFrom(), 100);
-  EXPECT_EQ(e->GetTo(), 200);
+  EXPECT_EQ(CEventDataTestPeer::GetFrom(*e), 100);
+  EXPECT_EQ(CEventDataTestPeer::GetTo(*e), 200);
 
   // Withdrawn: an unsubscribe for every subscription, the passings' list
   // cleared first, no wish left.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "managers/decoder/decoder_comm_fixture.h"
+#include "managers/decoder/hit_group_test_peer.h"
 #include "support/python_reference.h"
 
 namespace dm_test {
@@ -88,7 +89,8 @@ class AllEvents : public CDMEventDataObserver {
   void OnDecoderVersionInfo(uint32_t kind, CDecoderVersionInfo* info) override { Info("version", kind, info); }
   void OnHitGroups(uint32_t kind, uint32_t request_id, CObjectVector<CHitGroup>& list) override {
     std::string words = "[";
-    for (CHitGroup* g : list) words += (words.size() > 1 ? " " : "") + std::to_string(g->GetLeadingWord());
+    for (CHitGroup* g : list)
+      words += (words.size() > 1 ? " " : "") + std::to_string(CHitGroupTestPeer::GetLeadingWord(*g));
     Note(lists, "hitgroups " + std::to_string(kind) + " #" + std::to_string(request_id) + " " + words + "]");
   }
   void OnTransponderActivities(uint32_t kind, uint32_t request_id, CObjectVector<CTransponderActivity>& list) override {

@@ -71,14 +71,13 @@ class CDecoderFieldInfo : public CDecoderInfo {
   uint64_t GetValue(size_t i) const { return i < values_.size() ? values_[i] : 0; }
   // Field i as a text ("" for the others).
   const std::string& GetText(size_t i) const;
-  // The block (the first field of its kind), and its size; null and 0 without one.
-  const uint8_t* GetBlock() const { return block_.empty() ? nullptr : block_.data(); }
-  size_t GetBlockSize() const { return block_.size(); }
 
  protected:
   CDecoderFieldInfo(const char* type_name, int64_t decoder_id, const CInfoFieldList& layout);
 
  private:
+  friend class CDecoderFieldInfoTestPeer;
+
   CInfoFieldList layout_;
   std::vector<uint64_t> values_;
   std::vector<std::string> texts_;
@@ -138,11 +137,11 @@ class CDecoderLogInfo : public CDecoderInfo {
   explicit CDecoderLogInfo(int64_t decoder_id) : CDecoderInfo("decoderloginfo", decoder_id) {}
   void SerializeBinary(CRKBuffer& buffer, bool read) override;
 
-  int64_t GetValue1() const { return value1_; }
-  int64_t GetValue2() const { return value2_; }
   const std::vector<CLogItem>& GetItems() const { return items_; }
 
  private:
+  friend class CDecoderLogInfoTestPeer;
+
   int64_t value1_ = INT64_MAX;
   int64_t value2_ = INT64_MAX;
   std::vector<CLogItem> items_;
@@ -157,7 +156,6 @@ class CDecoderFPGAInfo : public CDecoderInfo {
   explicit CDecoderFPGAInfo(int64_t decoder_id) : CDecoderInfo("decoderfpgainfo", decoder_id) {}
   void SerializeBinary(CRKBuffer& buffer, bool read) override;
 
-  uint8_t GetByte() const { return byte_; }
   int64_t GetValue() const { return value_; }
   const std::vector<uint16_t>& GetValues() const { return values_; }
 

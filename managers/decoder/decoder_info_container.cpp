@@ -209,11 +209,6 @@ void CDecoderInfoContainer::RemoveDecoder(int64_t decoder_id) {
   });
 }
 
-uint32_t CDecoderInfoContainer::GetStoredCount() const {
-  return firmware_update_.GetCount() + gps_.GetCount() + log_.GetCount() + ntp_.GetCount() +
-         resend_data_.GetCount() + system_.GetCount() + version_.GetCount();
-}
-
 namespace {
 const CMessageHandler<CDecoderInfoContainer> kInfoMessages[] = {
     {kDmFirmwareUpdateInfo, &CDecoderInfoContainer::OnFirmwareUpdateInfo},

@@ -121,10 +121,10 @@ class CDecoderInfoContainer {
   CDecoderResendDataInfo* FindResendDataInfo(int64_t id) const { return resend_data_.Find(id); }
   CDecoderSystemInfo* FindSystemInfo(int64_t id) const { return system_.Find(id); }
   CDecoderVersionInfo* FindVersionInfo(int64_t id) const { return version_.Find(id); }
-  // Objects kept, of every kind.
-  uint32_t GetStoredCount() const;
 
  private:
+  friend class CDecoderInfoContainerTestPeer;
+
   template <typename T>
   using Operation = void (CDMEventDataObserver::*)(uint32_t, T*);
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
+#include "managers/decoder/decoder_info_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -63,12 +65,12 @@ TEST(DecoderInfo, EachKindKeptPerDecoder) {
   // A block's own copy of the id is not taken.
   CDecoderGPSInfo* gps = f.events->FindDecoderGPSInfo(8);
   ASSERT_NE(gps, nullptr);
-  ASSERT_EQ(gps->GetBlockSize(), 96u);
+  ASSERT_EQ(CDecoderFieldInfoTestPeer::GetBlockSize(*gps), 96u);
   int64_t block_id = 0;
-  memcpy(&block_id, gps->GetBlock(), 8);
+  memcpy(&block_id, CDecoderFieldInfoTestPeer::GetBlock(*gps), 8);
   EXPECT_EQ(block_id, 8);
   EXPECT_EQ(gps->GetDecoderId(), 8);
-  EXPECT_EQ(f.events->FindDecoderGPSInfo(7)->GetBlock()[8], 0xAA);
+  EXPECT_EQ(CDecoderFieldInfoTestPeer::GetBlock(*f.events->FindDecoderGPSInfo(7))[8], 0xAA);
 
   // A version that was never read has 48 in its last byte.
   EXPECT_EQ(CDecoderVersionInfo(1).GetValue(9), 48u);
@@ -76,9 +78,9 @@ TEST(DecoderInfo, EachKindKeptPerDecoder) {
   for (size_t i = 0; i < 6; ++i) f.Deliver(more[i], bodies[4 + i]);
   EXPECT_EQ(f.observer.Take(f.observer.infos),
             (Lines{"ntp 1 -3", "system 1 7", "version 1 7", "resend 1 7", "log 1 7", "fpga 1 7 8"}));
-  EXPECT_EQ(f.events->FindDecoderNTPInfo(-3)->GetBlock()[9], 2);
+  EXPECT_EQ(CDecoderFieldInfoTestPeer::GetBlock(*f.events->FindDecoderNTPInfo(-3))[9], 2);
   CDecoderSystemInfo* system = f.events->FindDecoderSystemInfo(7);
-  EXPECT_EQ(system->GetBlockSize(), 24u);
+  EXPECT_EQ(CDecoderFieldInfoTestPeer::GetBlockSize(*system), 24u);
   EXPECT_EQ(system->GetValue(3), 3u);
   EXPECT_EQ(system->GetValue(14), 0xFFFFFFFFu);
   CDecoderVersionInfo* version = f.events->FindDecoderVersionInfo(7);
@@ -86,7 +88,7 @@ TEST(DecoderInfo, EachKindKeptPerDecoder) {
   EXPECT_EQ(version->GetValue(9), 8u);
   EXPECT_EQ(f.events->FindDecoderResendDataInfo(7)->GetValue(1), 20u);
   CDecoderLogInfo* log = f.events->FindDecoderLogInfo(7);
-  EXPECT_EQ(log->GetValue1(), -1);
+  EXPECT_EQ(CDecoderLogInfoTestPeer::GetValue1(*log), -1);
   ASSERT_EQ(log->GetItems().size(), 2u);
   EXPECT_EQ(log->GetItems()[0].Message(), "bc");
   EXPECT_EQ(log->GetItems()[0].GetUserField(), 5u);
@@ -111,7 +113,8 @@ TEST(DecoderInfo, EachKindKeptPerDecoder) {
   f.observer.Clear();
   f.events->Reset(false);
   EXPECT_EQ(f.observer.Take(f.observer.infos), (Lines{"gps 4 -", "ntp 4 -"}));
-  EXPECT_EQ(f.events->GetDecoderInfoContainer().GetStoredCount(), 0u);
+  EXPECT_EQ(CDecoderInfoContainerTestPeer::GetStoredCount(CDMEventDataTestPeer::GetDecoderInfoContainer(*f.events)),
+            0u);
 }
 
 TEST(DecoderInfo, BodiesTheirCountsCannotFit) {
@@ -139,7 +142,8 @@ TEST(DecoderInfo, BodiesTheirCountsCannotFit) {
   }
   // Nothing of any of them was applied.
   EXPECT_TRUE(f.observer.infos.empty());
-  EXPECT_EQ(f.events->GetDecoderInfoContainer().GetStoredCount(), 0u);
+  EXPECT_EQ(CDecoderInfoContainerTestPeer::GetStoredCount(CDMEventDataTestPeer::GetDecoderInfoContainer(*f.events)),
+            0u);
 }
 
 TEST(DecoderInfo, Requests) {
@@ -172,7 +176,7 @@ TEST(DecoderInfo, Requests) {
   f.fixture.sender.Clear();
   EXPECT_TRUE(other->Request(true, CDMEventData::kDataGPSInfo, 0));  // no window yet
   EXPECT_TRUE(f.fixture.sender.messages.empty());
-  EXPECT_TRUE(other->GetDecoderInfoContainer().IsRequested(CDecoderInfoContainer::kRequestGPS));
+  EXPECT_TRUE(CDMEventDataTestPeer::GetDecoderInfoContainer(*other).IsRequested(CDecoderInfoContainer::kRequestGPS));
   other->SetTimeRange(kOpenTime, kOpenTime);
   EXPECT_EQ(f.fixture.sender.Ids(), (Ids{kDmGPSInfo}));
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_comm_test_peer.h"
 #include "managers/decoder/decoder_setup_fixture.h"
 #include "support/trace_capture.h"
 
@@ -484,8 +485,8 @@ TEST(DMSetup, DecodersThatGoAwayLeaveEveryEventDataOnce) {
   second.Take();
   const SetupKind& decoders = kSetupKinds[0];
   f.Give(decoders, "[dict(id=5, systemsetupid=1, flags=2), dict(id=6, systemsetupid=1, flags=0)]");
-  EXPECT_TRUE(f.comm.IsDecoderOnline(5));
-  EXPECT_FALSE(f.comm.IsDecoderOnline(6));
+  EXPECT_TRUE(CDMCommTestPeer::IsDecoderOnline(f.comm, 5));
+  EXPECT_FALSE(CDMCommTestPeer::IsDecoderOnline(f.comm, 6));
   // An update that takes 5 offline: each event data drops it once.
   f.List(decoders, 2, "[dict(id=5, systemsetupid=1, flags=1), dict(id=6, systemsetupid=1, flags=1)]");
   EXPECT_EQ(first.Take(), (Lines{"decoderstatus 3 5"}));
@@ -501,20 +502,20 @@ TEST(DMSetup, DecodersThatGoAwayLeaveEveryEventDataOnce) {
   f.List(decoders, 3, "[dict(id=5, systemsetupid=1)]");
   EXPECT_EQ(first.Take(), (Lines{"decoderstatus 3 5"}));
   EXPECT_TRUE(second.Take().empty());  // it had nothing of 5 left
-  EXPECT_FALSE(f.comm.IsDecoderOnline(5));
+  EXPECT_FALSE(CDMCommTestPeer::IsDecoderOnline(f.comm, 5));
   // A new all-data list frees the old objects while the set keeps the ids:
   // a decoder online before and offline in it stays counted until an update
   // says so.
   f.List(decoders, 1, "[dict(id=8, systemsetupid=1, flags=2)]");
   f.Deliver(kDmDecoders, SetupList("decoder", "[dict(id=8, systemsetupid=1, flags=0)]"));
-  EXPECT_TRUE(f.comm.IsDecoderOnline(8));
+  EXPECT_TRUE(CDMCommTestPeer::IsDecoderOnline(f.comm, 8));
   f.List(decoders, 2, "[dict(id=8, systemsetupid=1, flags=0)]");
-  EXPECT_FALSE(f.comm.IsDecoderOnline(8));
+  EXPECT_FALSE(CDMCommTestPeer::IsDecoderOnline(f.comm, 8));
   // The comm's resets empty the set.
   f.List(decoders, 2, "[dict(id=8, systemsetupid=1, flags=2)]");
-  EXPECT_TRUE(f.comm.IsDecoderOnline(8));
+  EXPECT_TRUE(CDMCommTestPeer::IsDecoderOnline(f.comm, 8));
   f.comm.SubscribeSystemSetup(2);
-  EXPECT_FALSE(f.comm.IsDecoderOnline(8));
+  EXPECT_FALSE(CDMCommTestPeer::IsDecoderOnline(f.comm, 8));
   first.Detach(a);
   second.Detach(b);
 }

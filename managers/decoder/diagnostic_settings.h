@@ -1,7 +1,7 @@
 // CDMDiagnosticSettings: the decoder manager's diagnostic settings, a key
 // and a block of 28 signed 32-bit words whose first word is the key. The
 // decoder-manager comm keeps one (key 0) and reads every 0x30069 into it;
-// nothing reports or exposes the values beyond its getters.
+// nothing reports or exposes the values beyond its key and binary form.
 //
 // Owned by the comm; application thread only.
 #pragma once
@@ -24,9 +24,10 @@ class CDMDiagnosticSettings : public CRKObject {
   void SerializeBinary(CRKBuffer& buffer, bool read) override;
 
   uint32_t GetKey() const { return key_; }
-  int32_t GetWord(uint32_t i) const { return i < kWordCount ? words_[i] : 0; }
 
  private:
+  friend class CDMDiagnosticSettingsTestPeer;
+
   uint32_t key_;
   int32_t words_[kWordCount];
 };

@@ -2,7 +2,7 @@
 // that each carry a list of packed hits.
 //
 //   CHit                 10 bytes: u16, a signed 16-bit value in hundredths,
-//                        six raw bytes; read-only accessors of its bits
+//                        six raw bytes
 //   CHitGroup            a CRKObject: u32 leading word (the list entry's,
 //                        read by the container), u32, u32, i64, i64, u16,
 //                        u16, a u32 hit count and the hits (36 + 10 n bytes)
@@ -42,23 +42,15 @@ class CHit {
   void Read(CRKBuffer& buffer);
   void Write(CRKBuffer& buffer) const;
 
-  uint16_t GetFirstValue() const { return first_; }
   uint16_t GetSecondValueRaw() const { return second_; }
-  // Bytes 0-1 as a signed number.
-  int16_t GetSignedValue() const { return static_cast<int16_t>(QBX::detail::SignedWord(first_)); }
   // Bytes 2-3, signed hundredths.
   double GetValue() const { return QBX::detail::SignedWord(second_) / 100.0; }
-  const uint8_t* GetRaw() const { return raw_; }
-  // Bit 0 of byte 9.
-  bool GetByte9Bit0() const { return (raw_[5] & 1u) != 0; }
-  // Bits 0-5 of byte 6 not all zero.
-  bool HasByte6Bits() const { return (raw_[2] & 0x3Fu) != 0; }
   // (byte 7 bits 0-2) << 2 | byte 6 >> 6.
   uint32_t GetNumber() const { return ((raw_[3] & 7u) << 2) | (raw_[2] >> 6); }
-  bool GetByte7Bit3() const { return (raw_[3] & 8u) != 0; }
-  bool GetByte7Bit2() const { return (raw_[3] & 4u) != 0; }
 
  private:
+  friend class CHitTestPeer;
+
   uint16_t first_ = 0;
   uint16_t second_ = 0;
   uint8_t raw_[6] = {};
@@ -82,17 +74,11 @@ class CHitGroup : public CRKObject {
   // 36 + 10 per hit.
   uint32_t GetSerializedSize() const { return 4 + kMinBodySize + CHit::kSize * hits_.GetCount(); }
 
-  uint32_t GetLeadingWord() const { return leading_; }
-  uint32_t GetWord1() const { return word1_; }
-  uint32_t GetWord2() const { return word2_; }
-  int64_t GetValue1() const { return value1_; }
-  int64_t GetValue2() const { return value2_; }
-  uint16_t GetHalfWord1() const { return half1_; }
-  uint16_t GetHalfWord2() const { return half2_; }
   const CObjectVector<CHit>& GetHits() const { return hits_; }
-  uint32_t GetHitCount() const { return hits_.GetCount(); }
 
  private:
+  friend class CHitGroupTestPeer;
+
   uint32_t leading_;
   uint32_t word1_ = 0;
   uint32_t word2_ = 0;

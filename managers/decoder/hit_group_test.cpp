@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
+#include "managers/decoder/hit_group_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -35,46 +37,46 @@ TEST(HitGroups, ListsAndSingleGroupsWithTheirHits) {
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"hitgroups 0 #6 [4 11]"}));
   CHitGroup* group = f.events->GetHitGroupHead();
   ASSERT_NE(group, nullptr);
-  EXPECT_EQ(group->GetWord1(), 5u);
-  EXPECT_EQ(group->GetWord2(), 6u);
-  EXPECT_EQ(group->GetValue1(), -7);
-  EXPECT_EQ(group->GetValue2(), 8);
-  EXPECT_EQ(group->GetHalfWord1(), 9);
-  EXPECT_EQ(group->GetHalfWord2(), 10);
-  ASSERT_EQ(group->GetHitCount(), 3u);
+  EXPECT_EQ(CHitGroupTestPeer::GetWord1(*group), 5u);
+  EXPECT_EQ(CHitGroupTestPeer::GetWord2(*group), 6u);
+  EXPECT_EQ(CHitGroupTestPeer::GetValue1(*group), -7);
+  EXPECT_EQ(CHitGroupTestPeer::GetValue2(*group), 8);
+  EXPECT_EQ(CHitGroupTestPeer::GetHalfWord1(*group), 9);
+  EXPECT_EQ(CHitGroupTestPeer::GetHalfWord2(*group), 10);
+  ASSERT_EQ(CHitGroupTestPeer::GetHitCount(*group), 3u);
   EXPECT_EQ(group->GetSerializedSize(), 66u);
   const CHit& hit = *group->GetHits()[0];
-  EXPECT_EQ(hit.GetFirstValue(), 0x8001);
-  EXPECT_EQ(hit.GetSignedValue(), -32767);
+  EXPECT_EQ(CHitTestPeer::GetFirstValue(hit), 0x8001);
+  EXPECT_EQ(CHitTestPeer::GetSignedValue(hit), -32767);
   EXPECT_DOUBLE_EQ(hit.GetValue(), -2.0);  // 0xFF38
   // Byte 6 0x40 and byte 7 0x3C: the number (4 << 2) | 1, bits 2 and 3.
   EXPECT_EQ(hit.GetNumber(), 17u);
-  EXPECT_TRUE(hit.GetByte7Bit2());
-  EXPECT_TRUE(hit.GetByte7Bit3());
-  EXPECT_FALSE(hit.HasByte6Bits());
-  EXPECT_TRUE(hit.GetByte9Bit0());
-  EXPECT_EQ(hit.GetRaw()[0], 1);
-  EXPECT_FALSE(group->GetHits()[1]->GetByte7Bit2());
-  EXPECT_TRUE(group->GetHits()[2]->HasByte6Bits());
+  EXPECT_TRUE(CHitTestPeer::GetByte7Bit2(hit));
+  EXPECT_TRUE(CHitTestPeer::GetByte7Bit3(hit));
+  EXPECT_FALSE(CHitTestPeer::HasByte6Bits(hit));
+  EXPECT_TRUE(CHitTestPeer::GetByte9Bit0(hit));
+  EXPECT_EQ(CHitTestPeer::GetRaw(hit)[0], 1);
+  EXPECT_FALSE(CHitTestPeer::GetByte7Bit2(*group->GetHits()[1]));
+  EXPECT_TRUE(CHitTestPeer::HasByte6Bits(*group->GetHits()[2]));
   EXPECT_DOUBLE_EQ(group->GetHits()[2]->GetValue(), 327.67);
   CRKBuffer out(0);
   WriteObject(out, *group);
   EXPECT_EQ(am_test::BodyHex(out), am_test::Hex(bodies[1].data(), bodies[1].size()));
-  EXPECT_EQ(f.events->GetHitGroupNext()->GetHitCount(), 0u);
+  EXPECT_EQ(CHitGroupTestPeer::GetHitCount(*f.events->GetHitGroupNext()), 0u);
   EXPECT_EQ(f.events->GetHitGroupNext(), nullptr);
 
   // A copy holds hits of its own.
   CHitGroup copy;
   copy = *group;
   CHitGroup again(copy);
-  EXPECT_EQ(again.GetHitCount(), 3u);
+  EXPECT_EQ(CHitGroupTestPeer::GetHitCount(again), 3u);
   EXPECT_NE(again.GetHits()[0], group->GetHits()[0]);
-  EXPECT_EQ(again.GetHits()[2]->GetFirstValue(), 3);
+  EXPECT_EQ(CHitTestPeer::GetFirstValue(*again.GetHits()[2]), 3);
 
   // A single group is handed on and not kept.
   f.Deliver(kDmHitGroup, bodies[3], 2);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"hitgroups 1 #2 [12]"}));
-  EXPECT_EQ(f.events->GetHitGroupContainer().GetCount(), 2u);
+  EXPECT_EQ(CDMEventDataTestPeer::GetHitGroupContainer(*f.events).GetCount(), 2u);
   // An empty list empties the kept one.
   f.Deliver(kDmHitGroups, bodies[2]);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"hitgroups 0 #0 []"}));
@@ -83,7 +85,7 @@ TEST(HitGroups, ListsAndSingleGroupsWithTheirHits) {
   f.Deliver(kDmHitGroups, bodies[0]);
   f.observer.Clear();
   f.events->Reset(false);
-  EXPECT_EQ(f.events->GetHitGroupContainer().GetCount(), 0u);
+  EXPECT_EQ(CDMEventDataTestPeer::GetHitGroupContainer(*f.events).GetCount(), 0u);
   EXPECT_TRUE(f.observer.lists.empty());
 }
 
@@ -110,8 +112,8 @@ TEST(HitGroups, CountsTheBodyCannotHold) {
     EXPECT_EQ(trace.Lines(), (Lines{line})) << i;
   }
   EXPECT_TRUE(f.observer.lists.empty());
-  ASSERT_EQ(f.events->GetHitGroupContainer().GetCount(), 1u);
-  EXPECT_EQ(f.events->GetHitGroupHead()->GetLeadingWord(), 1u);
+  ASSERT_EQ(CDMEventDataTestPeer::GetHitGroupContainer(*f.events).GetCount(), 1u);
+  EXPECT_EQ(CHitGroupTestPeer::GetLeadingWord(*f.events->GetHitGroupHead()), 1u);
 }
 
 TEST(HitGroups, Request) {

@@ -60,9 +60,7 @@ class CPassingContainer : public CPassingContainerBase {
   bool RequestPassingInfo(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
                           uint32_t event_data_id);
   bool IsFirstContactRequested() const { return first_contacts_.IsRequested(); }
-  bool IsFirstContactSubscribed() const { return first_contacts_.IsSubscribed(); }
   bool IsPassingInfoRequested() const { return passing_info_.IsRequested(); }
-  bool IsPassingInfoSubscribed() const { return passing_info_.IsSubscribed(); }
 
   CDMPassing* FindLatestPassing(uint32_t transponder_id) const { return latest_.Find(transponder_id); }
   CDMPassing* FindLatestLoopPassing(uint32_t transponder_id, uint32_t loop_id) const {
@@ -72,9 +70,6 @@ class CPassingContainer : public CPassingContainerBase {
   const CObjectMap<uint32_t, CDMPassing>& GetLatest() const { return latest_; }
   const CObjectMap<uint64_t, CDMPassing>& GetLatestOnLoop() const { return latest_on_loop_; }
   const CObjectMap<uint32_t, CPassingInfo>& GetPassingInfos() const { return passing_infos_; }
-  uint32_t GetLatestCount() const { return latest_.GetCount(); }
-  uint32_t GetLatestOnLoopCount() const { return latest_on_loop_.GetCount(); }
-  uint32_t GetPassingInfoCount() const { return passing_infos_.GetCount(); }
 
   // The key of the latest-per-loop map: transponder id high, loop id low.
   static uint64_t LoopKey(uint32_t transponder_id, uint32_t loop_id) {
@@ -82,6 +77,8 @@ class CPassingContainer : public CPassingContainerBase {
   }
 
  private:
+  friend class CPassingContainerTestPeer;
+
   // Enters each passing of the list into both maps where it is later than
   // the stored one.
   void KeepLatest(const List& list);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "managers/decoder/decoder_comm_fixture.h"
+#include "managers/decoder/passing_container_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -89,8 +90,8 @@ TEST(PassingContainer, LatestPerTransponderAndLoop) {
   EXPECT_EQ(f.Latest({7, 99}, {{7, 3}, {7, 4}, {99, 98}}), "7:2 99:- 7/3:2 7/4:- 99/98:-");
   f.List(3, {At(2, 7, 3, 100), At(4, 8, 3, 60)});
   EXPECT_EQ(f.Latest({7, 8}, {{7, 3}, {8, 3}}), "7:- 8:- 7/3:- 8/3:-");
-  EXPECT_EQ(f.container.GetLatestCount(), 0u);
-  EXPECT_EQ(f.container.GetLatestOnLoopCount(), 0u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetLatestCount(f.container), 0u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetLatestOnLoopCount(f.container), 0u);
   EXPECT_EQ(f.owner.Take(), (Lines{"passings 3 #0 [5]", "passings 3 #0 [1 3]", "passings 3 #0 [2 4]"}));
 }
 
@@ -235,20 +236,20 @@ TEST(PassingContainer, PassingInfoIsKeptByKeyWhileCaching) {
   deliver(1, 5);
   deliver(2, 6);
   deliver(3, 5);  // the same key: replaces
-  EXPECT_EQ(f.container.GetPassingInfoCount(), 2u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetPassingInfoCount(f.container), 2u);
   EXPECT_EQ(f.container.FindPassingInfo(5)->GetId(), 3u);
   EXPECT_EQ(f.owner.Take(), (Lines{"passing info 1 5", "passing info 1 6", "passing info 1 5"}));
   deliver(4, 7, 1);
   EXPECT_EQ(trace.Count("[SDK] Message 0x0003005B is shorter than its fields; dropped.\n"), 1u);
-  EXPECT_EQ(f.container.GetPassingInfoCount(), 2u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetPassingInfoCount(f.container), 2u);
 
   // A reset drops them; with caching off they are not even read.
   f.container.Reset(false);
-  EXPECT_EQ(f.container.GetPassingInfoCount(), 0u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetPassingInfoCount(f.container), 0u);
   f.container.SetRequestOptions(1, 0, 0xFFFFFFFFu);
   deliver(5, 8);
   deliver(6, 9, 100);
-  EXPECT_EQ(f.container.GetPassingInfoCount(), 0u);
+  EXPECT_EQ(CPassingContainerTestPeer::GetPassingInfoCount(f.container), 0u);
   EXPECT_TRUE(f.owner.Take().empty());
   EXPECT_EQ(trace.Count("[SDK] Message 0x0003005B is shorter than its fields; dropped.\n"), 1u);
 }
@@ -259,20 +260,20 @@ TEST(PassingContainer, AdditionalRequests) {
   struct Case {
     Request request;
     bool (CPassingContainer::*requested)() const;
-    bool (CPassingContainer::*subscribed)() const;
+    bool (*subscribed)(const CPassingContainer&);
     uint32_t id;
   } cases[] = {
       {&CPassingContainer::RequestFirstContacts, &CPassingContainer::IsFirstContactRequested,
-       &CPassingContainer::IsFirstContactSubscribed, kDmFirstContacts},
+       &CPassingContainerTestPeer::IsFirstContactSubscribed, kDmFirstContacts},
       {&CPassingContainer::RequestPassingInfo, &CPassingContainer::IsPassingInfoRequested,
-       &CPassingContainer::IsPassingInfoSubscribed, kDmPassingInfo},
+       &CPassingContainerTestPeer::IsPassingInfoSubscribed, kDmPassingInfo},
   };
   for (const Case& c : cases) {
     f.sender.Clear();
     // No system setup: the wish only.
     EXPECT_FALSE((f.container.*c.request)(true, kNoId, 5, kOpenTime, 1, 2));
     EXPECT_TRUE((f.container.*c.requested)());
-    EXPECT_FALSE((f.container.*c.subscribed)());
+    EXPECT_FALSE(c.subscribed(f.container));
     EXPECT_TRUE(f.sender.messages.empty());
     EXPECT_TRUE((f.container.*c.request)(true, 3, 5, kOpenTime, 1, 2));
     EXPECT_FALSE((f.container.*c.request)(true, 3, 5, kOpenTime, 1, 2));  // once
@@ -288,7 +289,7 @@ TEST(PassingContainer, AdditionalRequests) {
     // A reset with unsubscribe forgets the state, keeps the wish.
     f.container.Reset(true);
     EXPECT_TRUE((f.container.*c.requested)());
-    EXPECT_FALSE((f.container.*c.subscribed)());
+    EXPECT_FALSE(c.subscribed(f.container));
     EXPECT_TRUE((f.container.*c.request)(true, 3, 5, kOpenTime, 0, 2));
     // An unsubscribe does not reset the container.
     f.List(1, {At(1, 7, 3, 100)});
@@ -315,8 +316,8 @@ TEST(PassingContainer, UnsubscribingPassingsKeepsTheOtherSubscriptions) {
   f.sender.Clear();
   EXPECT_TRUE(f.container.Request(false, 3, kOpenTime, kOpenTime, 0, 2));
   EXPECT_EQ(f.owner.Take(), (Lines{"passings 4 #0 []"}));
-  EXPECT_TRUE(f.container.IsFirstContactSubscribed());
-  EXPECT_TRUE(f.container.IsPassingInfoSubscribed());
+  EXPECT_TRUE(CPassingContainerTestPeer::IsFirstContactSubscribed(f.container));
+  EXPECT_TRUE(CPassingContainerTestPeer::IsPassingInfoSubscribed(f.container));
   EXPECT_TRUE(f.container.RequestFirstContacts(false, 3, kOpenTime, kOpenTime, 0, 2));
   EXPECT_TRUE(f.container.RequestPassingInfo(false, 3, kOpenTime, kOpenTime, 0, 2));
   EXPECT_EQ(f.sender.Ids(), (std::vector<uint32_t>{kDmPassings, kDmFirstContacts, kDmPassingInfo}));

@@ -19,13 +19,6 @@ static_assert(SumOfBlocks() == CPassingInfo::kBlocksSize, "passing-info blocks")
 
 CPassingInfo::CPassingInfo(uint64_t id) : CRKObject("passinginfo"), id_(id) {}
 
-const uint8_t* CPassingInfo::GetBlock(size_t i) const {
-  if (i >= kBlockCount) return nullptr;
-  size_t at = 0;
-  for (size_t k = 0; k < i; ++k) at += kBlockSizes[k];
-  return blocks_ + at;
-}
-
 void CPassingInfo::SerializeBinary(CRKBuffer& buffer, bool read) {
   if (!read) {
     buffer.WriteUInt64(id_).WriteUInt32(key_).WriteUInt32(word_).WriteUInt8(byte_).WriteInt64(value_);

@@ -31,14 +31,11 @@ class CPassingInfo : public CRKObject {
 
   uint64_t GetId() const { return id_; }
   uint32_t GetKey() const { return key_; }
-  uint32_t GetWord() const { return word_; }
-  uint8_t GetByte() const { return byte_; }
   int64_t GetValue() const { return value_; }
-  // Block i (0 to 8) and its size; null and 0 past the last.
-  const uint8_t* GetBlock(size_t i) const;
-  uint32_t GetBlockSize(size_t i) const { return i < kBlockCount ? kBlockSizes[i] : 0; }
 
  private:
+  friend class CPassingInfoTestPeer;
+
   uint32_t key_ = 0;
   uint64_t id_;
   uint32_t word_ = 0;

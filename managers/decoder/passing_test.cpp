@@ -12,6 +12,7 @@
 #include "managers/decoder/decoder_comm_fixture.h"
 #include "managers/decoder/passing_first_contact.h"
 #include "managers/decoder/passing_info.h"
+#include "managers/decoder/passing_info_test_peer.h"
 #include "managers/decoder/transponder_code.h"
 #include "support/python_reference.h"
 
@@ -259,14 +260,15 @@ TEST(Passing, PassingInfoFromTheManagersEncoder) {
   EXPECT_EQ(b.GetRemaining(), 0u);
   EXPECT_EQ(info.GetId(), 0x0102030405060708u);
   EXPECT_EQ(info.GetKey(), 9u);
-  EXPECT_EQ(info.GetWord(), 10u);
-  EXPECT_EQ(info.GetByte(), 11);
+  EXPECT_EQ(CPassingInfoTestPeer::GetWord(info), 10u);
+  EXPECT_EQ(CPassingInfoTestPeer::GetByte(info), 11);
   EXPECT_EQ(info.GetValue(), -12);
-  EXPECT_EQ(Hex(info.GetBlock(0), info.GetBlockSize(0)), std::string(32, 'f'));
-  EXPECT_EQ(Hex(info.GetBlock(1), 2), "0100");
-  EXPECT_EQ(Hex(info.GetBlock(8), info.GetBlockSize(8)), "0a0b" + std::string(28, '0'));
-  EXPECT_EQ(info.GetBlock(9), nullptr);
-  EXPECT_EQ(info.GetBlockSize(9), 0u);
+  EXPECT_EQ(Hex(CPassingInfoTestPeer::GetBlock(info, 0), CPassingInfoTestPeer::GetBlockSize(0)), std::string(32, 'f'));
+  EXPECT_EQ(Hex(CPassingInfoTestPeer::GetBlock(info, 1), 2), "0100");
+  EXPECT_EQ(Hex(CPassingInfoTestPeer::GetBlock(info, 8), CPassingInfoTestPeer::GetBlockSize(8)),
+            "0a0b" + std::string(28, '0'));
+  EXPECT_EQ(CPassingInfoTestPeer::GetBlock(info, 9), nullptr);
+  EXPECT_EQ(CPassingInfoTestPeer::GetBlockSize(9), 0u);
   CRKBuffer out(0);
   WriteObject(out, info);
   EXPECT_EQ(am_test::BodyHex(out), hex);

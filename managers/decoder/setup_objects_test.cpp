@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "managers/decoder/decoder_setup_fixture.h"
+#include "managers/decoder/decoder_test_peer.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(DecoderSetupObjects, DefaultsAreTheManagersOwn) {
   CRKObject* fresh[] = {&decoder, &terminal, &loop, &transponder, &group};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Hex(EntryOf(*fresh[i])), Hex(entries[i])) << kKinds[i].name;
   EXPECT_STREQ(transponder.GetLabel(), "12345");
-  EXPECT_EQ(decoder.GetExtended().rtcoffset, INT64_MAX);
+  EXPECT_EQ(CDMDecoderTestPeer::GetExtended(decoder).rtcoffset, INT64_MAX);
   for (int64_t t : {INT64_MIN, int64_t{0}, INT64_MAX}) EXPECT_TRUE(loop.IsValidAt(t));
 }
 
@@ -276,8 +277,8 @@ TEST(DecoderSetupObjects, DecoderJson) {
                                  R"(","gateway":"9","dnsserver":"9","gatetime":"17","toggle1period":"1"})"));
   EXPECT_EQ(back.GetConnectionPort(), 3097);
   EXPECT_EQ(std::string(back.GetName()), std::string(31, 'n'));
-  EXPECT_EQ(back.GetExtended().gateway, 9u);
-  EXPECT_EQ(back.GetExtended().dnsserver, 0u);
+  EXPECT_EQ(CDMDecoderTestPeer::GetExtended(back).gateway, 9u);
+  EXPECT_EQ(CDMDecoderTestPeer::GetExtended(back).dnsserver, 0u);
   EXPECT_EQ(back.GetGateTime(), 17);
   EXPECT_EQ(back.GetToggle1Period(), 500);
   ASSERT_TRUE(FromJson(back, R"({"flags":"2"})"));

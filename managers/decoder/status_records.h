@@ -112,7 +112,6 @@ class CLoopTriggerData {
   const dm_looptrigger_t* GetRecord() const { return &m_record; }
   uint32_t GetId() const { return m_record.id; }
   uint32_t GetSystemSetupId() const { return m_record.systemsetupid; }
-  uint32_t GetTriggerId() const { return m_record.triggerid; }
   uint32_t GetLoopId() const { return m_record.loopid; }
   int64_t GetUtcTime() const { return m_record.utctime; }
   int64_t GetTimeOfDay() const { return m_record.timeofday; }

@@ -13,6 +13,7 @@
 
 #include "managers/decoder/decoder_events_fixture.h"
 #include "managers/decoder/status_records.h"
+#include "managers/decoder/status_records_test_peer.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(StatusRecords, EntriesFromTheManagersEncoderAndBack) {
   EXPECT_EQ(trigger->GetTimeOfDay(), 10000000000000000 - 900000000);
   EXPECT_EQ(trigger->GetUtcOffset(), -900);
   EXPECT_DOUBLE_EQ(trigger->GetStrength(), -2.5);
-  EXPECT_EQ(trigger->GetTriggerId(), 6u);
+  EXPECT_EQ(CLoopTriggerDataTestPeer::GetTriggerId(*trigger), 6u);
   auto transponder = CheckEntry<CDMTransponderStatus>(lines, 12, 2);
   EXPECT_EQ(transponder->GetTimeOfDay(), 6400000000);
   EXPECT_EQ(std::to_string(transponder->GetTimeOfDay()), lines[13]);

@@ -71,7 +71,6 @@ class CTransponderActivity : public CRKObject {
   CTransponderActivityRecord& MutableRecord() { return record_; }
   uint32_t GetId() const { return record_.id; }
   uint32_t GetSystemSetupId() const { return record_.systemsetupid; }
-  uint32_t GetDay() const { return record_.day; }
   uint32_t GetTransponderId() const { return record_.transponderid; }
   int64_t GetUtcBeginTime() const { return record_.utcbegintime; }
   int64_t GetUtcEndTime() const { return record_.utcendtime; }

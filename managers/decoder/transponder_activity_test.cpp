@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "managers/decoder/decoder_event_data_test_peer.h"
 #include "managers/decoder/decoder_events_fixture.h"
+#include "managers/decoder/transponder_activity_test_peer.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -43,7 +45,7 @@ TEST(TransponderActivities, RequestsAndLists) {
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"activities 0 #3 [4 5]"}));
   CTransponderActivity* a = f.events->GetTransponderActivityHead();
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetDay(), 19000u);
+  EXPECT_EQ(CTransponderActivityTestPeer::GetDay(*a), 19000u);
   EXPECT_EQ(a->GetTransponderId(), 77u);
   EXPECT_EQ(a->GetUtcBeginTime(), 10);
   EXPECT_EQ(a->GetEndTimeOfDay(), 40);
@@ -55,7 +57,7 @@ TEST(TransponderActivities, RequestsAndLists) {
   // A count beyond the body: dropped, the kept list stays.
   f.Deliver(kDmTransponderActivities, bodies[2]);
   EXPECT_EQ(trace.Lines(), (Lines{"[SDK] Message 0x00030006 is shorter than its fields; dropped.\n"}));
-  EXPECT_EQ(f.events->GetTransponderActivityContainer().GetCount(), 2u);
+  EXPECT_EQ(CDMEventDataTestPeer::GetTransponderActivityContainer(*f.events).GetCount(), 2u);
   f.Deliver(kDmTransponderActivities, bodies[1]);
   EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"activities 0 #0 []"}));
   EXPECT_EQ(f.events->GetTransponderActivityHead(), nullptr);

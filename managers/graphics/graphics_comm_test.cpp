@@ -69,13 +69,13 @@ TEST(GMComm, TheAnnouncementSetsTheAddressAndResetsNothing) {
   Fixture f;
   EXPECT_FALSE(f.comm.IsConnected());
   EXPECT_EQ(f.comm.GetUserLevel(), 100u);
-  EXPECT_EQ(f.comm.GetManagerWord(), kNoId);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), kNoId);
   CRKBuffer b(0);
   b.WriteString("graphics-manager").WriteUInt32(0x01000004);
   f.Deliver(kGmConnected, comm_test::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "graphics-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 0x01000004u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 0x01000004u);
   EXPECT_EQ(f.observer.Take(), (Lines{"connected"}));
   EXPECT_TRUE(f.sender.messages.empty());
   // A second one from elsewhere: only the address moves, no reset is told.

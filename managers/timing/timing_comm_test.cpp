@@ -16,6 +16,7 @@
 #include "foundation/observer_test_peer.h"
 #include "foundation/package.h"
 #include "managers/comm_link_test_peer.h"
+#include "managers/system_setup_following_test_peer.h"
 #include "managers/timing/timing_comm_fixture.h"
 #include "support/python_reference.h"
 #include "support/trace_capture.h"
@@ -60,7 +61,7 @@ TEST(TIComm, ANewCommWaitsForItsManager) {
   EXPECT_FALSE(f.comm.IsConnected());
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   EXPECT_EQ(f.comm.GetUserLevel(), 100u);
-  EXPECT_EQ(f.comm.GetManagerWord(), kNoId);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), kNoId);
   EXPECT_EQ(CObserverPlacesTestPeer::GetPlaceCount(CCommLinkTestPeer::GetPlaces(f.comm)), 16);
   for (uint32_t type : ti_test::AllTypes()) EXPECT_FALSE(f.comm.IsDataAvailable(type));
   EXPECT_TRUE(f.comm.AreRequestedDataAvailable());  // nothing requested
@@ -74,7 +75,7 @@ TEST(TIComm, TheManagerAnnouncesItselfAndNothingIsAskedForUnrequested) {
   f.Deliver(kTiConnected, comm_test::Bytes(b));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "timing-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.observer.Take(), Lines{"connected"});
   EXPECT_TRUE(f.sender.messages.empty());
   // The comm asks for no data by itself, also once a system setup is in
@@ -116,10 +117,10 @@ TEST(TIComm, RequestsFollowTheSystemSetupReplyAndTheManagersReturn) {
   // The reply names another setup than asked: that one is current, the
   // observers hear first, then the requested containers ask in their order.
   f.comm.SubscribeSystemSetup(1);
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   f.sender.Clear();
   f.Subscribed(2);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 2u);
   EXPECT_EQ(f.observer.Take(), Lines{"subscribed 2"});
   ASSERT_EQ(f.sender.Ids(), (Ids{kTiEvents, kTiRuns, kTiTimingConfigurations}));
@@ -172,7 +173,7 @@ TEST(TIComm, ASwitchDuringAPendingSubscriptionEndsOnTheNewest) {
   f.Subscribed(1);
   ASSERT_EQ(f.sender.Ids(), (Ids{kTiSystemSetupSubscribe, kTiRuns, kTiSystemSetupSubscribe}));
   EXPECT_EQ(f.sender.BodyHex(2), "03000000");
-  EXPECT_TRUE(f.comm.IsSubscribePending());
+  EXPECT_TRUE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);  // 1 is given up for 3
   f.Subscribed(3);
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), 3u);
@@ -307,7 +308,7 @@ TEST(TIComm, DisconnectAddressChangeAndALostConnection) {
   EXPECT_EQ(f.observer.Take(), (Lines{"address", "reset"}));
   EXPECT_FALSE(f.comm.IsConnected());
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
-  EXPECT_FALSE(f.comm.IsSubscribePending());
+  EXPECT_FALSE(CSystemSetupFollowingTestPeer::IsSubscribePending(f.comm));
   // A forced disconnect of the client.
   f.Ready();
   f.comm.Reset(true);

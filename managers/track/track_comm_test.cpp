@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "managers/comm_link_test_peer.h"
 #include "managers/track/track_test_support.h"
 #include "support/trace_capture.h"
 
@@ -57,11 +58,11 @@ TEST(TMComm, ManagerAnnouncesItself) {
   TrackFixture f;
   EXPECT_FALSE(f.comm.IsConnected());
   EXPECT_EQ(f.comm.GetUserLevel(), 100u);
-  EXPECT_EQ(f.comm.GetManagerWord(), kNoId);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), kNoId);
   f.Deliver(kTmConnected, Announcement("track-manager", 7));
   EXPECT_EQ(f.comm.GetManagerAddress(), kManagerAddress);
   EXPECT_EQ(f.comm.GetManagerName(), "track-manager");
-  EXPECT_EQ(f.comm.GetManagerWord(), 7u);
+  EXPECT_EQ(CCommLinkTestPeer::GetManagerWord(f.comm), 7u);
   EXPECT_EQ(f.observer.Take(), (Lines{"connected"}));
   EXPECT_TRUE(f.sender.messages.empty());
   // Data, then a short announcement: dropped, nothing reset.

@@ -64,7 +64,6 @@ class CVKRClientObserver : public CVKRClient {
   // before anything is read through it). Freeing a handle from inside one of
   // its own notifications writes the programming-error line and aborts.
   bool DeallocEventData(const void* handle);
-  uint32_t GetEventDataCount() const { return event_datas_.GetCount(); }
 
   // Chart-image requests to the graphics manager (no export calls them):
   // false, with the refusal line, above user level 90.
