@@ -2,7 +2,7 @@
 // that each carry a list of packed hits.
 //
 //   CHit                 10 bytes: u16, a signed 16-bit value in hundredths,
-//                        six raw bytes
+//                        six raw bytes; read-only accessors of its bits
 //   CHitGroup            a CRKObject: u32 leading word (the list entry's,
 //                        read by the container), u32, u32, i64, i64, u16,
 //                        u16, a u32 hit count and the hits (36 + 10 n bytes)
@@ -43,10 +43,19 @@ class CHit {
   void Write(CRKBuffer& buffer) const;
 
   uint16_t GetSecondValueRaw() const { return second_; }
+  // Bytes 0-1 as a signed number.
+  int16_t GetSignedValue() const { return static_cast<int16_t>(QBX::detail::SignedWord(first_)); }
   // Bytes 2-3, signed hundredths.
   double GetValue() const { return QBX::detail::SignedWord(second_) / 100.0; }
+  const uint8_t* GetRaw() const { return raw_; }
+  // Bit 0 of byte 9.
+  bool GetByte9Bit0() const { return (raw_[5] & 1u) != 0; }
+  // Bits 0-5 of byte 6 not all zero.
+  bool HasByte6Bits() const { return (raw_[2] & 0x3Fu) != 0; }
   // (byte 7 bits 0-2) << 2 | byte 6 >> 6.
   uint32_t GetNumber() const { return ((raw_[3] & 7u) << 2) | (raw_[2] >> 6); }
+  bool GetByte7Bit3() const { return (raw_[3] & 8u) != 0; }
+  bool GetByte7Bit2() const { return (raw_[3] & 4u) != 0; }
 
  private:
   friend class CHitTestPeer;

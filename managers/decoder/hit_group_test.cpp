@@ -47,17 +47,17 @@ TEST(HitGroups, ListsAndSingleGroupsWithTheirHits) {
   EXPECT_EQ(group->GetSerializedSize(), 66u);
   const CHit& hit = *group->GetHits()[0];
   EXPECT_EQ(CHitTestPeer::GetFirstValue(hit), 0x8001);
-  EXPECT_EQ(CHitTestPeer::GetSignedValue(hit), -32767);
+  EXPECT_EQ(hit.GetSignedValue(), -32767);
   EXPECT_DOUBLE_EQ(hit.GetValue(), -2.0);  // 0xFF38
   // Byte 6 0x40 and byte 7 0x3C: the number (4 << 2) | 1, bits 2 and 3.
   EXPECT_EQ(hit.GetNumber(), 17u);
-  EXPECT_TRUE(CHitTestPeer::GetByte7Bit2(hit));
-  EXPECT_TRUE(CHitTestPeer::GetByte7Bit3(hit));
-  EXPECT_FALSE(CHitTestPeer::HasByte6Bits(hit));
-  EXPECT_TRUE(CHitTestPeer::GetByte9Bit0(hit));
-  EXPECT_EQ(CHitTestPeer::GetRaw(hit)[0], 1);
-  EXPECT_FALSE(CHitTestPeer::GetByte7Bit2(*group->GetHits()[1]));
-  EXPECT_TRUE(CHitTestPeer::HasByte6Bits(*group->GetHits()[2]));
+  EXPECT_TRUE(hit.GetByte7Bit2());
+  EXPECT_TRUE(hit.GetByte7Bit3());
+  EXPECT_FALSE(hit.HasByte6Bits());
+  EXPECT_TRUE(hit.GetByte9Bit0());
+  EXPECT_EQ(hit.GetRaw()[0], 1);
+  EXPECT_FALSE(group->GetHits()[1]->GetByte7Bit2());
+  EXPECT_TRUE(group->GetHits()[2]->HasByte6Bits());
   EXPECT_DOUBLE_EQ(group->GetHits()[2]->GetValue(), 327.67);
   CRKBuffer out(0);
   WriteObject(out, *group);

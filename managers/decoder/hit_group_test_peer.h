@@ -1,6 +1,5 @@
 // CHitTestPeer, CHitGroupTestPeer: what the tests read of a hit and a hit
-// group beyond what the library itself reads: the fields as received and
-// the bits of a hit's raw bytes, which the library gives no meaning.
+// group beyond what the records offer: the fields as received.
 //
 // Test-only; application thread, like the records.
 #pragma once
@@ -13,16 +12,6 @@
 class CHitTestPeer {
  public:
   static uint16_t GetFirstValue(const CHit& hit) { return hit.first_; }
-  // Bytes 0-1 as a signed number.
-  static int16_t GetSignedValue(const CHit& hit) { return static_cast<int16_t>(QBX::detail::SignedWord(hit.first_)); }
-  // Bytes 4-9.
-  static const uint8_t* GetRaw(const CHit& hit) { return hit.raw_; }
-  // Bit 0 of byte 9.
-  static bool GetByte9Bit0(const CHit& hit) { return (hit.raw_[5] & 1u) != 0; }
-  // Bits 0-5 of byte 6 not all zero.
-  static bool HasByte6Bits(const CHit& hit) { return (hit.raw_[2] & 0x3Fu) != 0; }
-  static bool GetByte7Bit3(const CHit& hit) { return (hit.raw_[3] & 8u) != 0; }
-  static bool GetByte7Bit2(const CHit& hit) { return (hit.raw_[3] & 4u) != 0; }
 };
 
 class CHitGroupTestPeer {
