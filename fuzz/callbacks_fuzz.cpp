@@ -395,8 +395,8 @@ void Act(int from_slot) {
       // The stream-service thread then reports the forced close and the
       // initial state, through the pump, after this callback.
       vkr_disconnect(a.handle);
-      a.later_states.push_back(kStateDisconnectForced);
-      a.later_states.push_back(kStateInitial);
+      a.later_states.push_back(VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
+      a.later_states.push_back(VKR_CONNECTIONSTATE_INITIAL);
       break;
     case 8:
       vkr_systemsetup_switch(a.handle, arg & 3);

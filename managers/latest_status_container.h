@@ -73,8 +73,8 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
 
   void Notify(uint32_t kind, uint32_t request_id) override {
     List list;
-    if (kind == kChangeCleared) {
-      ReportCurrent(kChangeCleared, nullptr);
+    if (kind == VKR_KIND_CLEARED) {
+      ReportCurrent(VKR_KIND_CLEARED, nullptr);
       this->GetTarget().Report(Traits::kListOperation, kind, request_id, list);
       ClearCurrent();
       return;
@@ -132,7 +132,7 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
     Object* entry = current_.Find(key);
     if (!entry) return;
     current_.Remove(key);
-    ReportCurrent(kChangeDeleted, entry);
+    ReportCurrent(VKR_KIND_DELETED, entry);
     delete entry;
   }
   const CObjectMap<CurrentKey, Object>& GetCurrentMap() const { return current_; }
@@ -171,9 +171,9 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
       if (Traits::IsOpen(element)) {
         if (stored) {
           stored->CopyFrom(element);
-          ReportCurrent(kChangeUpdated, stored);
+          ReportCurrent(VKR_KIND_UPDATED, stored);
         } else {
-          ReportCurrent(kChangeInserted, NewEntry(key, element));
+          ReportCurrent(VKR_KIND_INSERTED, NewEntry(key, element));
         }
       } else if (stored && stored->GetId() == element.GetId()) {
         RemoveCurrent(key);
@@ -182,10 +182,10 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
       if (stored) {
         if (Traits::kRule == CLatestRule::kNotOlder && stored->GetUtcTime() > element.GetUtcTime()) return;
         stored->CopyFrom(element);
-        ReportCurrent(kChangeUpdated, stored);
+        ReportCurrent(VKR_KIND_UPDATED, stored);
         return;
       }
-      uint32_t new_kind = Traits::kNewEntryTakesListKind ? kind : kChangeInserted;
+      uint32_t new_kind = Traits::kNewEntryTakesListKind ? kind : VKR_KIND_INSERTED;
       ReportCurrent(new_kind, NewEntry(key, element));
     }
   }

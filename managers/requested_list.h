@@ -67,7 +67,7 @@ class CRequestedList {
     list_ = received;
     CObjectVector<T> reported(list_);
     const uint64_t clears = clears_;
-    target_.ReportUntil([&] { return clears_ != clears; }, report_, kChangeAllData, request_id, reported);
+    target_.ReportUntil([&] { return clears_ != clears; }, report_, VKR_KIND_ALLDATA, request_id, reported);
   }
   // Hands a list on without keeping it.
   void HandOn(uint32_t kind, uint32_t request_id, CObjectVector<T>& list) {

@@ -49,17 +49,9 @@
 #include "foundation/object_vector.h"
 #include "foundation/observer.h"
 #include "foundation/trace.h"
+#include "kestro_sdk_types.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
-
-// Change kinds of notifications and application callbacks.
-enum : uint32_t {
-  kChangeAllData = 0,
-  kChangeInserted = 1,
-  kChangeUpdated = 2,
-  kChangeDeleted = 3,
-  kChangeCleared = 4,
-};
 
 // "None" for system-setup ids, object ids and manager addresses.
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
@@ -117,13 +109,13 @@ class CHWLContainer {
     List doomed(all_);
     id_map_.RemoveAll();
     all_.RemoveAll();
-    if (had_data) Notify(kChangeCleared, 0);
+    if (had_data) Notify(VKR_KIND_CLEARED, 0);
     doomed.DeleteAll();
     available_ = false;
     if (unsubscribe) subscribed_ = false;
   }
 
-  // The report of a change, by kind: each per-type container's own.
+  // The report of a change, by kind (VKR_KIND_*): each per-type container's own.
   virtual void Notify(uint32_t kind, uint32_t request_id) = 0;
 
   void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
@@ -225,7 +217,7 @@ class CHWLContainer {
     // With caching on, kind 0 carries the whole cache, not the batch.
     if (cached) batch_.RemoveAll();
     available_ = true;
-    Notify(kChangeAllData, message.GetRequestId());
+    Notify(VKR_KIND_ALLDATA, message.GetRequestId());
     Finish(owned, in_block);
   }
 
@@ -236,7 +228,7 @@ class CHWLContainer {
     KeptList received(received_);
     if (!ReadList(message, received, in_block)) return;
     Absorb(received, owned, caching_ != 0 && !in_block);
-    Notify(kChangeInserted, message.GetRequestId());
+    Notify(VKR_KIND_INSERTED, message.GetRequestId());
     Finish(owned, in_block);
   }
 
@@ -271,7 +263,7 @@ class CHWLContainer {
       object->SerializeBinary(message, true);
       batch_.Add(object);
     }
-    Notify(kChangeUpdated, message.GetRequestId());
+    Notify(VKR_KIND_UPDATED, message.GetRequestId());
     Finish(owned, in_block);
   }
 
@@ -300,7 +292,7 @@ class CHWLContainer {
       if (owned.empty()) owned.reserve(count);
       owned.push_back(cached);
     }
-    Notify(kChangeDeleted, message.GetRequestId());
+    Notify(VKR_KIND_DELETED, message.GetRequestId());
     // The deleted objects live only for the notification.
     Finish(owned, false);
   }
@@ -340,7 +332,7 @@ class CHWLContainer {
   // The list a notification of the kind carries: for kind 0 with caching on
   // the whole cache, otherwise the objects of the message in hand.
   void GetNotifyList(uint32_t kind, List& list) const { list = NotifyListOf(kind); }
-  const List& NotifyListOf(uint32_t kind) const { return kind == kChangeAllData && caching_ != 0 ? all_ : batch_; }
+  const List& NotifyListOf(uint32_t kind) const { return kind == VKR_KIND_ALLDATA && caching_ != 0 ? all_ : batch_; }
 
   // Puts one object into the cache (list, and id map when kept).
   void AddObject(T* object, const K& key) {
@@ -583,7 +575,7 @@ class CNotifyingContainer : public Base {
   CListHook<typename Base::Object>* GetFirstHearer() const { return first_; }
 
   void NotifyObserver(TObserver* observer) {
-    if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, kChangeAllData, 0);
+    if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, VKR_KIND_ALLDATA, 0);
   }
 
   const CReportTarget<TObserver>& GetTarget() const { return target_; }

@@ -18,21 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kestro_sdk_connectionstate.h"
 #include "transport/stream_framer.h"
-
-// Connection states (the value of the connection-state notification).
-enum : uint32_t {
-  kStateInitial = 0,
-  kStateTryingToConnect = 1,
-  kStateConnectFailed = 2,
-  kStateTryingToAuthenticate = 3,
-  kStateAuthenticationFailed = 4,
-  kStateStreaming = 5,
-  kStateStoppedStreaming = 6,
-  kStateAutoReconnect = 7,
-  kStateDisconnectForced = 8,
-  kStateDisconnectForcedByServer = 9,
-};
 
 // Purposes of a connection.
 enum : uint32_t { kPurposeNone = 0, kPurposeVerify = 1, kPurposeConnect = 2 };
@@ -181,10 +168,10 @@ class CPFUStreamClient : public CPFUStreamFramer {
   int64_t round_trip_ = 0;
   uint64_t maximum_queued_ = 0;
   uint32_t purpose_ = kPurposeNone;
-  uint32_t state_ = kStateInitial;
+  uint32_t state_ = VKR_CONNECTIONSTATE_INITIAL;
   // The state the application was told last (a failed connect or login is
   // reported, then the state goes back to initial unreported).
-  uint32_t reported_state_ = kStateInitial;
+  uint32_t reported_state_ = VKR_CONNECTIONSTATE_INITIAL;
   int64_t last_tick_ = 0;
   uint32_t unanswered_ = 0;
   std::string appliance_host_;

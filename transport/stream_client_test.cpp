@@ -98,7 +98,7 @@ struct Harness {
     ASSERT_TRUE(client.RequestConnect("10.0.0.5", 0x0500000A, "race", "secret"));
     Hello();
     LoginReply(true);
-    ASSERT_EQ(client.GetState(), kStateStreaming);
+    ASSERT_EQ(client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
     owner.states.clear();
     owner.sent.clear();
   }
@@ -167,7 +167,7 @@ TEST(StreamClient, StallAndRecovery) {
   Harness h;
   h.Streaming();
   for (int i = 0; i < 3; ++i) h.client.OnTimer(kNow + static_cast<uint64_t>(i) * 5000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStoppedStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STOPPED_STREAMING);
   EXPECT_EQ(h.owner.states, std::vector<uint32_t>{6});
   // Stalled: clock requests go on, status reports stop.
   h.owner.sent.clear();
@@ -233,22 +233,25 @@ TEST(StreamClient, SocketClosedByState) {
     std::vector<uint32_t> reported;
     uint32_t final_state;
   } cases[] = {
-      {"before the hello", [](Harness* t) { t->client.RequestConnect("h", 1, "u", "p"); }, {2}, kStateInitial},
+      {"before the hello",
+       [](Harness* t) { t->client.RequestConnect("h", 1, "u", "p"); },
+       {2},
+       VKR_CONNECTIONSTATE_INITIAL},
       {"before the login reply",
        [](Harness* t) {
          t->client.RequestConnect("h", 1, "u", "p");
          t->Hello();
        },
        {4},
-       kStateInitial},
-      {"while streaming", [](Harness* t) { t->Streaming(); }, {7}, kStateAutoReconnect},
+       VKR_CONNECTIONSTATE_INITIAL},
+      {"while streaming", [](Harness* t) { t->Streaming(); }, {7}, VKR_CONNECTIONSTATE_AUTO_RECONNECT},
       {"after a disconnect request",
        [](Harness* t) {
          t->Streaming();
          EXPECT_TRUE(t->client.RequestClose());
        },
        {0},
-       kStateInitial},
+       VKR_CONNECTIONSTATE_INITIAL},
   };
   for (auto& c : cases) {
     Harness h;
@@ -258,7 +261,7 @@ TEST(StreamClient, SocketClosedByState) {
     EXPECT_EQ(h.owner.states, c.reported) << c.what;
     EXPECT_EQ(h.client.GetState(), c.final_state) << c.what;
     EXPECT_EQ(h.client.GetSessionId(), 0u) << c.what;
-    if (c.final_state == kStateInitial) {
+    if (c.final_state == VKR_CONNECTIONSTATE_INITIAL) {
       EXPECT_FALSE(h.client.HasCredentials()) << c.what;
     }
   }
@@ -270,7 +273,7 @@ TEST(StreamClient, RefusedLoginEndsAndForgetsTheCredentials) {
   h.Hello();
   h.LoginReply(false);
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 3, 4}));
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   EXPECT_EQ(h.owner.closes, 1);  // the library ends it
   // The socket closes: nothing more is reported.
   h.owner.states.clear();
@@ -284,7 +287,7 @@ TEST(StreamClient, ReconnectOncePerTickWhileNoneIsPending) {
   TraceCapture trace;
   h.Streaming();
   h.client.OnSocketClosed();
-  EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   EXPECT_TRUE(h.client.HasCredentials());  // kept for the reconnect
   h.client.OnTimer(kNow, 0);
   EXPECT_EQ(h.owner.reconnects, 1);
@@ -292,9 +295,9 @@ TEST(StreamClient, ReconnectOncePerTickWhileNoneIsPending) {
   h.client.OnTimer(kNow + 5000000, 0);
   EXPECT_EQ(h.owner.reconnects, 1);  // never twice at once
   h.client.OnTryOpen();              // the reconnect's opening keeps state 7
-  EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   h.client.OnConnectFailed();
-  EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   EXPECT_FALSE(h.client.IsReconnectPending());
   EXPECT_EQ(trace.Count("[SDK] PFU connection failed.\n"), 1u);
   h.client.OnTimer(kNow + 10000000, 0);
@@ -314,14 +317,14 @@ TEST(StreamClient, DisconnectCancelsAPendingReconnect) {
   h.client.OnTimer(kNow, 0);
   ASSERT_TRUE(h.client.IsReconnectPending());
   EXPECT_TRUE(h.client.RequestClose());
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   EXPECT_FALSE(h.client.IsReconnectPending());
   // Should the cancelled socket still open and greet, there is no login.
   h.owner.sent.clear();
   h.Hello();
   EXPECT_TRUE(h.owner.sent.empty());
   EXPECT_EQ(h.owner.closes, 1);
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
 }
 
 TEST(StreamClient, ConnectRightAfterDisconnectWaitsForTheOldSocket) {
@@ -346,14 +349,14 @@ TEST(StreamClient, DisconnectRequestByState) {
   h.client.RequestConnect("h", 1, "u", "p");
   // State 1: the opening ends too; nothing logs in after the request.
   EXPECT_TRUE(h.client.RequestClose());
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 8}));
   h.client.OnSocketClosed();
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   h.client.RequestConnect("h", 1, "u", "p");
   h.Hello();
   EXPECT_TRUE(h.client.RequestClose());  // state 3
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   h.client.OnSocketClosed();
   // A refused login whose socket is still open: it goes; the application,
   // told of the refusal, learns of the initial state.
@@ -388,11 +391,11 @@ TEST(StreamClient, DisconnectReachesTheInitialStateFromEveryState) {
     Harness h;
     h.Streaming();
     h.client.OnSocketClosed();
-    ASSERT_EQ(h.client.GetState(), kStateAutoReconnect);
+    ASSERT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
     h.owner.states.clear();
     EXPECT_FALSE(h.client.RequestClose());
     EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{8, 0}));
-    EXPECT_EQ(h.client.GetState(), kStateInitial);
+    EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
     // Nothing reconnects afterwards.
     int reconnects = h.owner.reconnects;
     h.client.OnTimer(kNow + 10000000, 0);
@@ -444,7 +447,7 @@ TEST(StreamClient, ShortHelloOrLoginReplyEndsTheConnection) {
     ASSERT_TRUE(h.client.RequestConnect("h", 1, "u", "p"));
     c.greet(&h);
     EXPECT_EQ(h.owner.states, c.reported) << c.what;
-    EXPECT_EQ(h.client.GetState(), kStateInitial) << c.what;
+    EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL) << c.what;
     EXPECT_EQ(h.owner.closes, 1) << c.what;
     EXPECT_EQ(h.owner.login_infos, 0) << c.what;
     // Manager frames that still arrive go nowhere.
@@ -483,7 +486,7 @@ TEST(StreamClient, APauseOfTheReadingIsNoStall) {
   h.Streaming();
   h.client.SetReadingPaused(true);
   for (int i = 0; i < 5; ++i) h.client.OnTimer(kNow + static_cast<uint64_t>(i) * 5000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
   // Clock requests still go out while paused.
   size_t clocks = 0;
@@ -496,9 +499,9 @@ TEST(StreamClient, APauseOfTheReadingIsNoStall) {
   h.client.SetReadingPaused(false);
   EXPECT_EQ(h.client.GetUnansweredClockRequests(), 0u);
   for (int i = 0; i < 2; ++i) h.client.OnTimer(kNow + 35000000 + static_cast<uint64_t>(i) * 5000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   h.client.OnTimer(kNow + 45000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStoppedStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STOPPED_STREAMING);
 }
 
 TEST(StreamClient, VerifyReportsExactlyOneResult) {
@@ -525,7 +528,7 @@ TEST(StreamClient, VerifyReportsExactlyOneResult) {
   EXPECT_TRUE(trace.Contains("[SDK] Verification of 'appliance.local' complete.\n"));
   h.client.OnSocketClosed();
   EXPECT_EQ(h.owner.verify_results, 1);
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
 }
 
 TEST(StreamClient, VerifyClosedBeforeTheReplyReportsFailure) {
@@ -563,10 +566,10 @@ TEST(StreamClient, ConnectThatCannotOpenReturnsToInitial) {
   h.owner.open_succeeds = false;
   EXPECT_TRUE(h.client.RequestConnect("h", 0, "u", "p"));
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   h.owner.open_succeeds = true;
   EXPECT_TRUE(h.client.RequestConnect("h", 1, "u", "p"));
-  EXPECT_EQ(h.client.GetState(), kStateTryingToConnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_TRYING_TO_CONNECT);
 }
 
 TEST(StreamClient, ProtocolMessagesThatAreWrongOrShort) {
@@ -586,7 +589,7 @@ TEST(StreamClient, ProtocolMessagesThatAreWrongOrShort) {
   EXPECT_EQ(h.owner.leap, (std::vector<int64_t>{1, 2, 3}));
   h.Receive(kMsgForcedClose, [](CMessage& m) { m.WriteUInt32(3).WriteString("maintenance"); });
   EXPECT_EQ(h.owner.forced_closes, 1);
-  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   h.Receive(kMsgApplianceInfo, [](CMessage& m) {
     std::vector<uint8_t> record(kApplianceRecordSize, 1);
     m.WriteUInt64(0).WriteBytes(record.data(), record.size());

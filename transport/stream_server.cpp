@@ -77,7 +77,8 @@ void CPFUStreamServer::HandleConnect(CMessage* message) {
     CPFUStreamClient* client = FindClient(id);
     if (!client) client = NewClient(id);
     // Honoured in states 0 and 8 only; the client decides.
-    if (client->GetState() == kStateInitial || client->GetState() == kStateDisconnectForced)
+    if (client->GetState() == VKR_CONNECTIONSTATE_INITIAL ||
+        client->GetState() == VKR_CONNECTIONSTATE_DISCONNECT_FORCED)
       client->RequestConnect(host, AddressToOpen(host), user, password);
   }
   // The request carried the password: it does not outlive its handling.

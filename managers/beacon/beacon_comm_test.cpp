@@ -183,11 +183,11 @@ TEST(BMComm, EditsNeedASystemSetupAndTheUsersRight) {
     f.comm.RequestData(true, CBMConfigKind::kDataType, 0);
     f.Deliver(kBmConfigs, ListBody("config", kTwoConfigs));
     trace.Clear();
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationRead), true);
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationInsert), c.insert);
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationUpdate), c.update);
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationDelete), c.remove);
-    EXPECT_FALSE(f.comm.IsAllowed(2, kOperationRead));
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_READ), true);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_INSERT), c.insert);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_UPDATE), c.update);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_DELETE), c.remove);
+    EXPECT_FALSE(f.comm.IsAllowed(2, VKR_OPERATION_READ));
     EXPECT_EQ(f.comm.Insert<CBMConfigKind>(9) != nullptr, c.insert);
     EXPECT_EQ(f.comm.Update<CBMConfigKind>(4) != nullptr, c.update);
     EXPECT_EQ(f.comm.Delete<CBMConfigKind>(5), c.remove);

@@ -420,7 +420,7 @@ TEST(DMComm, PassingRoadThroughTheFramer) {
   CDMEventData* e = f.LivePassings(events);
   std::vector<std::vector<uint32_t>> received;
   events.on_passings = [&](uint32_t kind, CObjectVector<CDMPassing>& list) {
-    if (kind != kChangeInserted) return;
+    if (kind != VKR_KIND_INSERTED) return;
     received.emplace_back();
     for (CDMPassing* p : list) received.back().push_back(p->GetId());
   };

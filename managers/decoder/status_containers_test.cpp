@@ -291,7 +291,7 @@ TEST(LatestStatus, ResetFromInsideAReport) {
   LiveEvents f;
   int resets = 0;
   f.observer.on_single = [&](const std::string& name, uint32_t kind) {
-    if (name == "transponderstatus" && kind == kChangeInserted && resets++ == 0)
+    if (name == "transponderstatus" && kind == VKR_KIND_INSERTED && resets++ == 0)
       f.events->GetTransponderStatusContainer().Reset(false);
   };
   f.Deliver(kDmTransponderStatuses, TransponderStatuses({{5, 1}}));

@@ -26,22 +26,6 @@ class CVKRClientObserver;
 
 class CVKREventDataObserver : public CAMEventDataObserver, public CBMEventDataObserver, public CDMEventDataObserver {
  public:
-  // Subscribe codes of vkr_eventdata_subscribe.
-  enum : uint32_t {
-    kCodeAuxEvents = 0,
-    kCodeCurrentAuxStatuses = 1,
-    kCodeCurrentDecoderStatuses = 2,
-    kCodeCurrentLoopStatuses = 3,
-    kCodePassings = 4,
-    kCodeFirstContacts = 5,
-    kCodeCurrentTransponderStatuses = 6,
-    kCodeTwoWayMessages = 7,
-    kCodeBeaconDownloadStatuses = 9,
-    kCodeBeaconDownloadTriggers = 10,
-    kCodeDriverInfos = 12,
-    kCodeManualEvents = 13,
-  };
-
   CVKREventDataObserver(CVKRClientObserver* client, int64_t begin, int64_t end, CAMComm* appliance_comm,
                         CBMComm* beacon_comm, CDMComm* decoder_comm, void* context);
   ~CVKREventDataObserver() override;

@@ -91,7 +91,9 @@ class CVKRClient : public CApplianceClient {
   uint32_t GetState() const { return state_; }
   // Streaming or stopped streaming (states 5 and 6): the states in which
   // edits and commands may go out.
-  bool IsStreaming() const { return state_ == kStateStreaming || state_ == kStateStoppedStreaming; }
+  bool IsStreaming() const {
+    return state_ == VKR_CONNECTIONSTATE_STREAMING || state_ == VKR_CONNECTIONSTATE_STOPPED_STREAMING;
+  }
   bool IsConnected() const { return connected_; }
   bool IsAutoFollow() const { return auto_follow_; }
   uint32_t GetCurrentSystemSetup() const { return current_system_setup_; }

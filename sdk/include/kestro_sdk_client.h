@@ -13,22 +13,12 @@
 
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_beacon.h"
+#include "kestro_sdk_connectionstate.h"
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_track.h"
 #include "kestro_sdk_types.h"
 
-/* Connection states: the state argument of the connection-state callback and
- * the result of vkr_get_connectionstate. */
-#define VKR_CONNECTIONSTATE_INITIAL 0u                    /* "initial": not connected yet, or disconnected */
-#define VKR_CONNECTIONSTATE_TRYING_TO_CONNECT 1u          /* "trying to connect" */
-#define VKR_CONNECTIONSTATE_CONNECT_FAILED 2u             /* "connect failed" */
-#define VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE 3u     /* "trying to authenticate" */
-#define VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED 4u      /* "authentication failed" */
-#define VKR_CONNECTIONSTATE_STREAMING 5u                  /* "streaming": logged in */
-#define VKR_CONNECTIONSTATE_STOPPED_STREAMING 6u          /* "-stopped- streaming": logged in, the stream stalled */
-#define VKR_CONNECTIONSTATE_AUTO_RECONNECT 7u             /* "auto-reconnect": the connection dropped */
-#define VKR_CONNECTIONSTATE_DISCONNECT_FORCED 8u          /* "disconnect forced": by vkr_disconnect */
-#define VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER 9u /* "disconnect forced by server" */
+/* Connection states, VKR_CONNECTIONSTATE_*: in kestro_sdk_connectionstate.h. */
 
 /* Object-data codes: the code argument of vkr_objectdata_*. */
 #define VKR_OBJECTDATA_DECODER 0u
