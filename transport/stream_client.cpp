@@ -20,14 +20,20 @@ namespace {
 // How long a tick waits after acting; tests shorten it.
 std::atomic<int64_t> g_tick_period{5000000};
 
-// Appliance record offsets the transport fills in or terminates.
-const size_t kRecordAddress = 8;
-const size_t kRecordFlags = 20;
-const size_t kRecordFullHostName = 26;
+// Appliance record fields the transport fills in or terminates.
+const size_t kRecordAddress = offsetof(qbx_appliance_t, address);
+const size_t kRecordFlags = offsetof(qbx_appliance_t, flags);
+const size_t kRecordFullHostName = offsetof(qbx_appliance_t, name);
 struct TextField {
   size_t offset, size;
 };
-const TextField kRecordTexts[] = {{26, 64}, {90, 32}, {122, 32}, {154, 64}, {218, 64}};
+const TextField kRecordTexts[] = {
+    {offsetof(qbx_appliance_t, name), sizeof(qbx_appliance_t::name)},
+    {offsetof(qbx_appliance_t, hst), sizeof(qbx_appliance_t::hst)},
+    {offsetof(qbx_appliance_t, rel), sizeof(qbx_appliance_t::rel)},
+    {offsetof(qbx_appliance_t, sys), sizeof(qbx_appliance_t::sys)},
+    {offsetof(qbx_appliance_t, tim), sizeof(qbx_appliance_t::tim)},
+};
 
 // The application gets bare pointers into the record: every text field ends
 // inside its field, whatever the appliance sent (a text that fills its field
@@ -369,21 +375,21 @@ void CPFUStreamClient::FailLogin() {
 
 void CPFUStreamClient::OnVerifyReply(CMessage* message) {
   uint64_t unused = 0;
-  uint8_t record[kApplianceRecordSize];
+  uint8_t record[sizeof(qbx_appliance_t)];
   std::string versions;
   message->ReadUInt64(unused).ReadBytes(record, sizeof(record)).ReadString(versions);
   if (CutShort(message)) return;
   TerminateRecordTexts(record);
   uint32_t flags;
-  memcpy(&flags, record + kRecordFlags, 4);
+  memcpy(&flags, record + kRecordFlags, sizeof(flags));
   if (versions == kManagerVersionsText)
     flags |= 1u;
   else
     flags &= ~1u;
-  memcpy(record + kRecordFlags, &flags, 4);
-  memcpy(record + kRecordAddress, &address_, 4);
-  memset(record + kRecordFullHostName, 0, 64);
-  memcpy(record + kRecordFullHostName, host_.data(), std::min<size_t>(host_.size(), 63));
+  memcpy(record + kRecordFlags, &flags, sizeof(flags));
+  memcpy(record + kRecordAddress, &address_, sizeof(address_));
+  memset(record + kRecordFullHostName, 0, sizeof(qbx_appliance_t::name));
+  memcpy(record + kRecordFullHostName, host_.data(), std::min(host_.size(), sizeof(qbx_appliance_t::name) - 1));
   verify_reported_ = true;
   owner_->NotifyVerifyResult(connection_id_, host_, record);
   LogSdk("[SDK] Verification of '%s' complete.\n", host_.c_str());
@@ -421,7 +427,7 @@ void CPFUStreamClient::OnForcedClose(CMessage* message) {
 
 void CPFUStreamClient::OnApplianceInfo(CMessage* message) {
   uint64_t unused = 0;
-  uint8_t record[kApplianceRecordSize];
+  uint8_t record[sizeof(qbx_appliance_t)];
   message->ReadUInt64(unused).ReadBytes(record, sizeof(record));
   if (CutShort(message)) return;
   TerminateRecordTexts(record);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kestro_sdk_appliance.h"
 #include "kestro_sdk_connectionstate.h"
 #include "transport/stream_framer.h"
 
@@ -38,8 +39,10 @@ enum : uint32_t {
 
 constexpr uint32_t kStreamProtocolVersion = 0x0100000A;  // 1.0.10
 constexpr uint16_t kAppliancePort = 30709;
+// The login record has no public struct: the library passes it on whole.
 constexpr size_t kLoginRecordSize = 1360;
-constexpr size_t kApplianceRecordSize = 288;
+// What travels of an appliance is its public record, byte for byte.
+static_assert(sizeof(qbx_appliance_t) == 288, "an appliance record is 288 bytes on the wire");
 // The build numbers of the one version accepted from each manager.
 extern const char kManagerVersionsText[];
 

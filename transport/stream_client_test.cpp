@@ -50,7 +50,7 @@ class FakeOwner : public CPFUStreamClientOwner {
   void NotifyVerifyResult(uint32_t, const std::string& host, const uint8_t* record) override {
     ++verify_results;
     verify_host = host;
-    verify_record = record ? std::vector<uint8_t>(record, record + kApplianceRecordSize) : std::vector<uint8_t>();
+    verify_record = record ? std::vector<uint8_t>(record, record + sizeof(qbx_appliance_t)) : std::vector<uint8_t>();
   }
   void NotifyClockSync(uint32_t, bool synced, int64_t offset, uint32_t source, int64_t rtt) override {
     clock = {synced, offset, source, rtt};
@@ -511,14 +511,14 @@ TEST(StreamClient, VerifyReportsExactlyOneResult) {
   h.Hello();
   EXPECT_EQ(h.owner.SentIds(), std::vector<uint32_t>{kMsgVerify});
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 3}));
-  std::vector<uint8_t> record(kApplianceRecordSize, 'x');  // texts without terminators
+  std::vector<uint8_t> record(sizeof(qbx_appliance_t), 'x');  // texts without terminators
   h.Receive(kMsgVerify, [&](CMessage& m) {
     m.WriteUInt64(0).WriteBytes(record.data(), record.size()).WriteString(kManagerVersionsText);
   });
   ASSERT_EQ(h.owner.verify_results, 1);
   EXPECT_EQ(h.owner.verify_host, "appliance.local");
   const std::vector<uint8_t>& r = h.owner.verify_record;
-  ASSERT_EQ(r.size(), kApplianceRecordSize);
+  ASSERT_EQ(r.size(), sizeof(qbx_appliance_t));
   EXPECT_EQ(r[20] & 1, 1);
   uint32_t address;
   memcpy(&address, &r[8], 4);
@@ -546,10 +546,10 @@ TEST(StreamClient, VerifyClosedBeforeTheReplyReportsFailure) {
   owner.client = &other;
   other.RequestVerify("h", 1);
   CMessage m(kMsgVerify, 0, 0, kStreamProtocolVersion);
-  std::vector<uint8_t> record(kApplianceRecordSize, 0xFF);
+  std::vector<uint8_t> record(sizeof(qbx_appliance_t), 0xFF);
   m.WriteUInt64(0).WriteBytes(record.data(), record.size()).WriteString("000A00060041000400020008");
   ASSERT_TRUE(other.OnData(m.GetRawBuffer(), m.GetTotalLength()));
-  ASSERT_EQ(owner.verify_record.size(), kApplianceRecordSize);
+  ASSERT_EQ(owner.verify_record.size(), sizeof(qbx_appliance_t));
   EXPECT_EQ(owner.verify_record[20] & 1, 0);
 }
 
@@ -591,7 +591,7 @@ TEST(StreamClient, ProtocolMessagesThatAreWrongOrShort) {
   EXPECT_EQ(h.owner.forced_closes, 1);
   EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   h.Receive(kMsgApplianceInfo, [](CMessage& m) {
-    std::vector<uint8_t> record(kApplianceRecordSize, 1);
+    std::vector<uint8_t> record(sizeof(qbx_appliance_t), 1);
     m.WriteUInt64(0).WriteBytes(record.data(), record.size());
   });
   EXPECT_EQ(h.owner.appliance_infos, 1);
