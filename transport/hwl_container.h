@@ -99,9 +99,9 @@ class CHWLContainer {
     all_.DeleteAll();
   }
 
-  // Clears the content (kind 4 when there was data) and the
-  // available flag; with unsubscribe also the subscribed flag. The wish,
-  // the options, the message header and pending edits stay.
+  // Clears the content (VKR_KIND_CLEARED when there was data) and the
+  // available flag; with unsubscribe also the subscribed flag. The wish, the
+  // options, the message header and pending edits stay.
   virtual void Reset(bool unsubscribe) {
     ++reset_count_;
     bool had_data = !all_.IsEmpty() || available_;
@@ -201,8 +201,9 @@ class CHWLContainer {
   uint32_t GetAddress() const { return address_; }
   CBaseMessageQueue* GetSender() const { return sender_; }
 
-  // B: all data. A container that had data is reset first (kind 4), then
-  // the list replaces the content and kind 0 carries the whole cache.
+  // B: all data. A container that had data is reset first (VKR_KIND_CLEARED),
+  // then the list replaces the content and VKR_KIND_ALLDATA carries the whole
+  // cache.
   void OnAllData(CMessage& message) {
     Owned owned;
     const bool in_block = UsesBlock();
@@ -214,7 +215,8 @@ class CHWLContainer {
     const bool cached = caching_ != 0 && !in_block;
     Absorb(received, owned, cached);
     LogSdk("[SDK] All data (%3u items, '%s') has been received.\n", batch_.GetCount(), type_name_);
-    // With caching on, kind 0 carries the whole cache, not the batch.
+    // With caching on, VKR_KIND_ALLDATA carries the whole cache, not the
+    // batch.
     if (cached) batch_.RemoveAll();
     available_ = true;
     Notify(VKR_KIND_ALLDATA, message.GetRequestId());
@@ -329,8 +331,8 @@ class CHWLContainer {
   // while the container keeps it: see GetKeepIdMap).
   const CObjectMap<K, T>& GetIdMap() const { return id_map_; }
 
-  // The list a notification of the kind carries: for kind 0 with caching on
-  // the whole cache, otherwise the objects of the message in hand.
+  // The list a notification of the kind carries: for VKR_KIND_ALLDATA with
+  // caching on the whole cache, otherwise the objects of the message in hand.
   void GetNotifyList(uint32_t kind, List& list) const { list = NotifyListOf(kind); }
   const List& NotifyListOf(uint32_t kind) const { return kind == VKR_KIND_ALLDATA && caching_ != 0 ? all_ : batch_; }
 

@@ -167,7 +167,8 @@ TEST(HWLContainer, SecondAllDataClearsThenReplaces) {
   ASSERT_EQ(f.observer.seen.size(), 3u);
   EXPECT_EQ(f.observer.seen[1].kind, VKR_KIND_CLEARED);
   EXPECT_TRUE(f.observer.seen[1].ids.empty());
-  // The old objects still lived during the kind-4 call (beside the new one).
+  // The old objects still lived during the VKR_KIND_CLEARED call (beside the
+  // new one).
   EXPECT_EQ(live_at_clear, 3);
   EXPECT_EQ(f.observer.seen[2].ids, (Ids{3}));
   EXPECT_EQ(LiveItems(), 1);
@@ -188,7 +189,7 @@ TEST(HWLContainer, InsertedBeforeTheFirstAllDataStay) {
   EXPECT_FALSE(f.container.IsAvailable());
   f.Receive(0, {{7, 1, 10, "a"}});
   EXPECT_EQ(f.WalkIds(), (Ids{5, 1}));
-  EXPECT_EQ(f.observer.seen.back().ids, (Ids{5, 1}));  // kind 0 carries the whole cache
+  EXPECT_EQ(f.observer.seen.back().ids, (Ids{5, 1}));  // VKR_KIND_ALLDATA carries the whole cache
 }
 
 TEST(HWLContainer, UpdatesAreAppliedInPlace) {

@@ -82,10 +82,11 @@ class CPFUStreamClient : public CPFUStreamFramer {
   void SetTarget(uint32_t purpose, const std::string& host, uint32_t address, const std::string& user,
                  const std::string& password);
 
-  // A connect request (connect purpose): honoured in states 0 and 8 only.
-  // Opens the socket now, or, while the previous socket of this connection
-  // id is still open, as soon as it has closed (one socket per id). Returns
-  // false when the request was not honoured.
+  // A connect request (connect purpose): honoured in
+  // VKR_CONNECTIONSTATE_INITIAL and VKR_CONNECTIONSTATE_DISCONNECT_FORCED
+  // only. Opens the socket now, or, while the previous socket of this
+  // connection id is still open, as soon as it has closed (one socket per
+  // id). Returns false when the request was not honoured.
   bool RequestConnect(const std::string& host, uint32_t address, const std::string& user,
                       const std::string& password);
   // A verify request (the client is fresh): opens the socket.

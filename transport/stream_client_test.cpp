@@ -294,7 +294,7 @@ TEST(StreamClient, ReconnectOncePerTickWhileNoneIsPending) {
   EXPECT_TRUE(h.client.IsReconnectPending());
   h.client.OnTimer(kNow + 5000000, 0);
   EXPECT_EQ(h.owner.reconnects, 1);  // never twice at once
-  h.client.OnTryOpen();              // the reconnect's opening keeps state 7
+  h.client.OnTryOpen();              // the reconnect's opening keeps VKR_CONNECTIONSTATE_AUTO_RECONNECT
   EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   h.client.OnConnectFailed();
   EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
@@ -345,7 +345,7 @@ TEST(StreamClient, ConnectRightAfterDisconnectWaitsForTheOldSocket) {
 
 TEST(StreamClient, DisconnectRequestByState) {
   Harness h;
-  EXPECT_FALSE(h.client.RequestClose());  // state 0, no socket
+  EXPECT_FALSE(h.client.RequestClose());  // VKR_CONNECTIONSTATE_INITIAL, no socket
   h.client.RequestConnect("h", 1, "u", "p");
   // State 1: the opening ends too; nothing logs in after the request.
   EXPECT_TRUE(h.client.RequestClose());
@@ -355,7 +355,7 @@ TEST(StreamClient, DisconnectRequestByState) {
   EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   h.client.RequestConnect("h", 1, "u", "p");
   h.Hello();
-  EXPECT_TRUE(h.client.RequestClose());  // state 3
+  EXPECT_TRUE(h.client.RequestClose());  // VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE
   EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   h.client.OnSocketClosed();
   // A refused login whose socket is still open: it goes; the application,
@@ -374,8 +374,12 @@ TEST(StreamClient, DisconnectRequestByState) {
 }
 
 // Whatever the application was told last, a disconnect ends in the initial
-// state, reported: after a failed connect (2, then 0), and during an
-// auto-reconnect between its tries (7, then 8 and 0: no socket to wait for).
+// state, reported: after a failed connect
+// (VKR_CONNECTIONSTATE_CONNECT_FAILED, then VKR_CONNECTIONSTATE_INITIAL), and
+// during an auto-reconnect between its tries
+// (VKR_CONNECTIONSTATE_AUTO_RECONNECT, then
+// VKR_CONNECTIONSTATE_DISCONNECT_FORCED and VKR_CONNECTIONSTATE_INITIAL: no
+// socket to wait for).
 TEST(StreamClient, DisconnectReachesTheInitialStateFromEveryState) {
   {
     Harness h;

@@ -169,7 +169,8 @@ bool CPFUStreamLayer::TakeStreamMessage(CMessage* message) {
 
 void CPFUStreamLayer::Take(const CStreamNotice::VerifyResult& notice) {
   verifying_.erase(notice.host);
-  // A verify connection ends after its result without reporting state 0.
+  // A verify connection ends after its result without reporting
+  // VKR_CONNECTIONSTATE_INITIAL.
   uint32_t id = FindConnectionId(notice.host.c_str());
   if (id != CHWLSocketLayer::kNoConnection) states_[id] = VKR_CONNECTIONSTATE_INITIAL;
   OnVerifyResult(notice.host.c_str(), notice.ok ? notice.record.data() : nullptr);

@@ -260,8 +260,10 @@ TEST_F(StreamLayerThreaded, ADisconnectEndsItAndAConnectRightAfterWaitsForTheOld
   EXPECT_TRUE(layer_.Disconnect(id));
   EXPECT_EQ(layer_.Connect(host_.c_str(), "race", "control"), id);
   ASSERT_TRUE(layer_.PumpUntil([&] { return Has(layer_.states, {8, 0, 1, 3, 5}); })) << StatesText();
-  // One socket at a time: the state of the first socket's close (0) came
-  // before the second opening began (1); the appliance saw two connections.
+  // One socket at a time: the state of the first socket's close
+  // (VKR_CONNECTIONSTATE_INITIAL) came before the second opening began
+  // (VKR_CONNECTIONSTATE_TRYING_TO_CONNECT); the appliance saw two
+  // connections.
   EXPECT_TRUE(appliance_->WaitConnections(2, Millis(2000)));
   EXPECT_FALSE(layer_.Disconnect(12345));
 }

@@ -115,7 +115,7 @@ TEST(BMComm, ConfigurationsAreAskedForAgainAfterEveryConfirmedSystemSetup) {
   EXPECT_EQ(f.comm.Find<CBMConfigKind>(5)->GetId(), 5u);
   EXPECT_EQ(f.comm.Find<CBMConfigKind>(6), nullptr);
 
-  // The manager goes away: the configurations are dropped (kind 4).
+  // The manager goes away: the configurations are dropped (VKR_KIND_CLEARED).
   f.Deliver(kBmDisconnected);
   EXPECT_EQ(f.observer.Take(), (Lines{"reset", "configs 4 #0 []"}));
   EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetCount(), 0u);

@@ -62,8 +62,8 @@ class CBMEventData : public CEventData<CBMEventDataObserver> {
   CBMEventData(const CBMEventData&) = delete;
   CBMEventData& operator=(const CBMEventData&) = delete;
 
-  // The handle's time window: everything is dropped (kind 4), then the
-  // wishes go out again with the window and the known system setup.
+  // The handle's time window: everything is dropped (VKR_KIND_CLEARED), then
+  // the wishes go out again with the window and the known system setup.
   void Subscribe(int64_t begin, int64_t end) { SetTimeRange(begin, end); }
   // The options of the statuses (1) or triggers (2) for their next request.
   void SetContainerOptions(uint32_t type, uint8_t keep_id_map, uint32_t caching, uint32_t option) {

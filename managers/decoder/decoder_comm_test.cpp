@@ -169,7 +169,8 @@ TEST(DMComm, ResubscriptionAfterASystemSetupSwitch) {
   f.Passings(e, 1, {{1}});
   events.Take();
   f.sender.Clear();
-  // Switching drops the event data (kind 4) and asks for the new setup...
+  // Switching drops the event data (VKR_KIND_CLEARED) and asks for the new
+  // setup...
   f.comm.SubscribeSystemSetup(2);
   EXPECT_EQ(events.Take(), (Lines{"passings 4 #0 []"}));
   EXPECT_EQ(e->GetSystemSetupId(), kNoId);

@@ -89,8 +89,8 @@ class CVKRClient : public CApplianceClient {
   CCallOuts& CallOuts() { return call_outs_; }
   bool IsNotifying() const { return call_outs_.IsActive(); }
   uint32_t GetState() const { return state_; }
-  // Streaming or stopped streaming (states 5 and 6): the states in which
-  // edits and commands may go out.
+  // VKR_CONNECTIONSTATE_STREAMING or VKR_CONNECTIONSTATE_STOPPED_STREAMING:
+  // the states in which edits and commands may go out.
   bool IsStreaming() const {
     return state_ == VKR_CONNECTIONSTATE_STREAMING || state_ == VKR_CONNECTIONSTATE_STOPPED_STREAMING;
   }
