@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/message_sequence.h"
+#include "kestro_sdk.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/appliance/appliance_protocol.h"
@@ -36,7 +37,6 @@
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/event_data_observer.h"
-#include "sdk/include/kestro_sdk.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_eventdata.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/beacon/beacon_event_data_observer.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "sdk/handles/call_out.h"
-#include "sdk/include/kestro_sdk_eventdata.h"
 
 class CAMComm;
 class CBMComm;

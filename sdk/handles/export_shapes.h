@@ -30,9 +30,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "kestro_sdk.h"
 #include "sdk/handles/object_json.h"
 #include "sdk/handles/record_pointers.h"
-#include "sdk/include/kestro_sdk.h"
 
 namespace exports {
 

@@ -3,8 +3,8 @@
 // option word, agrees with the header.
 #include <gtest/gtest.h>
 
+#include "kestro_sdk.h"
 #include "managers/decoder/passing.h"
-#include "sdk/include/kestro_sdk.h"
 #include "transport/hwl_container.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "kestro_sdk_client.h"
 #include "managers/comm_face.h"
 #include "sdk/handles/call_out.h"
 #include "sdk/appliance_client.h"
-#include "sdk/include/kestro_sdk_client.h"
 #include "transport/hwl_container.h"
 #include "transport/stream_client.h"
 
