@@ -73,7 +73,7 @@ class CBMEventData : public CEventData<CBMEventDataObserver> {
   // two whether or not a request went out, false for any other type.
   bool RequestData(bool subscribe, uint32_t type, uint32_t request_id) { return Request(subscribe, type, request_id); }
   // Only reading, whatever the type.
-  bool IsAllowed(uint32_t /*type*/, uint32_t operation) const { return operation == 0; }
+  bool IsAllowed(uint32_t /*type*/, uint32_t operation) const { return operation == VKR_OPERATION_READ; }
 
   // Asks for the logs of a trigger (see CBDLogContainer::RequestLogs).
   bool RequestBeaconLogs(uint32_t trigger_id, uint32_t request_id) {

@@ -169,7 +169,7 @@ bool CVKREventDataObserver::IsAllowed(uint32_t code, uint32_t operation) const {
     case VKR_EVENTDATA_PASSING: type = CDMEventData::kDataPassings; break;
     case VKR_EVENTDATA_TWOWAYMESSAGE: type = CDMEventData::kDataTwoWayMessages; break;
     case VKR_EVENTDATA_MANUALEVENT: type = CDMEventData::kDataManualEvents; break;
-    default: return operation == 0;
+    default: return operation == VKR_OPERATION_READ;
   }
   return decoder_ && decoder_->IsAllowed(type, operation);
 }
