@@ -169,8 +169,8 @@ class Road {
     cached = client->FindOrCreateEventData(1, INT64_MAX, &cached_counters);
     live->passing = &CountPassings;
     cached->passing = &CountPassings;
-    live->Subscribe(true, CVKREventDataObserver::kCodePassings, 0xFFFFFFFFu, 0);
-    cached->Subscribe(true, CVKREventDataObserver::kCodePassings, 0xFFFFFFFFu, 1);
+    live->Subscribe(true, VKR_EVENTDATA_PASSING, 0xFFFFFFFFu, 0);
+    cached->Subscribe(true, VKR_EVENTDATA_PASSING, 0xFFFFFFFFu, 1);
     live_id = live->GetDecoderEventData()->GetEventDataId();
     cached_id = cached->GetDecoderEventData()->GetEventDataId();
     // Both subscriptions reach the appliance once the decoder manager has

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/message_sequence.h"
+#include "kestro_sdk.h"
 #include "managers/appliance/appliance_comm.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/appliance/appliance_protocol.h"
@@ -36,7 +37,6 @@
 #include "managers/track/track_protocol.h"
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/event_data_observer.h"
-#include "sdk/include/kestro_sdk.h"
 
 namespace {
 
@@ -395,8 +395,8 @@ void Act(int from_slot) {
       // The stream-service thread then reports the forced close and the
       // initial state, through the pump, after this callback.
       vkr_disconnect(a.handle);
-      a.later_states.push_back(kStateDisconnectForced);
-      a.later_states.push_back(kStateInitial);
+      a.later_states.push_back(VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
+      a.later_states.push_back(VKR_CONNECTIONSTATE_INITIAL);
       break;
     case 8:
       vkr_systemsetup_switch(a.handle, arg & 3);

@@ -66,7 +66,7 @@ void Check(CDMComm& comm) {
     const CDMDecoder* at = comm.FindDecoderByIp(d->GetConnectionIp());
     if (!at || at->GetConnectionIp() != d->GetConnectionIp()) abort();
     CObjectVector<CDMDecoder> all;
-    decoders.GetNotifyList(kChangeAllData, all);
+    decoders.GetNotifyList(VKR_KIND_ALLDATA, all);
     bool cached = false;
     for (CDMDecoder* other : all) cached = cached || other == at;
     if (!cached) abort();

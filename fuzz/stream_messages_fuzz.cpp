@@ -44,7 +44,7 @@ class SinkOwner : public CPFUStreamClientOwner {
   void NotifyClockSync(uint32_t, bool, int64_t, uint32_t, int64_t) override {}
   void NotifyLeapSeconds(uint32_t, int64_t, int64_t, int64_t) override {}
   void NotifyConnectionState(uint32_t, uint32_t state) override {
-    if (state > kStateDisconnectForced) abort();
+    if (state > VKR_CONNECTIONSTATE_DISCONNECT_FORCED) abort();
   }
   void NotifyLoginInfo(uint32_t, const uint8_t*) override {}
   void NotifyApplianceInfo(uint32_t, const uint8_t* record) override { CheckApplianceRecord(record); }
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
   reader.reach(client);
   Deliver(client, reader.id, data + 1, size - 1);
-  if (client.GetState() > kStateDisconnectForced) abort();
+  if (client.GetState() > VKR_CONNECTIONSTATE_DISCONNECT_FORCED) abort();
   client.OnSocketClosed();
   return 0;
 }

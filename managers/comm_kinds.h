@@ -134,17 +134,17 @@ class CKindsComm<TBase, TKinds, CKindList<Kinds...>> : public TBase {
   }
   template <typename K>
   typename K::Modify* Update(uint32_t id) {
-    if (!MayEditKind<K>(kOperationUpdate)) return nullptr;
+    if (!MayEditKind<K>(VKR_OPERATION_UPDATE)) return nullptr;
     return Container<K>().Update(id);
   }
   template <typename K>
   bool Delete(uint32_t id) {
-    return MayEditKind<K>(kOperationDelete) && Container<K>().Delete(id);
+    return MayEditKind<K>(VKR_OPERATION_DELETE) && Container<K>().Delete(id);
   }
   // The pending copy behind a modify handle; it takes the update right.
   template <typename K>
   typename K::Modify* GetModify(const void* handle) {
-    if (!MayEditKind<K>(kOperationUpdate)) return nullptr;
+    if (!MayEditKind<K>(VKR_OPERATION_UPDATE)) return nullptr;
     return Container<K>().GetModify(handle);
   }
 
@@ -235,7 +235,7 @@ class CKindsComm<TBase, TKinds, CKindList<Kinds...>> : public TBase {
 
   template <typename K>
   typename K::Modify* InsertCopy(uint32_t id) {
-    if (!MayEditKind<K>(kOperationInsert)) return nullptr;
+    if (!MayEditKind<K>(VKR_OPERATION_INSERT)) return nullptr;
     return Container<K>().Insert(K::InsertSystemSetup(this->GetCurrentSystemSetupId()), id, K::InsertChecks(id));
   }
   template <typename K>

@@ -38,7 +38,8 @@ class CContainerSlot {
   virtual void AddMessageIds(std::vector<uint32_t>& ids) const = 0;
   virtual void Commit(uint32_t request_id) = 0;
   virtual void Rollback() = 0;
-  // The container's current data (kind 0, request id 0) to one observer.
+  // The container's current data (VKR_KIND_ALLDATA, request id 0) to one
+  // observer.
   virtual void Replay(TObserver* observer) = 0;
 };
 

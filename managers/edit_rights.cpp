@@ -7,11 +7,11 @@ namespace {
 
 uint32_t LevelOf(const CKindRights& rights, uint32_t operation) {
   switch (operation) {
-    case kOperationInsert:
+    case VKR_OPERATION_INSERT:
       return rights.insert_below;
-    case kOperationUpdate:
+    case VKR_OPERATION_UPDATE:
       return rights.update_below;
-    case kOperationDelete:
+    case VKR_OPERATION_DELETE:
       return rights.delete_below;
     default:
       return kLevelNever;
@@ -20,9 +20,9 @@ uint32_t LevelOf(const CKindRights& rights, uint32_t operation) {
 
 const char* VerbOf(uint32_t operation) {
   switch (operation) {
-    case kOperationInsert:
+    case VKR_OPERATION_INSERT:
       return "insert";
-    case kOperationDelete:
+    case VKR_OPERATION_DELETE:
       return "delete";
     default:
       return "update";
@@ -31,14 +31,14 @@ const char* VerbOf(uint32_t operation) {
 
 // What the update line (every verb but insert and delete) names.
 const char* NounOf(const CKindRights& rights, uint32_t operation) {
-  if (operation == kOperationInsert || operation == kOperationDelete || !rights.update_noun) return rights.noun;
+  if (operation == VKR_OPERATION_INSERT || operation == VKR_OPERATION_DELETE || !rights.update_noun) return rights.noun;
   return rights.update_noun;
 }
 
 }  // namespace
 
 bool IsOperationAllowed(const CKindRights& rights, uint32_t operation, uint32_t user_level) {
-  if (operation == kOperationRead) return true;
+  if (operation == VKR_OPERATION_READ) return true;
   return user_level < LevelOf(rights, operation);
 }
 

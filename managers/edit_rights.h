@@ -13,13 +13,7 @@
 
 #include <cstdint>
 
-// The operations of is-allowed and of the gates.
-enum CEditOperation : uint32_t {
-  kOperationRead = 0,
-  kOperationInsert = 1,
-  kOperationUpdate = 2,
-  kOperationDelete = 3,
-};
+#include "kestro_sdk_types.h"
 
 struct CKindRights {
   // With its article, as the refusal line puts it: "a passing", "an I/O
@@ -39,8 +33,9 @@ constexpr uint32_t kLevelEdit = 90;
 constexpr uint32_t kLevelDelete = 50;
 constexpr uint32_t kLevelNever = 0;
 
-// Reading is always allowed; insert, update and delete by the row's level;
-// any other operation is refused.
+// The operation is one of VKR_OPERATION_*. Reading is always allowed;
+// insert, update and delete by the row's level; any other operation is
+// refused.
 bool IsOperationAllowed(const CKindRights& rights, uint32_t operation, uint32_t user_level);
 
 // The gate of an edit (get-modify counts as update): false, with the line

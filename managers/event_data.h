@@ -86,7 +86,7 @@ class CEventData : public CObserverSubject<TObserver> {
   CEventData& operator=(const CEventData&) = delete;
 
   // A duplicate or a full array is refused; a new observer first gets the
-  // current data of each container that has data (kind 0).
+  // current data of each container that has data (VKR_KIND_ALLDATA).
   bool AddObserver(TObserver* observer) override {
     if (!places_.Add(observer)) return false;
     slots_.Replay(observer);

@@ -11,18 +11,20 @@
 // protocol version, the kind's type name, base id, current request (0:
 // none), current key, and the rule by which a list moves the current entries:
 //   kNotOlder   last to first; a stored entry stays when its UTC time is
-//               greater, else it is overwritten (2); the element nearest the
-//               front wins among equal times
-//   kLast       first to last; always overwritten (2): the last one wins
+//               greater, else it is overwritten (VKR_KIND_UPDATED); the
+//               element nearest the front wins among equal times
+//   kLast       first to last; always overwritten (VKR_KIND_UPDATED): the
+//               last one wins
 //   kOpenEnd    first to last (driver infos): an element with an open end
-//               time becomes the entry of its key (1 new, 2 updated); one
-//               with an end time removes the entry of the same record id (3)
+//               time becomes the entry of its key (VKR_KIND_INSERTED new,
+//               VKR_KIND_UPDATED updated); one with an end time removes the
+//               entry of the same record id (VKR_KIND_DELETED)
 // and the kinds of list that apply it (Traits::kKinds, a bit per kind). A
-// new entry is reported with kind 1, or with the list's own kind when
-// Traits::kNewEntryTakesListKind.
+// new entry is reported with VKR_KIND_INSERTED, or with the list's own kind
+// when Traits::kNewEntryTakesListKind.
 //
 // Current entries are copies owned by the container, apart from the cached
-// and batch objects, so they persist with caching off. Kind 4 (cleared)
+// and batch objects, so they persist with caching off. VKR_KIND_CLEARED
 // reports a null entry and an empty list, then empties the map. A container
 // with a current request also empties its map on every reset, and with
 // unsubscribe forgets that the request was sent (the wish stays).
@@ -73,8 +75,8 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
 
   void Notify(uint32_t kind, uint32_t request_id) override {
     List list;
-    if (kind == kChangeCleared) {
-      ReportCurrent(kChangeCleared, nullptr);
+    if (kind == VKR_KIND_CLEARED) {
+      ReportCurrent(VKR_KIND_CLEARED, nullptr);
       this->GetTarget().Report(Traits::kListOperation, kind, request_id, list);
       ClearCurrent();
       return;
@@ -132,7 +134,7 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
     Object* entry = current_.Find(key);
     if (!entry) return;
     current_.Remove(key);
-    ReportCurrent(kChangeDeleted, entry);
+    ReportCurrent(VKR_KIND_DELETED, entry);
     delete entry;
   }
   const CObjectMap<CurrentKey, Object>& GetCurrentMap() const { return current_; }
@@ -171,9 +173,9 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
       if (Traits::IsOpen(element)) {
         if (stored) {
           stored->CopyFrom(element);
-          ReportCurrent(kChangeUpdated, stored);
+          ReportCurrent(VKR_KIND_UPDATED, stored);
         } else {
-          ReportCurrent(kChangeInserted, NewEntry(key, element));
+          ReportCurrent(VKR_KIND_INSERTED, NewEntry(key, element));
         }
       } else if (stored && stored->GetId() == element.GetId()) {
         RemoveCurrent(key);
@@ -182,10 +184,10 @@ class CLatestStatusContainer : public CLatestStatusBase<Traits> {
       if (stored) {
         if (Traits::kRule == CLatestRule::kNotOlder && stored->GetUtcTime() > element.GetUtcTime()) return;
         stored->CopyFrom(element);
-        ReportCurrent(kChangeUpdated, stored);
+        ReportCurrent(VKR_KIND_UPDATED, stored);
         return;
       }
-      uint32_t new_kind = Traits::kNewEntryTakesListKind ? kind : kChangeInserted;
+      uint32_t new_kind = Traits::kNewEntryTakesListKind ? kind : VKR_KIND_INSERTED;
       ReportCurrent(new_kind, NewEntry(key, element));
     }
   }

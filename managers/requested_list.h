@@ -58,16 +58,16 @@ class CRequestedList {
   uint32_t GetMessageId() const { return message_id_; }
 
  protected:
-  // The received list replaces the kept one, then kind 0. The report works
-  // on its own copy of the list: a receiver that clears the list from inside
-  // frees the records then, and nothing twice; the receivers after it are
-  // spared the freed records.
+  // The received list replaces the kept one, then VKR_KIND_ALLDATA. The
+  // report works on its own copy of the list: a receiver that clears the list
+  // from inside frees the records then, and nothing twice; the receivers
+  // after it are spared the freed records.
   void Replace(CObjectVector<T>& received, uint32_t request_id) {
     Clear();
     list_ = received;
     CObjectVector<T> reported(list_);
     const uint64_t clears = clears_;
-    target_.ReportUntil([&] { return clears_ != clears; }, report_, kChangeAllData, request_id, reported);
+    target_.ReportUntil([&] { return clears_ != clears; }, report_, VKR_KIND_ALLDATA, request_id, reported);
   }
   // Hands a list on without keeping it.
   void HandOn(uint32_t kind, uint32_t request_id, CObjectVector<T>& list) {

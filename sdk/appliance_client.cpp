@@ -16,8 +16,8 @@ void CApplianceClient::StoreLoginRecord(const uint8_t* record) {
 }
 
 void CApplianceClient::StoreApplianceRecord(const uint8_t* record) {
-  if (!appliance_record_) appliance_record_.reset(new uint8_t[kApplianceRecordSize]);
-  memcpy(appliance_record_.get(), record, kApplianceRecordSize);
+  if (!appliance_record_) appliance_record_.reset(new uint8_t[sizeof(qbx_appliance_t)]);
+  memcpy(appliance_record_.get(), record, sizeof(qbx_appliance_t));
 }
 
 void CApplianceClient::SetHost(const char* host) {

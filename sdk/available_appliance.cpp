@@ -7,8 +7,6 @@
 #include "platform/bounded_format.h"
 #include "transport/stream_client.h"
 
-static_assert(sizeof(qbx_appliance_t) == kApplianceRecordSize, "appliance record");
-
 void CSDKAvailableAppliance::CopyRecord(const void* bytes) {
   memcpy(&m_record, bytes, sizeof(m_record));
   TerminateTextField(m_record.name);

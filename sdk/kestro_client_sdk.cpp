@@ -169,7 +169,7 @@ void CKestroClientSDK::OnConnectionState(uint32_t connection_id, uint32_t state)
   cached_client_ = nullptr;
   if (CApplianceClient* client = FindClient(connection_id)) {
     client->OnConnectionState(state);
-  } else if (state == kStateAutoReconnect) {
+  } else if (state == VKR_CONNECTIONSTATE_AUTO_RECONNECT) {
     // Lost, and about to be made again for a handle that was freed.
     AbandonConnection(connection_id);
   }

@@ -17,9 +17,9 @@
 
 #include "foundation/object_map.h"
 #include "foundation/object_vector.h"
+#include "kestro_sdk_library.h"
 #include "sdk/appliance_client.h"
 #include "sdk/available_appliance.h"
-#include "sdk/include/kestro_sdk_library.h"
 #include "transport/mdns_layer.h"
 #include "transport/message_queue.h"
 #include "transport/stream_layer.h"

@@ -342,7 +342,7 @@ TEST(LibraryInstanceClients, ApplianceMessagesKeepTheirIdsAndAreNeverTakenForNot
   RecordingClient* client = new RecordingClient(4);
   sdk.AddClient(client);
   CMessage* lookalike = ApplianceMessage(CKestroClientSDK::kStreamBase + CStreamNotice::ConnectionState::kOffset, 4);
-  lookalike->WriteUInt32(4).WriteUInt32(kStateDisconnectForcedByServer);
+  lookalike->WriteUInt32(4).WriteUInt32(VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER);
   sdk.Post(lookalike);
   sdk.Post(ApplianceMessage(0x30032, 4));
   sdk.Post(StateNotice(4, 5));

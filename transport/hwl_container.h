@@ -49,17 +49,9 @@
 #include "foundation/object_vector.h"
 #include "foundation/observer.h"
 #include "foundation/trace.h"
+#include "kestro_sdk_types.h"
 #include "transport/message.h"
 #include "transport/message_queue.h"
-
-// Change kinds of notifications and application callbacks.
-enum : uint32_t {
-  kChangeAllData = 0,
-  kChangeInserted = 1,
-  kChangeUpdated = 2,
-  kChangeDeleted = 3,
-  kChangeCleared = 4,
-};
 
 // "None" for system-setup ids, object ids and manager addresses.
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
@@ -107,9 +99,9 @@ class CHWLContainer {
     all_.DeleteAll();
   }
 
-  // Clears the content (kind 4 when there was data) and the
-  // available flag; with unsubscribe also the subscribed flag. The wish,
-  // the options, the message header and pending edits stay.
+  // Clears the content (VKR_KIND_CLEARED when there was data) and the
+  // available flag; with unsubscribe also the subscribed flag. The wish, the
+  // options, the message header and pending edits stay.
   virtual void Reset(bool unsubscribe) {
     ++reset_count_;
     bool had_data = !all_.IsEmpty() || available_;
@@ -117,13 +109,13 @@ class CHWLContainer {
     List doomed(all_);
     id_map_.RemoveAll();
     all_.RemoveAll();
-    if (had_data) Notify(kChangeCleared, 0);
+    if (had_data) Notify(VKR_KIND_CLEARED, 0);
     doomed.DeleteAll();
     available_ = false;
     if (unsubscribe) subscribed_ = false;
   }
 
-  // The report of a change, by kind: each per-type container's own.
+  // The report of a change, by kind (VKR_KIND_*): each per-type container's own.
   virtual void Notify(uint32_t kind, uint32_t request_id) = 0;
 
   void SetMessageHeader(CBaseMessageQueue* sender, uint16_t manager, uint32_t address) {
@@ -208,8 +200,9 @@ class CHWLContainer {
   uint32_t GetAddress() const { return address_; }
   CBaseMessageQueue* GetSender() const { return sender_; }
 
-  // B: all data. A container that had data is reset first (kind 4), then
-  // the list replaces the content and kind 0 carries the whole cache.
+  // B: all data. A container that had data is reset first (VKR_KIND_CLEARED),
+  // then the list replaces the content and VKR_KIND_ALLDATA carries the whole
+  // cache.
   void OnAllData(CMessage& message) {
     Owned owned;
     const bool in_block = UsesBlock();
@@ -221,10 +214,11 @@ class CHWLContainer {
     const bool cached = caching_ != 0 && !in_block;
     Absorb(received, owned, cached);
     LogSdk("[SDK] All data (%3u items, '%s') has been received.\n", batch_.GetCount(), type_name_);
-    // With caching on, kind 0 carries the whole cache, not the batch.
+    // With caching on, VKR_KIND_ALLDATA carries the whole cache, not the
+    // batch.
     if (cached) batch_.RemoveAll();
     available_ = true;
-    Notify(kChangeAllData, message.GetRequestId());
+    Notify(VKR_KIND_ALLDATA, message.GetRequestId());
     Finish(owned, in_block);
   }
 
@@ -235,7 +229,7 @@ class CHWLContainer {
     KeptList received(received_);
     if (!ReadList(message, received, in_block)) return;
     Absorb(received, owned, caching_ != 0 && !in_block);
-    Notify(kChangeInserted, message.GetRequestId());
+    Notify(VKR_KIND_INSERTED, message.GetRequestId());
     Finish(owned, in_block);
   }
 
@@ -270,7 +264,7 @@ class CHWLContainer {
       object->SerializeBinary(message, true);
       batch_.Add(object);
     }
-    Notify(kChangeUpdated, message.GetRequestId());
+    Notify(VKR_KIND_UPDATED, message.GetRequestId());
     Finish(owned, in_block);
   }
 
@@ -299,7 +293,7 @@ class CHWLContainer {
       if (owned.empty()) owned.reserve(count);
       owned.push_back(cached);
     }
-    Notify(kChangeDeleted, message.GetRequestId());
+    Notify(VKR_KIND_DELETED, message.GetRequestId());
     // The deleted objects live only for the notification.
     Finish(owned, false);
   }
@@ -336,10 +330,10 @@ class CHWLContainer {
   // while the container keeps it: see GetKeepIdMap).
   const CObjectMap<K, T>& GetIdMap() const { return id_map_; }
 
-  // The list a notification of the kind carries: for kind 0 with caching on
-  // the whole cache, otherwise the objects of the message in hand.
+  // The list a notification of the kind carries: for VKR_KIND_ALLDATA with
+  // caching on the whole cache, otherwise the objects of the message in hand.
   void GetNotifyList(uint32_t kind, List& list) const { list = NotifyListOf(kind); }
-  const List& NotifyListOf(uint32_t kind) const { return kind == kChangeAllData && caching_ != 0 ? all_ : batch_; }
+  const List& NotifyListOf(uint32_t kind) const { return kind == VKR_KIND_ALLDATA && caching_ != 0 ? all_ : batch_; }
 
   // Puts one object into the cache (list, and id map when kept).
   void AddObject(T* object, const K& key) {
@@ -583,7 +577,7 @@ class CNotifyingContainer : public Base {
   CListHook<typename Base::Object>* GetFirstHearer() const { return first_; }
 
   void NotifyObserver(TObserver* observer) {
-    if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, kChangeAllData, 0);
+    if (observer && this->IsAvailable()) this->NotifyList(observer, Operation, VKR_KIND_ALLDATA, 0);
   }
 
   const CReportTarget<TObserver>& GetTarget() const { return target_; }

@@ -97,13 +97,13 @@ TEST(HWLContainer, UnsubscribeSendsThenClears) {
   f.Receive(0, {{7, 1, 10, "a"}});
   size_t before = f.observer.seen.size();
   f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>&) {
-    if (kind == kChangeCleared) {
+    if (kind == VKR_KIND_CLEARED) {
       EXPECT_EQ(f.sender.messages.size(), 2u);  // the unsubscribe is out
     }
   };
   ASSERT_TRUE(f.container.Request(false, 7, kOpenTime, kOpenTime, 3, 0));
   ASSERT_EQ(f.observer.seen.size(), before + 1);
-  EXPECT_EQ(f.observer.seen.back().kind, kChangeCleared);
+  EXPECT_EQ(f.observer.seen.back().kind, VKR_KIND_CLEARED);
   EXPECT_TRUE(f.observer.seen.back().ids.empty());
   ASSERT_EQ(f.sender.messages.size(), 2u);
   EXPECT_EQ(f.sender.LastByte(1), 0);
@@ -121,7 +121,7 @@ TEST(HWLContainer, SubscribeInsideTheClearedReportOfAnUnsubscribeStands) {
   f.container.Request(true, 7, kOpenTime, kOpenTime, 0, 0);
   f.Receive(0, {{7, 1, 10, "a"}});
   f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>&) {
-    if (kind == kChangeCleared) {
+    if (kind == VKR_KIND_CLEARED) {
       EXPECT_TRUE(f.container.Request(true, 7, kOpenTime, kOpenTime, 0, 0));
     }
   };
@@ -154,7 +154,7 @@ TEST(HWLContainer, SecondAllDataClearsThenReplaces) {
   Fixture f;
   f.Receive(0, {{7, 1, 10, "a"}, {7, 2, 20, "b"}}, 5);
   ASSERT_EQ(f.observer.seen.size(), 1u);
-  EXPECT_EQ(f.observer.seen[0].kind, kChangeAllData);
+  EXPECT_EQ(f.observer.seen[0].kind, VKR_KIND_ALLDATA);
   EXPECT_EQ(f.observer.seen[0].request_id, 5u);
   EXPECT_EQ(f.observer.seen[0].ids, (Ids{1, 2}));
   EXPECT_TRUE(f.container.IsAvailable());
@@ -162,13 +162,14 @@ TEST(HWLContainer, SecondAllDataClearsThenReplaces) {
 
   int live_at_clear = -1;
   f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>&) {
-    if (kind == kChangeCleared) live_at_clear = LiveItems();
+    if (kind == VKR_KIND_CLEARED) live_at_clear = LiveItems();
   };
   f.Receive(0, {{7, 3, 30, "c"}});
   ASSERT_EQ(f.observer.seen.size(), 3u);
-  EXPECT_EQ(f.observer.seen[1].kind, kChangeCleared);
+  EXPECT_EQ(f.observer.seen[1].kind, VKR_KIND_CLEARED);
   EXPECT_TRUE(f.observer.seen[1].ids.empty());
-  // The old objects still lived during the kind-4 call (beside the new one).
+  // The old objects still lived during the VKR_KIND_CLEARED call (beside the
+  // new one).
   EXPECT_EQ(live_at_clear, 3);
   EXPECT_EQ(f.observer.seen[2].ids, (Ids{3}));
   EXPECT_EQ(LiveItems(), 1);
@@ -189,7 +190,7 @@ TEST(HWLContainer, InsertedBeforeTheFirstAllDataStay) {
   EXPECT_FALSE(f.container.IsAvailable());
   f.Receive(0, {{7, 1, 10, "a"}});
   EXPECT_EQ(f.WalkIds(), (Ids{5, 1}));
-  EXPECT_EQ(f.observer.seen.back().ids, (Ids{5, 1}));  // kind 0 carries the whole cache
+  EXPECT_EQ(f.observer.seen.back().ids, (Ids{5, 1}));  // VKR_KIND_ALLDATA carries the whole cache
 }
 
 TEST(HWLContainer, UpdatesAreAppliedInPlace) {
@@ -201,7 +202,7 @@ TEST(HWLContainer, UpdatesAreAppliedInPlace) {
   EXPECT_EQ(f.container.Find(1), one);
   EXPECT_EQ(one->record.value, 11u);
   EXPECT_STREQ(one->record.text, "A");
-  EXPECT_EQ(f.observer.seen.back().kind, kChangeUpdated);
+  EXPECT_EQ(f.observer.seen.back().kind, VKR_KIND_UPDATED);
   EXPECT_EQ(f.observer.seen.back().request_id, 8u);
   EXPECT_EQ(f.observer.seen.back().ids, (Ids{1}));
   EXPECT_EQ(LiveItems(), 2);
@@ -211,7 +212,7 @@ TEST(HWLContainer, UpdateOfAnUnknownKeyRaisesAnEmptyList) {
   Fixture f;
   f.Receive(0, {{7, 1, 10, "a"}});
   f.Receive(2, {{7, 4, 40, "d"}});
-  EXPECT_EQ(f.observer.seen.back().kind, kChangeUpdated);
+  EXPECT_EQ(f.observer.seen.back().kind, VKR_KIND_UPDATED);
   EXPECT_TRUE(f.observer.seen.back().ids.empty());
   EXPECT_EQ(LiveItems(), 1);
 }
@@ -222,7 +223,7 @@ TEST(HWLContainer, DeletedObjectLeavesTheCacheBeforeItsNotification) {
   bool found_during = true, walked_during = true;
   int live_during = -1;
   f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>& list) {
-    if (kind != kChangeDeleted) return;
+    if (kind != VKR_KIND_DELETED) return;
     found_during = f.container.Find(1) != nullptr;
     walked_during = f.WalkIds() != Ids{2};
     live_during = LiveItems();
@@ -397,7 +398,7 @@ TEST(HWLContainer, SwitchingCachingOffClearsTheCacheFirst) {
   f.Receive(0, {{7, 1, 10, "a"}, {7, 2, 20, "b"}});
   f.container.SetRequestOptions(1, 0, 0xFFFFFFFF);
   ASSERT_EQ(f.observer.seen.size(), 2u);
-  EXPECT_EQ(f.observer.seen[1].kind, kChangeCleared);
+  EXPECT_EQ(f.observer.seen[1].kind, VKR_KIND_CLEARED);
   EXPECT_EQ(f.container.GetCount(), 0u);
   EXPECT_EQ(f.container.Find(1), nullptr);
   EXPECT_EQ(LiveItems(), 0);
@@ -424,7 +425,7 @@ TEST(HWLContainer, ResetFromInsideANotification) {
       f.container.Request(true, 7, kOpenTime, kOpenTime, 0, 0);
       bool once = false;
       f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>& list) {
-        if (kind != kChangeAllData || once) return;
+        if (kind != VKR_KIND_ALLDATA || once) return;
         once = true;
         EXPECT_EQ(list.GetCount(), 2u);
         f.container.Request(false, 7, kOpenTime, kOpenTime, 0, 0);
@@ -432,7 +433,7 @@ TEST(HWLContainer, ResetFromInsideANotification) {
       f.Receive(0, {{7, 1, 10, "a"}, {7, 2, 20, "b"}});
       EXPECT_EQ(f.container.GetCount(), 0u);
       f.observer.hook = [&](uint32_t kind, CObjectVector<TestItem>&) {
-        if (kind == kChangeDeleted) f.container.Reset(true);
+        if (kind == VKR_KIND_DELETED) f.container.Reset(true);
       };
       f.Receive(0, {{7, 3, 30, "c"}});
       f.Receive(3, {{7, 3, 0, ""}});

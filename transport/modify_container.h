@@ -84,9 +84,9 @@ class CModifyContainer : public CHWLContainer<K, T> {
   virtual void Commit(uint32_t request_id) {
     CBaseMessageQueue* sender = this->GetSender();
     if (!sender) return;
-    SendList(sender, pending_.GetInserts(), kChangeInserted, request_id);
-    SendList(sender, pending_.GetUpdates(), kChangeUpdated, request_id);
-    SendList(sender, pending_.GetDeletes(), kChangeDeleted, request_id);
+    SendList(sender, pending_.GetInserts(), VKR_KIND_INSERTED, request_id);
+    SendList(sender, pending_.GetUpdates(), VKR_KIND_UPDATED, request_id);
+    SendList(sender, pending_.GetDeletes(), VKR_KIND_DELETED, request_id);
     pending_.Clear();
   }
 
@@ -94,6 +94,10 @@ class CModifyContainer : public CHWLContainer<K, T> {
 
  private:
   friend class CModifyContainerTestPeer;  // modify_container_test_peer.h
+  // An edit list's offset from B is its kind of change.
+  static_assert(VKR_KIND_INSERTED == 1 && VKR_KIND_UPDATED == 2 && VKR_KIND_DELETED == 3,
+                "inserts, updates and deletes go to B+1, B+2 and B+3");
+
   // One list message B + offset: u32 count, then each copy's full binary
   // form (system-setup id, key, body: the list-body form).
   void SendList(CBaseMessageQueue* sender, const CObjectVector<TModify>& list, uint32_t offset,

@@ -20,14 +20,20 @@ namespace {
 // How long a tick waits after acting; tests shorten it.
 std::atomic<int64_t> g_tick_period{5000000};
 
-// Appliance record offsets the transport fills in or terminates.
-const size_t kRecordAddress = 8;
-const size_t kRecordFlags = 20;
-const size_t kRecordFullHostName = 26;
+// Appliance record fields the transport fills in or terminates.
+const size_t kRecordAddress = offsetof(qbx_appliance_t, address);
+const size_t kRecordFlags = offsetof(qbx_appliance_t, flags);
+const size_t kRecordFullHostName = offsetof(qbx_appliance_t, name);
 struct TextField {
   size_t offset, size;
 };
-const TextField kRecordTexts[] = {{26, 64}, {90, 32}, {122, 32}, {154, 64}, {218, 64}};
+const TextField kRecordTexts[] = {
+    {offsetof(qbx_appliance_t, name), sizeof(qbx_appliance_t::name)},
+    {offsetof(qbx_appliance_t, hst), sizeof(qbx_appliance_t::hst)},
+    {offsetof(qbx_appliance_t, rel), sizeof(qbx_appliance_t::rel)},
+    {offsetof(qbx_appliance_t, sys), sizeof(qbx_appliance_t::sys)},
+    {offsetof(qbx_appliance_t, tim), sizeof(qbx_appliance_t::tim)},
+};
 
 // The application gets bare pointers into the record: every text field ends
 // inside its field, whatever the appliance sent (a text that fills its field
@@ -71,7 +77,7 @@ void CPFUStreamClient::SetTarget(uint32_t purpose, const std::string& host, uint
 
 bool CPFUStreamClient::RequestConnect(const std::string& host, uint32_t address, const std::string& user,
                                       const std::string& password) {
-  if (state_ != kStateInitial && state_ != kStateDisconnectForced) return false;
+  if (state_ != VKR_CONNECTIONSTATE_INITIAL && state_ != VKR_CONNECTIONSTATE_DISCONNECT_FORCED) return false;
   SetTarget(kPurposeConnect, host, address, user, password);
   if (socket_active_) {
     // The previous socket of this id is still closing: a second one under
@@ -121,7 +127,7 @@ void CPFUStreamClient::ReportFailedVerify(const char* line) {
 
 void CPFUStreamClient::OnTryOpen() {
   socket_active_ = true;
-  if (state_ != kStateAutoReconnect) SetState(kStateTryingToConnect, true);
+  if (state_ != VKR_CONNECTIONSTATE_AUTO_RECONNECT) SetState(VKR_CONNECTIONSTATE_TRYING_TO_CONNECT, true);
 }
 
 void CPFUStreamClient::OnConnectFailed() {
@@ -130,13 +136,13 @@ void CPFUStreamClient::OnConnectFailed() {
     ReportFailedVerify("[SDK] failed to verify host (connection failed).\n");
   } else {
     LogSdk("[SDK] PFU connection failed.\n");
-    if (state_ == kStateTryingToConnect) {
-      SetState(kStateConnectFailed, true);
-      SetState(kStateInitial, false);
+    if (state_ == VKR_CONNECTIONSTATE_TRYING_TO_CONNECT) {
+      SetState(VKR_CONNECTIONSTATE_CONNECT_FAILED, true);
+      SetState(VKR_CONNECTIONSTATE_INITIAL, false);
     }
   }
   Reset();
-  if (state_ == kStateInitial) WipeCredentials();
+  if (state_ == VKR_CONNECTIONSTATE_INITIAL) WipeCredentials();
 }
 
 void CPFUStreamClient::OnSocketClosed() {
@@ -145,25 +151,25 @@ void CPFUStreamClient::OnSocketClosed() {
     // Closed before the reply (also after the hello): the application still
     // gets its one verify result.
     ReportFailedVerify("[SDK] failed to verify host (disconnected).\n");
-    SetState(kStateInitial, false);
+    SetState(VKR_CONNECTIONSTATE_INITIAL, false);
   } else {
     LogSdk("[SDK] PFU connection closed.\n");
     switch (state_) {
-      case kStateTryingToConnect:
-        SetState(kStateConnectFailed, true);
-        SetState(kStateInitial, false);
+      case VKR_CONNECTIONSTATE_TRYING_TO_CONNECT:
+        SetState(VKR_CONNECTIONSTATE_CONNECT_FAILED, true);
+        SetState(VKR_CONNECTIONSTATE_INITIAL, false);
         break;
-      case kStateTryingToAuthenticate:
-        SetState(kStateAuthenticationFailed, true);
-        SetState(kStateInitial, false);
+      case VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE:
+        SetState(VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED, true);
+        SetState(VKR_CONNECTIONSTATE_INITIAL, false);
         break;
-      case kStateDisconnectForced:
-        SetState(kStateInitial, true);
+      case VKR_CONNECTIONSTATE_DISCONNECT_FORCED:
+        SetState(VKR_CONNECTIONSTATE_INITIAL, true);
         break;
-      case kStateStreaming:
-      case kStateStoppedStreaming:
-      case kStateAutoReconnect:
-        SetState(kStateAutoReconnect, true);
+      case VKR_CONNECTIONSTATE_STREAMING:
+      case VKR_CONNECTIONSTATE_STOPPED_STREAMING:
+      case VKR_CONNECTIONSTATE_AUTO_RECONNECT:
+        SetState(VKR_CONNECTIONSTATE_AUTO_RECONNECT, true);
         break;
       default:
         break;
@@ -175,21 +181,23 @@ void CPFUStreamClient::OnSocketClosed() {
     StartOpening();
     return;
   }
-  if (state_ == kStateInitial) WipeCredentials();
+  if (state_ == VKR_CONNECTIONSTATE_INITIAL) WipeCredentials();
 }
 
 bool CPFUStreamClient::RequestClose() {
   connect_deferred_ = false;
-  if (state_ == kStateInitial || state_ == kStateConnectFailed || state_ > kStateDisconnectForced) {
+  if (state_ == VKR_CONNECTIONSTATE_INITIAL || state_ == VKR_CONNECTIONSTATE_CONNECT_FAILED ||
+      state_ > VKR_CONNECTIONSTATE_DISCONNECT_FORCED) {
     // The application was last told of a failed connect or login: it
     // learns that the connection is back at the start. A socket left over
     // (a refused login the appliance keeps open) still goes.
-    if (state_ == kStateInitial && reported_state_ != kStateInitial) SetState(kStateInitial, true);
+    if (state_ == VKR_CONNECTIONSTATE_INITIAL && reported_state_ != VKR_CONNECTIONSTATE_INITIAL)
+      SetState(VKR_CONNECTIONSTATE_INITIAL, true);
     return socket_active_;
   }
   // Every other state ends, also while the socket is still being opened:
   // the application asked for the end, so nothing may log in after it.
-  SetState(kStateDisconnectForced, true);
+  SetState(VKR_CONNECTIONSTATE_DISCONNECT_FORCED, true);
   // A reconnect still opening is cancelled with the socket: the application
   // was told the connection is over, so it must not log in again.
   bool socket = socket_active_ || reconnect_pending_;
@@ -197,7 +205,7 @@ bool CPFUStreamClient::RequestClose() {
   if (socket) return true;
   // No socket to wait for (an auto-reconnect between its tries): the end
   // is reached at once.
-  SetState(kStateInitial, true);
+  SetState(VKR_CONNECTIONSTATE_INITIAL, true);
   Reset();
   WipeCredentials();
   return false;
@@ -209,9 +217,9 @@ void CPFUStreamClient::OnTimer(uint64_t now, uint64_t queued) {
   int64_t period = g_tick_period.load(std::memory_order_relaxed);
   if (elapsed < period && elapsed > -period) return;
   last_tick_ = static_cast<int64_t>(now);
-  if (state_ == kStateStreaming) {
+  if (state_ == VKR_CONNECTIONSTATE_STREAMING) {
     SendStatus(queued, maximum_queued_);
-  } else if (state_ == kStateAutoReconnect && !reconnect_pending_) {
+  } else if (state_ == VKR_CONNECTIONSTATE_AUTO_RECONNECT && !reconnect_pending_) {
     reconnect_pending_ = owner_->Reconnect(connection_id_, host_);
     // An opening that could not even start leaves no socket behind.
     if (!reconnect_pending_) socket_active_ = false;
@@ -221,7 +229,7 @@ void CPFUStreamClient::OnTimer(uint64_t now, uint64_t queued) {
   // While the library holds the reading back, no reply can arrive: that
   // time is not the appliance's silence.
   if (reading_paused_) unanswered_ = unanswered;
-  if (state_ == kStateStreaming && unanswered_ > 2) SetState(kStateStoppedStreaming, true);
+  if (state_ == VKR_CONNECTIONSTATE_STREAMING && unanswered_ > 2) SetState(VKR_CONNECTIONSTATE_STOPPED_STREAMING, true);
 }
 
 void CPFUStreamClient::SetReadingPaused(bool paused) {
@@ -235,14 +243,14 @@ void CPFUStreamClient::Send(CMessage* message) { owner_->SendToClient(connection
 void CPFUStreamClient::SendEmpty(uint32_t id) { Send(new CMessage(id, kServiceStreamProtocol, 0, kStreamProtocolVersion)); }
 
 void CPFUStreamClient::SendStatus(uint64_t queued, uint64_t maximum) {
-  if (state_ != kStateStreaming) return;
+  if (state_ != VKR_CONNECTIONSTATE_STREAMING) return;
   CMessage* m = new CMessage(kMsgStatus, kServiceStreamProtocol, 0, kStreamProtocolVersion);
   m->WriteUInt64(queued).WriteUInt64(maximum).WriteUInt32(GetCpuLoad()).WriteUInt32(GetMemoryLoad());
   Send(m);
 }
 
 void CPFUStreamClient::SendClockRequest(uint64_t t) {
-  if (state_ != kStateStreaming && state_ != kStateStoppedStreaming) return;
+  if (state_ != VKR_CONNECTIONSTATE_STREAMING && state_ != VKR_CONNECTIONSTATE_STOPPED_STREAMING) return;
   CMessage* m = new CMessage(kMsgClock, kServiceStreamProtocol, 0, kStreamProtocolVersion);
   m->WriteUInt64(t).WriteUInt64(t + static_cast<uint64_t>(clock_offset_)).WriteUInt64(static_cast<uint64_t>(round_trip_));
   Send(m);
@@ -256,7 +264,7 @@ bool CPFUStreamClient::CutShort(CMessage* message) {
 }
 
 void CPFUStreamClient::Dispatch(CMessage* message) {
-  if (state_ == kStateStoppedStreaming) SetState(kStateStreaming, true);
+  if (state_ == VKR_CONNECTIONSTATE_STOPPED_STREAMING) SetState(VKR_CONNECTIONSTATE_STREAMING, true);
   unanswered_ = 0;
   uint32_t id = message->GetId();
   uint16_t service = static_cast<uint16_t>(id >> 16);
@@ -264,7 +272,7 @@ void CPFUStreamClient::Dispatch(CMessage* message) {
   if (service != kServiceStreamProtocol) {
     // Only a logged-in connection speaks for its managers: nothing from one
     // that is not (or no longer) authenticated reaches the application.
-    if (state_ == kStateStreaming || state_ == kStateStoppedStreaming)
+    if (state_ == VKR_CONNECTIONSTATE_STREAMING || state_ == VKR_CONNECTIONSTATE_STOPPED_STREAMING)
       owner_->ForwardMessage(connection_id_, message);
     else
       delete message;
@@ -291,7 +299,7 @@ void CPFUStreamClient::OnHello(CMessage* message) {
   std::string host;
   uint64_t mac = 0;
   message->ReadString(host).ReadUInt64(mac);
-  if (state_ == kStateDisconnectForced || state_ == kStateInitial) {
+  if (state_ == VKR_CONNECTIONSTATE_DISCONNECT_FORCED || state_ == VKR_CONNECTIONSTATE_INITIAL) {
     // The application asked for the end (or the connection already ended):
     // a socket that still opened must not log in behind its back.
     owner_->CloseSocket(connection_id_);
@@ -330,7 +338,7 @@ void CPFUStreamClient::OnHello(CMessage* message) {
     explicit_bzero(body.data(), body.size());
     Send(login);
   }
-  SetState(kStateTryingToAuthenticate, true);
+  SetState(VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE, true);
 }
 
 void CPFUStreamClient::OnLoginReply(CMessage* message) {
@@ -348,9 +356,9 @@ void CPFUStreamClient::OnLoginReply(CMessage* message) {
       memcpy(login_record_, record, sizeof(record));
       SendEmpty(kMsgApplianceInfo);
       SendEmpty(kMsgLeapData);
-      state_ = kStateStreaming;
+      state_ = VKR_CONNECTIONSTATE_STREAMING;
       owner_->NotifyLoginInfo(connection_id_, login_record_);
-      owner_->NotifyConnectionState(connection_id_, kStateStreaming);
+      owner_->NotifyConnectionState(connection_id_, VKR_CONNECTIONSTATE_STREAMING);
       return;
     }
   }
@@ -361,27 +369,27 @@ void CPFUStreamClient::OnLoginReply(CMessage* message) {
 }
 
 void CPFUStreamClient::FailLogin() {
-  SetState(kStateAuthenticationFailed, true);
-  SetState(kStateInitial, false);
+  SetState(VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED, true);
+  SetState(VKR_CONNECTIONSTATE_INITIAL, false);
 }
 
 void CPFUStreamClient::OnVerifyReply(CMessage* message) {
   uint64_t unused = 0;
-  uint8_t record[kApplianceRecordSize];
+  uint8_t record[sizeof(qbx_appliance_t)];
   std::string versions;
   message->ReadUInt64(unused).ReadBytes(record, sizeof(record)).ReadString(versions);
   if (CutShort(message)) return;
   TerminateRecordTexts(record);
   uint32_t flags;
-  memcpy(&flags, record + kRecordFlags, 4);
+  memcpy(&flags, record + kRecordFlags, sizeof(flags));
   if (versions == kManagerVersionsText)
     flags |= 1u;
   else
     flags &= ~1u;
-  memcpy(record + kRecordFlags, &flags, 4);
-  memcpy(record + kRecordAddress, &address_, 4);
-  memset(record + kRecordFullHostName, 0, 64);
-  memcpy(record + kRecordFullHostName, host_.data(), std::min<size_t>(host_.size(), 63));
+  memcpy(record + kRecordFlags, &flags, sizeof(flags));
+  memcpy(record + kRecordAddress, &address_, sizeof(address_));
+  memset(record + kRecordFullHostName, 0, sizeof(qbx_appliance_t::name));
+  memcpy(record + kRecordFullHostName, host_.data(), std::min(host_.size(), sizeof(qbx_appliance_t::name) - 1));
   verify_reported_ = true;
   owner_->NotifyVerifyResult(connection_id_, host_, record);
   LogSdk("[SDK] Verification of '%s' complete.\n", host_.c_str());
@@ -419,7 +427,7 @@ void CPFUStreamClient::OnForcedClose(CMessage* message) {
 
 void CPFUStreamClient::OnApplianceInfo(CMessage* message) {
   uint64_t unused = 0;
-  uint8_t record[kApplianceRecordSize];
+  uint8_t record[sizeof(qbx_appliance_t)];
   message->ReadUInt64(unused).ReadBytes(record, sizeof(record));
   if (CutShort(message)) return;
   TerminateRecordTexts(record);

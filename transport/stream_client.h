@@ -18,21 +18,9 @@
 #include <cstdint>
 #include <string>
 
+#include "kestro_sdk_appliance.h"
+#include "kestro_sdk_connectionstate.h"
 #include "transport/stream_framer.h"
-
-// Connection states (the value of the connection-state notification).
-enum : uint32_t {
-  kStateInitial = 0,
-  kStateTryingToConnect = 1,
-  kStateConnectFailed = 2,
-  kStateTryingToAuthenticate = 3,
-  kStateAuthenticationFailed = 4,
-  kStateStreaming = 5,
-  kStateStoppedStreaming = 6,
-  kStateAutoReconnect = 7,
-  kStateDisconnectForced = 8,
-  kStateDisconnectForcedByServer = 9,
-};
 
 // Purposes of a connection.
 enum : uint32_t { kPurposeNone = 0, kPurposeVerify = 1, kPurposeConnect = 2 };
@@ -51,8 +39,10 @@ enum : uint32_t {
 
 constexpr uint32_t kStreamProtocolVersion = 0x0100000A;  // 1.0.10
 constexpr uint16_t kAppliancePort = 30709;
+// The login record has no public struct: the library passes it on whole.
 constexpr size_t kLoginRecordSize = 1360;
-constexpr size_t kApplianceRecordSize = 288;
+// What travels of an appliance is its public record, byte for byte.
+static_assert(sizeof(qbx_appliance_t) == 288, "an appliance record is 288 bytes on the wire");
 // The build numbers of the one version accepted from each manager.
 extern const char kManagerVersionsText[];
 
@@ -92,10 +82,11 @@ class CPFUStreamClient : public CPFUStreamFramer {
   void SetTarget(uint32_t purpose, const std::string& host, uint32_t address, const std::string& user,
                  const std::string& password);
 
-  // A connect request (connect purpose): honoured in states 0 and 8 only.
-  // Opens the socket now, or, while the previous socket of this connection
-  // id is still open, as soon as it has closed (one socket per id). Returns
-  // false when the request was not honoured.
+  // A connect request (connect purpose): honoured in
+  // VKR_CONNECTIONSTATE_INITIAL and VKR_CONNECTIONSTATE_DISCONNECT_FORCED
+  // only. Opens the socket now, or, while the previous socket of this
+  // connection id is still open, as soon as it has closed (one socket per
+  // id). Returns false when the request was not honoured.
   bool RequestConnect(const std::string& host, uint32_t address, const std::string& user,
                       const std::string& password);
   // A verify request (the client is fresh): opens the socket.
@@ -179,10 +170,10 @@ class CPFUStreamClient : public CPFUStreamFramer {
   int64_t round_trip_ = 0;
   uint64_t maximum_queued_ = 0;
   uint32_t purpose_ = kPurposeNone;
-  uint32_t state_ = kStateInitial;
+  uint32_t state_ = VKR_CONNECTIONSTATE_INITIAL;
   // The state the application was told last (a failed connect or login is
   // reported, then the state goes back to initial unreported).
-  uint32_t reported_state_ = kStateInitial;
+  uint32_t reported_state_ = VKR_CONNECTIONSTATE_INITIAL;
   int64_t last_tick_ = 0;
   uint32_t unanswered_ = 0;
   std::string appliance_host_;

@@ -51,7 +51,7 @@ class FakeOwner : public CPFUStreamClientOwner {
   void NotifyVerifyResult(uint32_t, const std::string& host, const uint8_t* record) override {
     ++verify_results;
     verify_host = host;
-    verify_record = record ? std::vector<uint8_t>(record, record + kApplianceRecordSize) : std::vector<uint8_t>();
+    verify_record = record ? std::vector<uint8_t>(record, record + sizeof(qbx_appliance_t)) : std::vector<uint8_t>();
   }
   void NotifyClockSync(uint32_t, bool synced, int64_t offset, uint32_t source, int64_t rtt) override {
     clock = {synced, offset, source, rtt};
@@ -99,7 +99,7 @@ struct Harness {
     ASSERT_TRUE(client.RequestConnect("10.0.0.5", 0x0500000A, "race", "secret"));
     Hello();
     LoginReply(true);
-    ASSERT_EQ(client.GetState(), kStateStreaming);
+    ASSERT_EQ(client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
     owner.states.clear();
     owner.sent.clear();
   }
@@ -168,7 +168,7 @@ TEST(StreamClient, StallAndRecovery) {
   Harness h;
   h.Streaming();
   for (int i = 0; i < 3; ++i) h.client.OnTimer(kNow + static_cast<uint64_t>(i) * 5000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStoppedStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STOPPED_STREAMING);
   EXPECT_EQ(h.owner.states, std::vector<uint32_t>{6});
   // Stalled: clock requests go on, status reports stop.
   h.owner.sent.clear();
@@ -234,22 +234,25 @@ TEST(StreamClient, SocketClosedByState) {
     std::vector<uint32_t> reported;
     uint32_t final_state;
   } cases[] = {
-      {"before the hello", [](Harness* t) { t->client.RequestConnect("h", 1, "u", "p"); }, {2}, kStateInitial},
+      {"before the hello",
+       [](Harness* t) { t->client.RequestConnect("h", 1, "u", "p"); },
+       {2},
+       VKR_CONNECTIONSTATE_INITIAL},
       {"before the login reply",
        [](Harness* t) {
          t->client.RequestConnect("h", 1, "u", "p");
          t->Hello();
        },
        {4},
-       kStateInitial},
-      {"while streaming", [](Harness* t) { t->Streaming(); }, {7}, kStateAutoReconnect},
+       VKR_CONNECTIONSTATE_INITIAL},
+      {"while streaming", [](Harness* t) { t->Streaming(); }, {7}, VKR_CONNECTIONSTATE_AUTO_RECONNECT},
       {"after a disconnect request",
        [](Harness* t) {
          t->Streaming();
          EXPECT_TRUE(t->client.RequestClose());
        },
        {0},
-       kStateInitial},
+       VKR_CONNECTIONSTATE_INITIAL},
   };
   for (auto& c : cases) {
     Harness h;
@@ -259,7 +262,7 @@ TEST(StreamClient, SocketClosedByState) {
     EXPECT_EQ(h.owner.states, c.reported) << c.what;
     EXPECT_EQ(h.client.GetState(), c.final_state) << c.what;
     EXPECT_EQ(h.client.GetSessionId(), 0u) << c.what;
-    if (c.final_state == kStateInitial) {
+    if (c.final_state == VKR_CONNECTIONSTATE_INITIAL) {
       EXPECT_FALSE(CPFUStreamClientTestPeer::HasCredentials(h.client)) << c.what;
     }
   }
@@ -271,7 +274,7 @@ TEST(StreamClient, RefusedLoginEndsAndForgetsTheCredentials) {
   h.Hello();
   h.LoginReply(false);
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 3, 4}));
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   EXPECT_EQ(h.owner.closes, 1);  // the library ends it
   // The socket closes: nothing more is reported.
   h.owner.states.clear();
@@ -285,17 +288,17 @@ TEST(StreamClient, ReconnectOncePerTickWhileNoneIsPending) {
   TraceCapture trace;
   h.Streaming();
   h.client.OnSocketClosed();
-  EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   EXPECT_TRUE(CPFUStreamClientTestPeer::HasCredentials(h.client));  // kept for the reconnect
   h.client.OnTimer(kNow, 0);
   EXPECT_EQ(h.owner.reconnects, 1);
   EXPECT_TRUE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   h.client.OnTimer(kNow + 5000000, 0);
   EXPECT_EQ(h.owner.reconnects, 1);  // never twice at once
-  h.client.OnTryOpen();              // the reconnect's opening keeps state 7
-  EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
+  h.client.OnTryOpen();              // the reconnect's opening keeps VKR_CONNECTIONSTATE_AUTO_RECONNECT
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   h.client.OnConnectFailed();
-  EXPECT_EQ(h.client.GetState(), kStateAutoReconnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
   EXPECT_FALSE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   EXPECT_EQ(trace.Count("[SDK] PFU connection failed.\n"), 1u);
   h.client.OnTimer(kNow + 10000000, 0);
@@ -315,14 +318,14 @@ TEST(StreamClient, DisconnectCancelsAPendingReconnect) {
   h.client.OnTimer(kNow, 0);
   ASSERT_TRUE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   EXPECT_TRUE(h.client.RequestClose());
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   EXPECT_FALSE(CPFUStreamClientTestPeer::IsReconnectPending(h.client));
   // Should the cancelled socket still open and greet, there is no login.
   h.owner.sent.clear();
   h.Hello();
   EXPECT_TRUE(h.owner.sent.empty());
   EXPECT_EQ(h.owner.closes, 1);
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
 }
 
 TEST(StreamClient, ConnectRightAfterDisconnectWaitsForTheOldSocket) {
@@ -343,18 +346,18 @@ TEST(StreamClient, ConnectRightAfterDisconnectWaitsForTheOldSocket) {
 
 TEST(StreamClient, DisconnectRequestByState) {
   Harness h;
-  EXPECT_FALSE(h.client.RequestClose());  // state 0, no socket
+  EXPECT_FALSE(h.client.RequestClose());  // VKR_CONNECTIONSTATE_INITIAL, no socket
   h.client.RequestConnect("h", 1, "u", "p");
   // State 1: the opening ends too; nothing logs in after the request.
   EXPECT_TRUE(h.client.RequestClose());
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 8}));
   h.client.OnSocketClosed();
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   h.client.RequestConnect("h", 1, "u", "p");
   h.Hello();
-  EXPECT_TRUE(h.client.RequestClose());  // state 3
-  EXPECT_EQ(h.client.GetState(), kStateDisconnectForced);
+  EXPECT_TRUE(h.client.RequestClose());  // VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
   h.client.OnSocketClosed();
   // A refused login whose socket is still open: it goes; the application,
   // told of the refusal, learns of the initial state.
@@ -372,8 +375,12 @@ TEST(StreamClient, DisconnectRequestByState) {
 }
 
 // Whatever the application was told last, a disconnect ends in the initial
-// state, reported: after a failed connect (2, then 0), and during an
-// auto-reconnect between its tries (7, then 8 and 0: no socket to wait for).
+// state, reported: after a failed connect
+// (VKR_CONNECTIONSTATE_CONNECT_FAILED, then VKR_CONNECTIONSTATE_INITIAL), and
+// during an auto-reconnect between its tries
+// (VKR_CONNECTIONSTATE_AUTO_RECONNECT, then
+// VKR_CONNECTIONSTATE_DISCONNECT_FORCED and VKR_CONNECTIONSTATE_INITIAL: no
+// socket to wait for).
 TEST(StreamClient, DisconnectReachesTheInitialStateFromEveryState) {
   {
     Harness h;
@@ -389,11 +396,11 @@ TEST(StreamClient, DisconnectReachesTheInitialStateFromEveryState) {
     Harness h;
     h.Streaming();
     h.client.OnSocketClosed();
-    ASSERT_EQ(h.client.GetState(), kStateAutoReconnect);
+    ASSERT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_AUTO_RECONNECT);
     h.owner.states.clear();
     EXPECT_FALSE(h.client.RequestClose());
     EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{8, 0}));
-    EXPECT_EQ(h.client.GetState(), kStateInitial);
+    EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
     // Nothing reconnects afterwards.
     int reconnects = h.owner.reconnects;
     h.client.OnTimer(kNow + 10000000, 0);
@@ -445,7 +452,7 @@ TEST(StreamClient, ShortHelloOrLoginReplyEndsTheConnection) {
     ASSERT_TRUE(h.client.RequestConnect("h", 1, "u", "p"));
     c.greet(&h);
     EXPECT_EQ(h.owner.states, c.reported) << c.what;
-    EXPECT_EQ(h.client.GetState(), kStateInitial) << c.what;
+    EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL) << c.what;
     EXPECT_EQ(h.owner.closes, 1) << c.what;
     EXPECT_EQ(h.owner.login_infos, 0) << c.what;
     // Manager frames that still arrive go nowhere.
@@ -484,7 +491,7 @@ TEST(StreamClient, APauseOfTheReadingIsNoStall) {
   h.Streaming();
   h.client.SetReadingPaused(true);
   for (int i = 0; i < 5; ++i) h.client.OnTimer(kNow + static_cast<uint64_t>(i) * 5000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   EXPECT_EQ(CPFUStreamClientTestPeer::GetUnansweredClockRequests(h.client), 0u);
   // Clock requests still go out while paused.
   size_t clocks = 0;
@@ -497,9 +504,9 @@ TEST(StreamClient, APauseOfTheReadingIsNoStall) {
   h.client.SetReadingPaused(false);
   EXPECT_EQ(CPFUStreamClientTestPeer::GetUnansweredClockRequests(h.client), 0u);
   for (int i = 0; i < 2; ++i) h.client.OnTimer(kNow + 35000000 + static_cast<uint64_t>(i) * 5000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   h.client.OnTimer(kNow + 45000000, 0);
-  EXPECT_EQ(h.client.GetState(), kStateStoppedStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STOPPED_STREAMING);
 }
 
 TEST(StreamClient, VerifyReportsExactlyOneResult) {
@@ -509,14 +516,14 @@ TEST(StreamClient, VerifyReportsExactlyOneResult) {
   h.Hello();
   EXPECT_EQ(h.owner.SentIds(), std::vector<uint32_t>{kMsgVerify});
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 3}));
-  std::vector<uint8_t> record(kApplianceRecordSize, 'x');  // texts without terminators
+  std::vector<uint8_t> record(sizeof(qbx_appliance_t), 'x');  // texts without terminators
   h.Receive(kMsgVerify, [&](CMessage& m) {
     m.WriteUInt64(0).WriteBytes(record.data(), record.size()).WriteString(kManagerVersionsText);
   });
   ASSERT_EQ(h.owner.verify_results, 1);
   EXPECT_EQ(h.owner.verify_host, "appliance.local");
   const std::vector<uint8_t>& r = h.owner.verify_record;
-  ASSERT_EQ(r.size(), kApplianceRecordSize);
+  ASSERT_EQ(r.size(), sizeof(qbx_appliance_t));
   EXPECT_EQ(r[20] & 1, 1);
   uint32_t address;
   memcpy(&address, &r[8], 4);
@@ -526,7 +533,7 @@ TEST(StreamClient, VerifyReportsExactlyOneResult) {
   EXPECT_TRUE(trace.Contains("[SDK] Verification of 'appliance.local' complete.\n"));
   h.client.OnSocketClosed();
   EXPECT_EQ(h.owner.verify_results, 1);
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
 }
 
 TEST(StreamClient, VerifyClosedBeforeTheReplyReportsFailure) {
@@ -544,10 +551,10 @@ TEST(StreamClient, VerifyClosedBeforeTheReplyReportsFailure) {
   owner.client = &other;
   other.RequestVerify("h", 1);
   CMessage m(kMsgVerify, 0, 0, kStreamProtocolVersion);
-  std::vector<uint8_t> record(kApplianceRecordSize, 0xFF);
+  std::vector<uint8_t> record(sizeof(qbx_appliance_t), 0xFF);
   m.WriteUInt64(0).WriteBytes(record.data(), record.size()).WriteString("000A00060041000400020008");
   ASSERT_TRUE(other.OnData(m.GetRawBuffer(), m.GetTotalLength()));
-  ASSERT_EQ(owner.verify_record.size(), kApplianceRecordSize);
+  ASSERT_EQ(owner.verify_record.size(), sizeof(qbx_appliance_t));
   EXPECT_EQ(owner.verify_record[20] & 1, 0);
 }
 
@@ -564,10 +571,10 @@ TEST(StreamClient, ConnectThatCannotOpenReturnsToInitial) {
   h.owner.open_succeeds = false;
   EXPECT_TRUE(h.client.RequestConnect("h", 0, "u", "p"));
   EXPECT_EQ(h.owner.states, (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(h.client.GetState(), kStateInitial);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_INITIAL);
   h.owner.open_succeeds = true;
   EXPECT_TRUE(h.client.RequestConnect("h", 1, "u", "p"));
-  EXPECT_EQ(h.client.GetState(), kStateTryingToConnect);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_TRYING_TO_CONNECT);
 }
 
 TEST(StreamClient, ProtocolMessagesThatAreWrongOrShort) {
@@ -587,9 +594,9 @@ TEST(StreamClient, ProtocolMessagesThatAreWrongOrShort) {
   EXPECT_EQ(h.owner.leap, (std::vector<int64_t>{1, 2, 3}));
   h.Receive(kMsgForcedClose, [](CMessage& m) { m.WriteUInt32(3).WriteString("maintenance"); });
   EXPECT_EQ(h.owner.forced_closes, 1);
-  EXPECT_EQ(h.client.GetState(), kStateStreaming);
+  EXPECT_EQ(h.client.GetState(), VKR_CONNECTIONSTATE_STREAMING);
   h.Receive(kMsgApplianceInfo, [](CMessage& m) {
-    std::vector<uint8_t> record(kApplianceRecordSize, 1);
+    std::vector<uint8_t> record(sizeof(qbx_appliance_t), 1);
     m.WriteUInt64(0).WriteBytes(record.data(), record.size());
   });
   EXPECT_EQ(h.owner.appliance_infos, 1);

@@ -79,7 +79,7 @@ uint32_t CPFUStreamLayer::Connect(const char* host, const char* user, const char
   // The thread honours it unless the connection is under way already (it
   // handles the requests in order, so one that is ending ends first): from
   // now on it is being made, though the thread reports that later.
-  if (!IsConnectionBeingMade(id) && !IsStreamingState(id)) states_[id] = kStateTryingToConnect;
+  if (!IsConnectionBeingMade(id) && !IsStreamingState(id)) states_[id] = VKR_CONNECTIONSTATE_TRYING_TO_CONNECT;
   return id;
 }
 
@@ -126,20 +126,21 @@ bool CPFUStreamLayer::IsConnectionOpen(uint32_t connection_id) const {
   auto it = states_.find(connection_id);
   if (it == states_.end()) return false;
   uint32_t state = it->second;
-  return state != kStateInitial && state != kStateConnectFailed && state != kStateAuthenticationFailed &&
-         state != kStateDisconnectForcedByServer;
+  return state != VKR_CONNECTIONSTATE_INITIAL && state != VKR_CONNECTIONSTATE_CONNECT_FAILED &&
+         state != VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED && state != VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER;
 }
 
 bool CPFUStreamLayer::IsConnectionBeingMade(uint32_t connection_id) const {
   auto it = states_.find(connection_id);
   if (it == states_.end()) return false;
-  return it->second == kStateTryingToConnect || it->second == kStateTryingToAuthenticate ||
-         it->second == kStateAutoReconnect;
+  return it->second == VKR_CONNECTIONSTATE_TRYING_TO_CONNECT ||
+         it->second == VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE || it->second == VKR_CONNECTIONSTATE_AUTO_RECONNECT;
 }
 
 bool CPFUStreamLayer::IsStreamingState(uint32_t connection_id) const {
   auto it = states_.find(connection_id);
-  return it != states_.end() && (it->second == kStateStreaming || it->second == kStateStoppedStreaming);
+  return it != states_.end() &&
+         (it->second == VKR_CONNECTIONSTATE_STREAMING || it->second == VKR_CONNECTIONSTATE_STOPPED_STREAMING);
 }
 
 void CPFUStreamLayer::AbandonConnection(uint32_t connection_id) {
@@ -147,7 +148,7 @@ void CPFUStreamLayer::AbandonConnection(uint32_t connection_id) {
   LogSdk("[SDK] Connection %u has no client handle any more; it is ended.\n", connection_id);
   layer_->RequestDisconnect(connection_id);
   layer_->RemoveConnection(connection_id);
-  states_[connection_id] = kStateDisconnectForced;
+  states_[connection_id] = VKR_CONNECTIONSTATE_DISCONNECT_FORCED;
 }
 
 bool CPFUStreamLayer::TakeStreamMessage(CMessage* message) {
@@ -168,9 +169,10 @@ bool CPFUStreamLayer::TakeStreamMessage(CMessage* message) {
 
 void CPFUStreamLayer::Take(const CStreamNotice::VerifyResult& notice) {
   verifying_.erase(notice.host);
-  // A verify connection ends after its result without reporting state 0.
+  // A verify connection ends after its result without reporting
+  // VKR_CONNECTIONSTATE_INITIAL.
   uint32_t id = FindConnectionId(notice.host.c_str());
-  if (id != CHWLSocketLayer::kNoConnection) states_[id] = kStateInitial;
+  if (id != CHWLSocketLayer::kNoConnection) states_[id] = VKR_CONNECTIONSTATE_INITIAL;
   OnVerifyResult(notice.host.c_str(), notice.ok ? notice.record.data() : nullptr);
 }
 
@@ -198,6 +200,6 @@ void CPFUStreamLayer::Take(const CStreamNotice::ApplianceInfo& notice) {
 void CPFUStreamLayer::Take(const CStreamNotice::ForcedClose& notice) {
   LogSdk("[SDK] Server forced a connection close [%u]. %s\n", notice.connection_id, notice.text.c_str());
   if (layer_) layer_->RequestDisconnect(notice.connection_id);
-  states_[notice.connection_id] = kStateDisconnectForcedByServer;
-  OnConnectionState(notice.connection_id, kStateDisconnectForcedByServer);
+  states_[notice.connection_id] = VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER;
+  OnConnectionState(notice.connection_id, VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER);
 }

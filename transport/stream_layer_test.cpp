@@ -67,7 +67,9 @@ class Recorder : public CHWLMessageQueue, public CPFUStreamLayer {
   void OnConnectionState(uint32_t, uint32_t state) override { states.push_back(state); }
   void OnClockSync(uint32_t, bool s, int64_t o, uint32_t src, int64_t rtt) override { clocks.push_back({s, o, src, rtt}); }
   void OnLeapSeconds(uint32_t, int64_t w, int64_t b, int64_t a) override { leaps.push_back({w, b, a}); }
-  void OnApplianceInfo(uint32_t, const uint8_t* r) override { appliance_infos.emplace_back(r, r + kApplianceRecordSize); }
+  void OnApplianceInfo(uint32_t, const uint8_t* r) override {
+    appliance_infos.emplace_back(r, r + sizeof(qbx_appliance_t));
+  }
   void OnApplianceMessage(uint32_t, CMessage* message) override {
     if (!on_message) {
       messages.emplace_back(message);
@@ -77,7 +79,8 @@ class Recorder : public CHWLMessageQueue, public CPFUStreamLayer {
     delete message;
   }
   void OnVerifyResult(const char* host, const uint8_t* r) override {
-    verifies.push_back({host, r != nullptr, r ? std::vector<uint8_t>(r, r + kApplianceRecordSize) : std::vector<uint8_t>()});
+    verifies.push_back(
+        {host, r != nullptr, r ? std::vector<uint8_t>(r, r + sizeof(qbx_appliance_t)) : std::vector<uint8_t>()});
   }
 
  private:
@@ -257,8 +260,10 @@ TEST_F(StreamLayerThreaded, ADisconnectEndsItAndAConnectRightAfterWaitsForTheOld
   EXPECT_TRUE(layer_.Disconnect(id));
   EXPECT_EQ(layer_.Connect(host_.c_str(), "race", "control"), id);
   ASSERT_TRUE(layer_.PumpUntil([&] { return Has(layer_.states, {8, 0, 1, 3, 5}); })) << StatesText();
-  // One socket at a time: the state of the first socket's close (0) came
-  // before the second opening began (1); the appliance saw two connections.
+  // One socket at a time: the state of the first socket's close
+  // (VKR_CONNECTIONSTATE_INITIAL) came before the second opening began
+  // (VKR_CONNECTIONSTATE_TRYING_TO_CONNECT); the appliance saw two
+  // connections.
   EXPECT_TRUE(appliance_->WaitConnections(2, Millis(2000)));
   EXPECT_FALSE(layer_.Disconnect(12345));
 }

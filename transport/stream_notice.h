@@ -28,7 +28,7 @@ class CStreamNotice : public CMessage {
     static constexpr uint32_t kOffset = 18;
     std::string host;
     bool ok = false;  // only then the record holds the appliance's
-    std::array<uint8_t, kApplianceRecordSize> record{};
+    std::array<uint8_t, sizeof(qbx_appliance_t)> record{};
   };
   struct ClockSync {
     static constexpr uint32_t kOffset = 19;
@@ -56,7 +56,7 @@ class CStreamNotice : public CMessage {
   struct ApplianceInfo {
     static constexpr uint32_t kOffset = 23;
     uint32_t connection_id = 0;
-    std::array<uint8_t, kApplianceRecordSize> record{};
+    std::array<uint8_t, sizeof(qbx_appliance_t)> record{};
   };
   struct ForcedClose {
     static constexpr uint32_t kOffset = 25;

@@ -76,8 +76,10 @@ void CPFUStreamServer::HandleConnect(CMessage* message) {
   } else {
     CPFUStreamClient* client = FindClient(id);
     if (!client) client = NewClient(id);
-    // Honoured in states 0 and 8 only; the client decides.
-    if (client->GetState() == kStateInitial || client->GetState() == kStateDisconnectForced)
+    // Honoured in VKR_CONNECTIONSTATE_INITIAL and
+    // VKR_CONNECTIONSTATE_DISCONNECT_FORCED only; the client decides.
+    if (client->GetState() == VKR_CONNECTIONSTATE_INITIAL ||
+        client->GetState() == VKR_CONNECTIONSTATE_DISCONNECT_FORCED)
       client->RequestConnect(host, AddressToOpen(host), user, password);
   }
   // The request carried the password: it does not outlive its handling.

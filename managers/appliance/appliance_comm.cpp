@@ -53,7 +53,7 @@ void CAMComm::OnManagerValues(CMessage& message) {
 }
 
 void CAMComm::AfterSystemSetups(uint32_t kind, CObjectVector<CAMSystemSetup>& list) {
-  if (kind == kChangeCleared) {
+  if (kind == VKR_KIND_CLEARED) {
     in_use_id_ = kNoId;
     return;
   }
@@ -67,11 +67,11 @@ void CAMComm::AfterSystemSetups(uint32_t kind, CObjectVector<CAMSystemSetup>& li
 }
 
 CAMModifySystemSetupPicture* CAMComm::UpdateSystemSetupPicture() {
-  if (!MayEditKind<CAMPictureKind>(kOperationUpdate)) return nullptr;
+  if (!MayEditKind<CAMPictureKind>(VKR_OPERATION_UPDATE)) return nullptr;
   return GetContainer().UpdatePicture();
 }
 
 CAMModifySystemSetupPicture* CAMComm::GetModifySystemSetupPicture(const void* handle) {
-  if (!MayEditKind<CAMPictureKind>(kOperationUpdate)) return nullptr;
+  if (!MayEditKind<CAMPictureKind>(VKR_OPERATION_UPDATE)) return nullptr;
   return GetContainer().GetModifyPicture(handle);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_client.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/appliance/appliance_protocol.h"
@@ -25,7 +26,6 @@
 #include "managers/comm_kinds.h"
 #include "managers/edit_rights.h"
 #include "managers/event_data_comm.h"
-#include "sdk/include/kestro_sdk_client.h"
 #include "transport/message_handlers.h"
 #include "transport/message_queue.h"
 

@@ -32,9 +32,9 @@ class CAMCommObserver : public CObserverLink<CAMCommObserver> {
   virtual void OnSystemSetupSubscribed(uint32_t /*system_setup_id*/) {}
   // A list showed another system setup in use on the appliance.
   virtual void OnSystemSetupInUse(uint32_t /*system_setup_id*/) {}
-  // Every notification of the system-setup container (kinds 0 to 4).
+  // Every notification of the system-setup container (any VKR_KIND_*).
   virtual void OnSystemSetups(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CAMSystemSetup>& /*list*/) {}
-  // A picture received (kind 0 new, 2 updated) or dropped (4; picture may be
-  // null).
+  // A picture received (VKR_KIND_ALLDATA new, VKR_KIND_UPDATED updated) or
+  // dropped (VKR_KIND_CLEARED; picture may be null).
   virtual void OnSystemSetupPicture(uint32_t /*kind*/, CAMSystemSetupPicture* /*picture*/, uint32_t /*request_id*/) {}
 };

@@ -175,7 +175,8 @@ TEST(AMComm, PictureFollowsTheCurrentSystemSetup) {
   EXPECT_EQ(f.sender.BodyHex(1), std::string("01000000") + kOpen + kOpen + "0000000001");
   f.observer.Take();
 
-  // The picture arrives (kind 0), then again with only the setup id (kind 2).
+  // The picture arrives (VKR_KIND_ALLDATA), then again with only the setup id
+  // (VKR_KIND_UPDATED).
   std::string hex = am_test::Python(
       "print((struct.pack('<I', 1) + am.picture_body({'systemsetupid': 1, 'format': 2, 'data': 'aabbcc'})).hex())\n");
   f.Deliver(kAmPictureSubscribe, am_test::Unhex(hex), 6);

@@ -48,7 +48,9 @@ class CAMEventData : public CEventData<CAMEventDataObserver> {
   CAMEventData(uint32_t event_data_id, CBaseMessageQueue* sink, int32_t observer_places);
   ~CAMEventData() override;
 
-  bool IsAllowed(uint32_t type, uint32_t operation) const { return type == kDataLogItems && operation == 0; }
+  bool IsAllowed(uint32_t type, uint32_t operation) const {
+    return type == kDataLogItems && operation == VKR_OPERATION_READ;
+  }
 
   CLogContainer& GetLogContainer() { return logs_; }
 

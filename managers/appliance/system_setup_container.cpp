@@ -50,7 +50,7 @@ CSystemSetupContainer::~CSystemSetupContainer() {
 void CSystemSetupContainer::NotifyObserver(CAMCommObserver* observer) {
   if (!observer || !IsAvailable()) return;
   CSystemSetupContainerBase::NotifyObserver(observer);
-  if (picture_) observer->OnSystemSetupPicture(kChangeAllData, picture_.get(), 0);
+  if (picture_) observer->OnSystemSetupPicture(VKR_KIND_ALLDATA, picture_.get(), 0);
 }
 
 void CSystemSetupContainer::Post(CMessage* message) {
@@ -134,10 +134,10 @@ void CSystemSetupContainer::OnPicture(CMessage& message) {
   uint32_t system_setup_id = 0;
   message.ReadUInt32(system_setup_id);
   std::unique_ptr<CAMSystemSetupPicture> created;
-  uint32_t kind = kChangeUpdated;
+  uint32_t kind = VKR_KIND_UPDATED;
   if (!picture_) {
     created.reset(new CAMSystemSetupPicture(system_setup_id));
-    kind = kChangeAllData;
+    kind = VKR_KIND_ALLDATA;
   }
   CAMSystemSetupPicture* picture = created ? created.get() : picture_.get();
   if (!message.HasFailed() && message.GetRemaining() > 0) picture->SerializeBinary(message, true);
@@ -146,7 +146,7 @@ void CSystemSetupContainer::OnPicture(CMessage& message) {
     return;
   }
   if (created) picture_ = std::move(created);
-  if (kind == kChangeAllData)
+  if (kind == VKR_KIND_ALLDATA)
     LogSdk("[SDK] System-setup picture (%u bytes) has been received.\n", picture_->GetDataLength());
   CAMSystemSetupPicture* reported = picture_.get();
   uint32_t request_id = message.GetRequestId();
@@ -161,7 +161,7 @@ void CSystemSetupContainer::ClearPicture() {
   const uint64_t clears = ++picture_clears_;
   CAMSystemSetupPicture* reported = picture_.get();
   GetTarget().ReportUntil([&] { return picture_clears_ != clears; }, &CAMCommObserver::OnSystemSetupPicture,
-                          kChangeCleared, reported, kNoId);
+                          VKR_KIND_CLEARED, reported, kNoId);
   // A clear from inside a receiver has done the rest.
   if (picture_clears_ != clears) return;
   if (picture_) picture_->ClearData();

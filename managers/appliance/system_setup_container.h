@@ -52,8 +52,8 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   bool HandleMessage(CMessage& message) override;
   void AddMessageIds(std::vector<uint32_t>& ids) const override;
 
-  // Replays to a new observer: the list (kind 0) when it is available, then
-  // the held picture (kind 0).
+  // Replays to a new observer: the list (VKR_KIND_ALLDATA) when it is
+  // available, then the held picture (VKR_KIND_ALLDATA).
   void NotifyObserver(CAMCommObserver* observer);
 
   // The template's commit of the pending lists, then the edited picture
@@ -79,8 +79,9 @@ class CSystemSetupContainer : public CSystemSetupContainerBase {
   // Picture.
   void RequestPicture(bool subscribe, uint32_t system_setup_id, int64_t time, uint32_t request_id);
   void OnPicture(CMessage& message);
-  // Tells the observers (kind 4, the held picture or null, request id all ones),
-  // then deletes the edited picture and the picture; subscribed false.
+  // Tells the observers (VKR_KIND_CLEARED, the held picture or null, request
+  // id all ones), then deletes the edited picture and the picture; subscribed
+  // false.
   void ClearPicture();
   CAMModifySystemSetupPicture* UpdatePicture();
   CAMModifySystemSetupPicture* GetModifyPicture(const void* handle) const;

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_client.h"
 #include "managers/beacon/beacon_comm_observer.h"
 #include "managers/beacon/beacon_event_data.h"
 #include "managers/beacon/beacon_protocol.h"
@@ -32,7 +33,6 @@
 #include "managers/comm_kinds.h"
 #include "managers/edit_rights.h"
 #include "managers/event_data_comm.h"
-#include "sdk/include/kestro_sdk_client.h"
 #include "transport/message_queue.h"
 #include "transport/modify_container.h"
 

@@ -118,7 +118,7 @@ TEST(BMComm, ConfigurationsAreAskedForAgainAfterEveryConfirmedSystemSetup) {
   EXPECT_EQ(f.comm.Find<CBMConfigKind>(5)->GetId(), 5u);
   EXPECT_EQ(f.comm.Find<CBMConfigKind>(6), nullptr);
 
-  // The manager goes away: the configurations are dropped (kind 4).
+  // The manager goes away: the configurations are dropped (VKR_KIND_CLEARED).
   f.Deliver(kBmDisconnected);
   EXPECT_EQ(f.observer.Take(), (Lines{"reset", "configs 4 #0 []"}));
   EXPECT_EQ(f.comm.Container<CBMConfigKind>().GetCount(), 0u);
@@ -186,11 +186,11 @@ TEST(BMComm, EditsNeedASystemSetupAndTheUsersRight) {
     f.comm.RequestData(true, CBMConfigKind::kDataType, 0);
     f.Deliver(kBmConfigs, ListBody("config", kTwoConfigs));
     trace.Clear();
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationRead), true);
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationInsert), c.insert);
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationUpdate), c.update);
-    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, kOperationDelete), c.remove);
-    EXPECT_FALSE(f.comm.IsAllowed(2, kOperationRead));
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_READ), true);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_INSERT), c.insert);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_UPDATE), c.update);
+    EXPECT_EQ(f.comm.IsAllowed(CBMConfigKind::kDataType, VKR_OPERATION_DELETE), c.remove);
+    EXPECT_FALSE(f.comm.IsAllowed(2, VKR_OPERATION_READ));
     EXPECT_EQ(f.comm.Insert<CBMConfigKind>(9) != nullptr, c.insert);
     EXPECT_EQ(f.comm.Update<CBMConfigKind>(4) != nullptr, c.update);
     EXPECT_EQ(f.comm.Delete<CBMConfigKind>(5), c.remove);

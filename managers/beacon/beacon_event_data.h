@@ -62,8 +62,8 @@ class CBMEventData : public CEventData<CBMEventDataObserver> {
   CBMEventData(const CBMEventData&) = delete;
   CBMEventData& operator=(const CBMEventData&) = delete;
 
-  // The handle's time window: everything is dropped (kind 4), then the
-  // wishes go out again with the window and the known system setup.
+  // The handle's time window: everything is dropped (VKR_KIND_CLEARED), then
+  // the wishes go out again with the window and the known system setup.
   void Subscribe(int64_t begin, int64_t end) { SetTimeRange(begin, end); }
   // The options of the statuses (1) or triggers (2) for their next request.
   void SetContainerOptions(uint32_t type, uint8_t keep_id_map, uint32_t caching, uint32_t option) {
@@ -73,7 +73,7 @@ class CBMEventData : public CEventData<CBMEventDataObserver> {
   // two whether or not a request went out, false for any other type.
   bool RequestData(bool subscribe, uint32_t type, uint32_t request_id) { return Request(subscribe, type, request_id); }
   // Only reading, whatever the type.
-  bool IsAllowed(uint32_t /*type*/, uint32_t operation) const { return operation == 0; }
+  bool IsAllowed(uint32_t /*type*/, uint32_t operation) const { return operation == VKR_OPERATION_READ; }
 
   // Asks for the logs of a trigger (see CBDLogContainer::RequestLogs).
   bool RequestBeaconLogs(uint32_t trigger_id, uint32_t request_id) {

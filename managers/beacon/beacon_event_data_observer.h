@@ -1,10 +1,10 @@
 // CBMEventDataObserver: the observer of a beacon-manager event data
 // (CBMEventData, its subject through CObserverSubject): the beacon-download
-// statuses, the beacon-download triggers and the beacon logs, each with
-// (kind of change, request id, list valid for the call). For logs, kind 0
-// carries the logs of a trigger asked for and kind 1 logs the manager sent
-// by itself; each log holds its own samples. Every operation does nothing by
-// default.
+// statuses, the beacon-download triggers and the beacon logs, each with (kind
+// of change, request id, list valid for the call). For logs, VKR_KIND_ALLDATA
+// carries the logs of a trigger asked for and VKR_KIND_INSERTED logs the
+// manager sent by itself; each log holds its own samples. Every operation
+// does nothing by default.
 //
 // Application thread only; operations are called synchronously and may call
 // back into the event data.

@@ -229,7 +229,7 @@ class Resetting : public CBMEventDataObserver {
  public:
   explicit Resetting(CBMEventData* e) : e_(e) {}
   void OnBeaconLogs(uint32_t kind, uint32_t, CObjectVector<CBMBeaconLog>& list) override {
-    if (kind != kChangeCleared && !list.IsEmpty()) e_->Reset(false);
+    if (kind != VKR_KIND_CLEARED && !list.IsEmpty()) e_->Reset(false);
   }
 
  private:

@@ -30,7 +30,7 @@ void CBDLogContainer::Reset(bool /*unsubscribe*/) {
   triggers_.RemoveAll();
   answered_.clear();
   CObjectVector<CBMBeaconLog> none;
-  Report(kChangeCleared, 0xFFFFFFFFu, none);
+  Report(VKR_KIND_CLEARED, 0xFFFFFFFFu, none);
   Free(doomed);
 }
 
@@ -64,13 +64,13 @@ bool CBDLogContainer::RequestLogs(uint32_t system_setup_id, uint32_t trigger_id,
 void CBDLogContainer::OnRequestedLogs(CMessage& message) {
   CObjectVector<CBMBeaconLog> batch;
   if (!ReadLogs(message, true, batch) || batch.IsEmpty()) return;
-  Report(kChangeAllData, message.GetRequestId(), batch);
+  Report(VKR_KIND_ALLDATA, message.GetRequestId(), batch);
 }
 
 void CBDLogContainer::OnNewLogs(CMessage& message) {
   CObjectVector<CBMBeaconLog> batch;
   if (!ReadLogs(message, false, batch)) return;
-  Report(kChangeInserted, message.GetRequestId(), batch);
+  Report(VKR_KIND_INSERTED, message.GetRequestId(), batch);
 }
 
 bool CBDLogContainer::ReadLogs(CMessage& message, bool requested, CObjectVector<CBMBeaconLog>& batch) {

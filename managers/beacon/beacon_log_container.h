@@ -1,12 +1,12 @@
-// CBDLogContainer: the beacon logs of one beacon-manager event data, kept
-// by trigger id and then by log id (both ascending), each trigger's logs
-// with a cursor of their own. The logs of a trigger are asked for with
-// RequestLogs (0x290012: u32 system-setup id, u32 trigger id) and arrive as
-// 0x290012; the manager also sends logs by itself (0x290013). A log that is
-// held already is updated in place (pointers the application holds stay
-// valid), any other is added. The logs asked for are reported as kind 0
-// (only those new to the container, and nothing when none is), logs sent
-// unasked as kind 1 (every log of the message, also none).
+// CBDLogContainer: the beacon logs of one beacon-manager event data, kept by
+// trigger id and then by log id (both ascending), each trigger's logs with a
+// cursor of their own. The logs of a trigger are asked for with RequestLogs
+// (0x290012: u32 system-setup id, u32 trigger id) and arrive as 0x290012; the
+// manager also sends logs by itself (0x290013). A log that is held already is
+// updated in place (pointers the application holds stay valid), any other is
+// added. The logs asked for are reported as VKR_KIND_ALLDATA (only those new
+// to the container, and nothing when none is), logs sent unasked as
+// VKR_KIND_INSERTED (every log of the message, also none).
 //
 // A trigger's logs can be asked for until the logs asked for have arrived
 // (a 0x290012 list that holds a log of that trigger): then a request is
@@ -19,9 +19,10 @@
 // made or changed; nothing is reserved beyond what the bytes left can hold.
 //
 // Ownership: the container owns its logs (and they their samples); a reset
-// reports kind 4 (an empty list) and frees them, the destructor frees them
-// without a report (its event data is going away). Application thread
-// only; no locks. A report stops once a receiver has reset the container.
+// reports VKR_KIND_CLEARED (an empty list) and frees them, the destructor
+// frees them without a report (its event data is going away). Application
+// thread only; no locks. A report stops once a receiver has reset the
+// container.
 #pragma once
 
 #include <cstdint>

@@ -13,21 +13,21 @@ CAuxEventContainer::~CAuxEventContainer() { latest_.RemoveAll(); }
 void CAuxEventContainer::Notify(uint32_t kind, uint32_t request_id) {
   const CReportTarget<CDMEventDataObserver>& target = GetTarget();
   List list;
-  if (kind == kChangeCleared) {
+  if (kind == VKR_KIND_CLEARED) {
     target.Report(&CDMEventDataObserver::OnAuxEvents, kind, request_id, list);
     latest_.RemoveAll();
     return;
   }
   GetNotifyList(kind, list);
   if (GetCaching() != 0) {
-    if (kind == kChangeAllData || kind == kChangeInserted) {
+    if (kind == VKR_KIND_ALLDATA || kind == VKR_KIND_INSERTED) {
       for (CDMAuxEvent* event : list) {
         if (!event) break;
         const qbx_auxevent_t* r = event->GetRecord();
         if (r->flags & CDMAuxEvent::kFlagIndexed)
           latest_.SetAt(IndexKey(r->decoderid, static_cast<uint8_t>(r->flags)), event);
       }
-    } else if (kind == kChangeDeleted) {
+    } else if (kind == VKR_KIND_DELETED) {
       ForgetDeleted(list);
     }
   }

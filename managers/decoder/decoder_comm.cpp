@@ -88,7 +88,7 @@ void CDMComm::RebuildDecoderIndexes() {
   // A copy of the cached list, so that the application's walk keeps its
   // cursor.
   CObjectVector<CDMDecoder> cached;
-  Container<CDMDecoderKind>().GetNotifyList(kChangeAllData, cached);
+  Container<CDMDecoderKind>().GetNotifyList(VKR_KIND_ALLDATA, cached);
   for (CDMDecoder* decoder : cached)
     if (decoder->GetConnectionIp() != kNoId) decoders_by_ip_[decoder->GetConnectionIp()] = decoder;
 }
@@ -105,11 +105,11 @@ void CDMComm::UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& lis
     int64_t id = decoder->GetId();
     bool known = online_decoders_.count(id) != 0;
     switch (kind) {
-      case kChangeAllData:
-      case kChangeInserted:
+      case VKR_KIND_ALLDATA:
+      case VKR_KIND_INSERTED:
         if (decoder->IsOnline()) online_decoders_.insert(id);
         break;
-      case kChangeUpdated:
+      case VKR_KIND_UPDATED:
         if (decoder->IsOnline()) {
           online_decoders_.insert(id);
         } else if (known) {
@@ -117,8 +117,8 @@ void CDMComm::UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& lis
           removed.push_back(id);
         }
         break;
-      case kChangeDeleted:
-      case kChangeCleared:
+      case VKR_KIND_DELETED:
+      case VKR_KIND_CLEARED:
         if (known) {
           online_decoders_.erase(id);
           removed.push_back(id);

@@ -1,9 +1,8 @@
 // CDMCommObserver: the observer of a decoder-manager comm (CDMComm). The
 // client-handle object implements it; the comm itself derives from it, so
 // that its setup containers report to it. Every operation does nothing by
-// default. The lists (kind 0 all data, 1 inserted, 2 updated, 3 deleted, 4
-// cleared) are valid only during the call, and their objects stay the
-// container's.
+// default. The lists (any VKR_KIND_*) are valid only during the call, and
+// their objects stay the container's.
 //
 // Application thread only; operations are called synchronously and may call
 // back into the comm.

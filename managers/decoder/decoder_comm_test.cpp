@@ -175,7 +175,8 @@ TEST(DMComm, ResubscriptionAfterASystemSetupSwitch) {
   f.Passings(e, 1, {{1}});
   events.Take();
   f.sender.Clear();
-  // Switching drops the event data (kind 4) and asks for the new setup...
+  // Switching drops the event data (VKR_KIND_CLEARED) and asks for the new
+  // setup...
   f.comm.SubscribeSystemSetup(2);
   EXPECT_EQ(events.Take(), (Lines{"passings 4 #0 []"}));
   EXPECT_EQ(e->GetSystemSetupId(), kNoId);
@@ -426,7 +427,7 @@ TEST(DMComm, PassingRoadThroughTheFramer) {
   CDMEventData* e = f.LivePassings(events);
   std::vector<std::vector<uint32_t>> received;
   events.on_passings = [&](uint32_t kind, CObjectVector<CDMPassing>& list) {
-    if (kind != kChangeInserted) return;
+    if (kind != VKR_KIND_INSERTED) return;
     received.emplace_back();
     for (CDMPassing* p : list) received.back().push_back(p->GetId());
   };

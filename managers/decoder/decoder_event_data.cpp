@@ -134,7 +134,7 @@ uint32_t CDMEventData::OptionsTypeOf(uint32_t type) const {
 }
 
 bool CDMEventData::IsAllowed(uint32_t type, uint32_t operation) const {
-  if (operation == kOperationRead) return true;
+  if (operation == VKR_OPERATION_READ) return true;
   switch (type) {
     case kDataManualEvents:
       return IsOperationAllowed(kManualEventRights, operation, GetUserLevel());
@@ -148,27 +148,27 @@ bool CDMEventData::IsAllowed(uint32_t type, uint32_t operation) const {
 }
 
 CDMModifyPassing* CDMEventData::InsertPassing() {
-  if (!MayEdit(kPassingRights, kOperationInsert)) return nullptr;
+  if (!MayEdit(kPassingRights, VKR_OPERATION_INSERT)) return nullptr;
   return passings_.Insert(GetSystemSetupId(), kNoId, false);
 }
 
 CDMModifyPassing* CDMEventData::UpdatePassing(uint32_t id) {
-  if (!MayEdit(kPassingRights, kOperationUpdate)) return nullptr;
+  if (!MayEdit(kPassingRights, VKR_OPERATION_UPDATE)) return nullptr;
   return passings_.Update(id);
 }
 
 CDMModifyManualEvent* CDMEventData::InsertManualEvent() {
-  if (!MayEdit(kManualEventRights, kOperationInsert)) return nullptr;
+  if (!MayEdit(kManualEventRights, VKR_OPERATION_INSERT)) return nullptr;
   return manual_events_.Insert(GetSystemSetupId(), kNoId, false);
 }
 
 CDMModifyManualEvent* CDMEventData::UpdateManualEvent(uint32_t id) {
-  if (!MayEdit(kManualEventRights, kOperationUpdate)) return nullptr;
+  if (!MayEdit(kManualEventRights, VKR_OPERATION_UPDATE)) return nullptr;
   return manual_events_.Update(id);
 }
 
 CDMModifyTwoWayMessage* CDMEventData::InsertTwoWayMessage() {
-  if (!MayEdit(kTwoWayMessageRights, kOperationInsert)) return nullptr;
+  if (!MayEdit(kTwoWayMessageRights, VKR_OPERATION_INSERT)) return nullptr;
   return two_way_messages_.Insert(GetSystemSetupId(), kNoId, false);
 }
 

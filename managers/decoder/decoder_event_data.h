@@ -77,9 +77,9 @@ class CDMEventData : public CEventData<CDMEventDataObserver> {
   static const CKindRights kTwoWayMessageRights;
 
   CDMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, int32_t observer_places);
-  // Resets (every container that held data reports kind 4 to the observers
-  // still attached), deletes the containers, and makes every attached
-  // observer forget this subject.
+  // Resets (every container that held data reports VKR_KIND_CLEARED to the
+  // observers still attached), deletes the containers, and makes every
+  // attached observer forget this subject.
   ~CDMEventData() override;
   CDMEventData(const CDMEventData&) = delete;
   CDMEventData& operator=(const CDMEventData&) = delete;

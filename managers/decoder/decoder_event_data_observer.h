@@ -5,11 +5,11 @@
 // every call on to its own observers. Every operation does nothing by
 // default.
 //
-// Lists (kind 0 all data, 1 inserted, 2 updated, 3 deleted, 4 cleared) and
-// single objects are valid only during the call; the objects stay their
-// container's. The latest-entry operations (OnAuxStatus to
-// OnTransponderStatus) take kind 1 new, 2 updated, 3 removed or 4 cleared,
-// with the object or null.
+// Lists (any VKR_KIND_*) and single objects are valid only during the call;
+// the objects stay their container's. The latest-entry operations
+// (OnAuxStatus to OnTransponderStatus) take VKR_KIND_INSERTED new,
+// VKR_KIND_UPDATED updated, VKR_KIND_DELETED removed or VKR_KIND_CLEARED
+// cleared, with the object or null.
 //
 // Application thread only; operations are called synchronously and may call
 // back into the event data, but must not free it.
@@ -58,10 +58,11 @@ class CDMEventDataObserver : public CObserverLink<CDMEventDataObserver> {
   virtual void OnDecoderSystemInfo(uint32_t /*kind*/, CDecoderSystemInfo* /*info*/) {}
   virtual void OnDecoderVersionInfo(uint32_t /*kind*/, CDecoderVersionInfo* /*info*/) {}
   virtual void OnHitGroups(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CHitGroup>& /*list*/) {}
-  // Passing information received (kind 1); the record stays the container's.
+  // Passing information received (VKR_KIND_INSERTED); the record stays the
+  // container's.
   virtual void OnPassingInfo(uint32_t /*kind*/, CPassingInfo* /*info*/) {}
-  // The first contact of a transponder (kind 1); the object lives for the
-  // call only.
+  // The first contact of a transponder (VKR_KIND_INSERTED); the object lives
+  // for the call only.
   virtual void OnPassingFirstContact(uint32_t /*kind*/, CDMPassingFirstContact* /*contact*/) {}
   virtual void OnTransponderActivities(uint32_t /*kind*/, uint32_t /*request_id*/,
                                        CObjectVector<CTransponderActivity>& /*list*/) {}

@@ -97,7 +97,8 @@ TEST(DMEventData, ObserversGetTheCurrentListsFirst) {
   EXPECT_FALSE(e->AddObserver(&second));
   EXPECT_FALSE(e->AddObserver(&first));
   EXPECT_TRUE(second.Take().empty());
-  // Removed and added again: the whole cache once more, kind 0, request 0.
+  // Removed and added again: the whole cache once more, VKR_KIND_ALLDATA,
+  // request 0.
   first.Detach(e);
   EXPECT_EQ(first.GetSubject(), nullptr);
   EXPECT_FALSE(e->RemoveObserver(&first));

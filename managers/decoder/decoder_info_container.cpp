@@ -110,7 +110,7 @@ void CDecoderInfoContainer::Apply(CMessage& message, CObjectMap<int64_t, T>& map
   int64_t id = 0;
   message.ReadInt64(id);
   T* object = map.Find(id);
-  uint32_t kind = kChangeUpdated;
+  uint32_t kind = VKR_KIND_UPDATED;
   if (object) {
     object->SerializeBinary(message, true);
   } else {
@@ -119,7 +119,7 @@ void CDecoderInfoContainer::Apply(CMessage& message, CObjectMap<int64_t, T>& map
     if (message.HasFailed()) return;
     object = fresh.release();
     map.SetAt(id, object);
-    kind = kChangeInserted;
+    kind = VKR_KIND_INSERTED;
   }
   if (message.HasFailed()) return;
   // Once a receiver has cleared the container (freeing the object), the
@@ -180,7 +180,7 @@ void CDecoderInfoContainer::OnFPGAInfo(CMessage& message) {
     list.Add(info);
     info->SerializeBinary(message, true);
   }
-  if (!message.HasFailed()) target_.Report(&CDMEventDataObserver::OnDecoderFPGAInfos, kChangeInserted, list);
+  if (!message.HasFailed()) target_.Report(&CDMEventDataObserver::OnDecoderFPGAInfos, VKR_KIND_INSERTED, list);
   if (message.HasFailed()) LogShortMessage(message);
   list.DeleteAll();
 }
@@ -190,9 +190,9 @@ void CDecoderInfoContainer::Clear(bool unsubscribe) {
   CDecoderGPSInfo* no_gps = nullptr;
   CDecoderNTPInfo* no_ntp = nullptr;
   CDecoderSystemInfo* no_system = nullptr;
-  if (!gps_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderGPSInfo, kChangeCleared, no_gps);
-  if (!ntp_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderNTPInfo, kChangeCleared, no_ntp);
-  if (!system_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderSystemInfo, kChangeCleared, no_system);
+  if (!gps_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderGPSInfo, VKR_KIND_CLEARED, no_gps);
+  if (!ntp_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderNTPInfo, VKR_KIND_CLEARED, no_ntp);
+  if (!system_.IsEmpty()) target_.Report(&CDMEventDataObserver::OnDecoderSystemInfo, VKR_KIND_CLEARED, no_system);
   ForEachKind([](auto& map, auto) { map.DeleteAll(); });
   if (unsubscribe)
     for (CEventRequest& request : requests_) request.ClearSubscribed();
@@ -204,7 +204,7 @@ void CDecoderInfoContainer::RemoveDecoder(int64_t decoder_id) {
     if (!object) return;
     // Out of the map first, so a report that clears it cannot free it.
     map.Remove(decoder_id);
-    target_.Report(operation, kChangeDeleted, object);
+    target_.Report(operation, VKR_KIND_DELETED, object);
     delete object;
   });
 }

@@ -3,8 +3,9 @@
 // the manager sent: firmware update (0x30055), GPS (0x30057), log (0x30058),
 // NTP (0x30059), resend data (0x3005C), system (0x3005D) and version
 // (0x3005F) information; FPGA lists (0x30056) are handed on and not kept.
-// Every change reaches the observers' operation of the kind (kind 1 new, 2
-// updated in place, 3 removed, 4 cleared).
+// Every change reaches the observers' operation of the kind
+// (VKR_KIND_INSERTED new, VKR_KIND_UPDATED updated in place, VKR_KIND_DELETED
+// removed, VKR_KIND_CLEARED cleared).
 //
 // It sends the live requests of firmware-update, GPS, NTP, resend-data,
 // system and version information and of the current decoder statuses
@@ -107,11 +108,12 @@ class CDecoderInfoContainer {
   void OnVersionInfo(CMessage& message);
 
   // Deletes every stored object; the GPS, NTP and system maps that held any
-  // report kind 4 (null object) first. With unsubscribe the live requests
-  // count as not subscribed (their wishes stay).
+  // report VKR_KIND_CLEARED (null object) first. With unsubscribe the live
+  // requests count as not subscribed (their wishes stay).
   void Clear(bool unsubscribe);
   void Reset(bool unsubscribe) { Clear(unsubscribe); }
-  // Every kind's object of the decoder, reported removed (3) and deleted.
+  // Every kind's object of the decoder, reported removed (VKR_KIND_DELETED)
+  // and deleted.
   void RemoveDecoder(int64_t decoder_id);
 
   CDecoderFirmwareUpdateInfo* FindFirmwareUpdateInfo(int64_t id) const { return firmware_update_.Find(id); }

@@ -121,7 +121,7 @@ void CHitGroupContainer::OnHitGroup(CMessage& message) {
     one.DeleteAll();
     return LogShortMessage(message);
   }
-  HandOn(kChangeInserted, message.GetRequestId(), one);
+  HandOn(VKR_KIND_INSERTED, message.GetRequestId(), one);
   one.DeleteAll();
 }
 

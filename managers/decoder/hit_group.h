@@ -8,8 +8,9 @@
 //                        u16, a u32 hit count and the hits (36 + 10 n bytes)
 //   CHitGroupContainer   asks for hit groups (0x3001E), keeps the list of
 //                        the last 0x3001E message and hands it to the
-//                        owner's OnHitGroups (kind 0); a single hit group
-//                        (0x3001F) is handed on (kind 1) and not kept
+//                        owner's OnHitGroups (VKR_KIND_ALLDATA); a single
+//                        hit group (0x3001F) is handed on
+//                        (VKR_KIND_INSERTED) and not kept
 //
 // The library gives the fields no names and interprets none of them. A
 // list or hit count the bytes left cannot hold, or a body that runs short,
@@ -107,9 +108,9 @@ class CHitGroupContainer : public CRequestedList<CHitGroup, CDMEventDataObserver
   bool HandleMessage(CMessage& message);
   void AddMessageIds(std::vector<uint32_t>& ids) const;
 
-  // 0x3001E: the list replaces the kept one, then kind 0.
+  // 0x3001E: the list replaces the kept one, then VKR_KIND_ALLDATA.
   void OnHitGroups(CMessage& message);
-  // 0x3001F: one hit group, kind 1, gone after the report.
+  // 0x3001F: one hit group, VKR_KIND_INSERTED, gone after the report.
   void OnHitGroup(CMessage& message);
 
  private:

@@ -56,16 +56,16 @@ void CPassingContainer::Reset(bool unsubscribe) {
 
 void CPassingContainer::Notify(uint32_t kind, uint32_t request_id) {
   // The latest maps follow the cache before anyone hears of the change.
-  if (kind != kChangeCleared && GetCaching() != 0) {
-    if (kind == kChangeAllData || kind == kChangeInserted)
+  if (kind != VKR_KIND_CLEARED && GetCaching() != 0) {
+    if (kind == VKR_KIND_ALLDATA || kind == VKR_KIND_INSERTED)
       KeepLatest(NotifyListOf(kind));
-    else if (kind == kChangeDeleted)
+    else if (kind == VKR_KIND_DELETED)
       ForgetDeleted(NotifyListOf(kind));
   }
   ReportList(GetTarget(), &CDMEventDataObserver::OnPassings, kind, request_id, GetFirstHearer());
   // Cleared: the maps pointed into the cache, which is gone after the
   // report.
-  if (kind == kChangeCleared) {
+  if (kind == VKR_KIND_CLEARED) {
     latest_.RemoveAll();
     latest_on_loop_.RemoveAll();
   }
@@ -124,7 +124,7 @@ void CPassingContainer::OnFirstContact(CMessage& message) {
     return;
   }
   CDMPassingFirstContact* reported = &contact;
-  GetTarget().Report(&CDMEventDataObserver::OnPassingFirstContact, kChangeInserted, reported);
+  GetTarget().Report(&CDMEventDataObserver::OnPassingFirstContact, VKR_KIND_INSERTED, reported);
 }
 
 void CPassingContainer::OnPassingInfo(CMessage& message) {
@@ -146,7 +146,7 @@ void CPassingContainer::OnPassingInfo(CMessage& message) {
   passing_infos_.DeleteKey(key);
   CPassingInfo* kept = info.release();
   passing_infos_.SetAt(key, kept);
-  GetTarget().Report(&CDMEventDataObserver::OnPassingInfo, kChangeInserted, kept);
+  GetTarget().Report(&CDMEventDataObserver::OnPassingInfo, VKR_KIND_INSERTED, kept);
 }
 
 bool CPassingContainer::RequestFirstContacts(bool on, uint32_t system_setup_id, int64_t from, int64_t to,

@@ -49,10 +49,10 @@ class CPassingContainer : public CPassingContainerBase {
   bool HandleMessage(CMessage& message) override;
   void AddMessageIds(std::vector<uint32_t>& ids) const override;
 
-  // 0x3005A: one first-contact record, reported (kind 1).
+  // 0x3005A: one first-contact record, reported (VKR_KIND_INSERTED).
   void OnFirstContact(CMessage& message);
-  // 0x3005B: passing information, kept under its key and reported (kind 1);
-  // ignored while caching is off.
+  // 0x3005B: passing information, kept under its key and reported
+  // (VKR_KIND_INSERTED); ignored while caching is off.
   void OnPassingInfo(CMessage& message);
 
   bool RequestFirstContacts(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,

@@ -125,14 +125,14 @@ TEST(PassingContainer, ResetFromInsideTheNotification) {
   ContainerFixture f;
   f.List(1, {At(1, 7, 3, 100)});
   f.owner.on_passings = [&](uint32_t kind, CObjectVector<CDMPassing>&) {
-    if (kind == kChangeInserted || kind == kChangeDeleted) f.container.Reset(true);
+    if (kind == VKR_KIND_INSERTED || kind == VKR_KIND_DELETED) f.container.Reset(true);
   };
   f.List(1, {At(2, 7, 3, 200)});
   EXPECT_EQ(f.Latest({7}, {{7, 3}}), "7:- 7/3:-");
   f.owner.on_passings = nullptr;
   f.List(1, {At(3, 7, 3, 300)});
   f.owner.on_passings = [&](uint32_t kind, CObjectVector<CDMPassing>&) {
-    if (kind == kChangeDeleted) f.container.Reset(false);
+    if (kind == VKR_KIND_DELETED) f.container.Reset(false);
   };
   f.List(3, {At(3, 7, 3, 300)});
   EXPECT_EQ(f.Latest({7}, {{7, 3}}), "7:- 7/3:-");
@@ -151,7 +151,7 @@ TEST(PassingContainer, AListReceivedInsideTheNotificationOfAnother) {
     std::vector<std::string> after;
     int depth = 0;
     f.owner.on_passings = [&](uint32_t kind, CObjectVector<CDMPassing>& list) {
-      if (kind != kChangeInserted || depth++ != 0) return;
+      if (kind != VKR_KIND_INSERTED || depth++ != 0) return;
       f.List(1, {At(3, 8, 1, 300), At(4, 8, 1, 400), At(5, 8, 1, 500)});
       for (CDMPassing* p : list) after.push_back(std::to_string(p->GetId()) + "@" + std::to_string(p->GetUtcTime()));
     };

@@ -21,13 +21,13 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_client.h"
 #include "managers/decoder/decoder.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/decoder/setup_objects.h"
 #include "managers/edit_rights.h"
 #include "managers/kind_row.h"
-#include "sdk/include/kestro_sdk_client.h"
 #include "transport/hwl_container.h"
 #include "transport/modify_container.h"
 

@@ -38,7 +38,7 @@ struct CTransponderStatusTraits {
   // The all-data id of the answer to the current entries (0: none).
   static constexpr uint32_t kCurrentAnswerId = kDmCurrentTransponderStatuses;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
-  static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
+  static constexpr uint32_t kKinds = 1u << VKR_KIND_ALLDATA | 1u << VKR_KIND_INSERTED;
   static constexpr bool kNewEntryTakesListKind = true;
   static constexpr auto kSingleOperation = &CDMEventDataObserver::OnTransponderStatus;
   static constexpr auto kListOperation = &CDMEventDataObserver::OnTransponderStatuses;
@@ -56,7 +56,7 @@ struct CLoopTriggerTraits {
   // The all-data id of the answer to the current entries (0: none).
   static constexpr uint32_t kCurrentAnswerId = 0;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
-  static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
+  static constexpr uint32_t kKinds = 1u << VKR_KIND_ALLDATA | 1u << VKR_KIND_INSERTED;
   static constexpr bool kNewEntryTakesListKind = false;
   static constexpr auto kSingleOperation = &CDMEventDataObserver::OnLoopTrigger;
   static constexpr auto kListOperation = &CDMEventDataObserver::OnLoopTriggers;
@@ -74,7 +74,7 @@ struct CLoopStatusTraits {
   // The all-data id of the answer to the current entries (0: none).
   static constexpr uint32_t kCurrentAnswerId = 0;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
-  static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
+  static constexpr uint32_t kKinds = 1u << VKR_KIND_ALLDATA | 1u << VKR_KIND_INSERTED;
   static constexpr bool kNewEntryTakesListKind = false;
   static constexpr auto kSingleOperation = &CDMEventDataObserver::OnLoopStatus;
   static constexpr auto kListOperation = &CDMEventDataObserver::OnLoopStatuses;
@@ -93,7 +93,7 @@ struct CDriverInfoTraits {
   static constexpr uint32_t kCurrentAnswerId = 0;
   static constexpr CLatestRule kRule = CLatestRule::kOpenEnd;
   static constexpr uint32_t kKinds =
-      1u << kChangeAllData | 1u << kChangeInserted | 1u << kChangeUpdated | 1u << kChangeDeleted;
+      1u << VKR_KIND_ALLDATA | 1u << VKR_KIND_INSERTED | 1u << VKR_KIND_UPDATED | 1u << VKR_KIND_DELETED;
   static constexpr bool kNewEntryTakesListKind = false;
   static constexpr auto kSingleOperation = &CDMEventDataObserver::OnDriverInfo;
   static constexpr auto kListOperation = &CDMEventDataObserver::OnDriverInfos;
@@ -113,7 +113,7 @@ struct CDecoderStatusTraits {
   // The all-data id of the answer to the current entries (0: none).
   static constexpr uint32_t kCurrentAnswerId = kDmCurrentDecoderStatuses;
   static constexpr CLatestRule kRule = CLatestRule::kLast;
-  static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted;
+  static constexpr uint32_t kKinds = 1u << VKR_KIND_ALLDATA | 1u << VKR_KIND_INSERTED;
   static constexpr bool kNewEntryTakesListKind = false;
   static constexpr auto kSingleOperation = &CDMEventDataObserver::OnDecoderStatus;
   static constexpr auto kListOperation = &CDMEventDataObserver::OnDecoderStatuses;
@@ -131,7 +131,7 @@ struct CAuxStatusTraits {
   // The all-data id of the answer to the current entries (0: none).
   static constexpr uint32_t kCurrentAnswerId = kDmCurrentAuxStatuses;
   static constexpr CLatestRule kRule = CLatestRule::kNotOlder;
-  static constexpr uint32_t kKinds = 1u << kChangeAllData | 1u << kChangeInserted | 1u << kChangeUpdated;
+  static constexpr uint32_t kKinds = 1u << VKR_KIND_ALLDATA | 1u << VKR_KIND_INSERTED | 1u << VKR_KIND_UPDATED;
   static constexpr bool kNewEntryTakesListKind = false;
   static constexpr auto kSingleOperation = &CDMEventDataObserver::OnAuxStatus;
   static constexpr auto kListOperation = &CDMEventDataObserver::OnAuxStatuses;

@@ -64,8 +64,8 @@ TEST(LatestStatus, TransponderStatusesKeepTheNewestPerTransponder) {
   EXPECT_NE(current, f.events->GetTransponderStatusContainer().Find(2));
   EXPECT_EQ(f.events->FindCurrentTransponderStatus(7), nullptr);
 
-  // Inserted: new keys with kind 1, equal or newer times overwrite (2),
-  // older ones change nothing.
+  // Inserted: new keys with VKR_KIND_INSERTED, equal or newer times overwrite
+  // (VKR_KIND_UPDATED), older ones change nothing.
   f.Deliver(kDmTransponderStatuses + 1, TransponderStatuses({{7, 10}, {5, 150}, {6, 50}}, 10));
   EXPECT_EQ(f.observer.Take(f.observer.singles), (Lines{"transponderstatus 2 12", "transponderstatus 1 10"}));
   EXPECT_EQ(f.events->FindCurrentTransponderStatus(6)->GetId(), 12u);
@@ -291,7 +291,7 @@ TEST(LatestStatus, ResetFromInsideAReport) {
   LiveEvents f;
   int resets = 0;
   f.observer.on_single = [&](const std::string& name, uint32_t kind) {
-    if (name == "transponderstatus" && kind == kChangeInserted && resets++ == 0)
+    if (name == "transponderstatus" && kind == VKR_KIND_INSERTED && resets++ == 0)
       f.events->GetTransponderStatusContainer().Reset(false);
   };
   f.Deliver(kDmTransponderStatuses, TransponderStatuses({{5, 1}}));

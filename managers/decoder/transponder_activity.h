@@ -9,7 +9,7 @@
 //   CTransponderActivityContainer  asks for the records (0x30006), keeps the
 //                                  list of the last 0x30006 message and hands
 //                                  it to the owner's OnTransponderActivities
-//                                  (kind 0)
+//                                  (VKR_KIND_ALLDATA)
 //
 // A list the bytes left cannot hold, or a body that runs short, drops the
 // message whole with a trace line, and the kept list stays.
@@ -95,6 +95,6 @@ class CTransponderActivityContainer : public CRequestedList<CTransponderActivity
   }
   void AddMessageIds(std::vector<uint32_t>& ids) const { ids.push_back(kDmTransponderActivities); }
 
-  // 0x30006: the list replaces the kept one, then kind 0.
+  // 0x30006: the list replaces the kept one, then VKR_KIND_ALLDATA.
   void OnTransponderActivities(CMessage& message);
 };

@@ -229,7 +229,7 @@ TEST(TIComm, ASwitchOrARequestFromInsideTheClearedReportsOfASwitch) {
     bool armed = false;
     void OnRuns(uint32_t kind, uint32_t request_id, CObjectVector<CTIRun>& list) override {
       RecordingObserver::OnRuns(kind, request_id, list);
-      if (kind != kChangeCleared || !armed) return;
+      if (kind != VKR_KIND_CLEARED || !armed) return;
       armed = false;
       comm->RequestData(true, CTIEventKind::kDataType, 0);
       comm->SubscribeSystemSetup(3);

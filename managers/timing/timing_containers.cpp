@@ -13,7 +13,7 @@ bool CRunContainer::SendRunMessage(uint32_t id, uint32_t run_id) {
 CTITimingConfiguration* CTimingConfigurationContainer::FindByTrackSolutionId(uint32_t track_solution_id) const {
   // A copy of the list, so that the application's walk keeps its place.
   List all;
-  GetNotifyList(kChangeAllData, all);
+  GetNotifyList(VKR_KIND_ALLDATA, all);
   for (CTITimingConfiguration* configuration : all)
     if (configuration->GetTrackSolutionId() == track_solution_id) return configuration;
   return nullptr;

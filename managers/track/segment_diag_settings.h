@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_track_classes.h"
 #include "managers/track/track_record.h"
-#include "sdk/include/kestro_sdk_track_classes.h"
 
 struct CTMSegmentDiagSettingsRow {
   static constexpr const char* kTypeName = "segmentdiagsettings";

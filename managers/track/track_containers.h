@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_client.h"
 #include "managers/edit_rights.h"
 #include "managers/kind_row.h"
 #include "managers/track/segment_diag_settings.h"
@@ -28,7 +29,6 @@
 #include "managers/track/track_segment.h"
 #include "transport/hwl_container.h"
 #include "transport/modify_container.h"
-#include "sdk/include/kestro_sdk_client.h"
 
 class CSectorContainer;
 class CSegmentContainer;

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kestro_sdk_track_classes.h"
 #include "managers/track/track_record.h"
-#include "sdk/include/kestro_sdk_track_classes.h"
 
 struct CTMSectorRow {
   static constexpr const char* kTypeName = "sector";

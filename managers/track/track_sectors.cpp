@@ -349,7 +349,7 @@ void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id, const Sect
   // gone and the others are spared.
   const CSectorContainer& sectors = Container<CTMSectorKind>();
   const uint64_t resets = sectors.GetResetCount();
-  uint32_t kind = kChangeUpdated, request_id = 0;
+  uint32_t kind = VKR_KIND_UPDATED, request_id = 0;
   CReportTarget<CTMCommObserver>(&Places()).ReportUntil([&] { return sectors.GetResetCount() != resets; },
                                                          &CTMCommObserver::OnSectors, kind, request_id, result);
 }
@@ -367,7 +367,7 @@ void CTMComm::RecomputeAllSectors(const SectorIds* fresh) {
 }
 
 void CTMComm::Recompute(uint32_t kind, const std::set<uint32_t>& track_solution_ids, const SectorIds* fresh) {
-  if (kind == kChangeAllData) {
+  if (kind == VKR_KIND_ALLDATA) {
     RecomputeAllSectors(fresh);
     return;
   }
@@ -383,7 +383,7 @@ void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list)
   // Sectors of an all-data or inserted list reach the observers in that
   // list, paths computed: no id is reported updated before it was given.
   SectorIds fresh;
-  if (kind == kChangeAllData || kind == kChangeInserted)
+  if (kind == VKR_KIND_ALLDATA || kind == VKR_KIND_INSERTED)
     for (CTMSector* s : list) fresh.insert(s->GetId());
   Recompute(kind, TrackSolutionsOf(list), fresh.empty() ? nullptr : &fresh);
 }
@@ -391,7 +391,7 @@ void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSector>& list)
 void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSegment>& list) {
   // The track solutions whose sequence segments run over a listed segment.
   std::set<uint32_t> ids;
-  if (kind != kChangeAllData) {
+  if (kind != VKR_KIND_ALLDATA) {
     std::unordered_set<uint32_t> segments;
     for (CTMSegment* s : list) segments.insert(s->GetId());
     for (CTMSequenceSegment* s : Container<CTMSequenceSegmentKind>().GetCached())
@@ -411,7 +411,7 @@ void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMSequenceSegmen
 
 void CTMComm::HearFirst(uint32_t kind, uint32_t, CObjectVector<CTMTrackSolution>&) {
   last_track_solution_ = nullptr;
-  if (kind == kChangeAllData) RecomputeAllSectors();
+  if (kind == VKR_KIND_ALLDATA) RecomputeAllSectors();
 }
 
 // ---- the point hit test -----------------------------------------------------

@@ -58,9 +58,9 @@ class PathObserver : public tm_test::Observer {
            comm->Container<CTMTrackSolutionKind>().IsAvailable() && comm->Find<CTMTrackSolutionKind>(s.GetTrackSolutionId());
   }
   void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override {
-    if (kind == kChangeUpdated || kind == kChangeAllData || kind == kChangeInserted)
+    if (kind == VKR_KIND_UPDATED || kind == VKR_KIND_ALLDATA || kind == VKR_KIND_INSERTED)
       for (CTMSector* s : list) {
-        if (kind != kChangeUpdated && !Computed(*s)) continue;
+        if (kind != VKR_KIND_UPDATED && !Computed(*s)) continue;
         std::string line = std::to_string(s->GetTrackSolutionId()) + " " + std::to_string(s->GetId()) + " " +
                            std::to_string(s->GetComputedLength());
         for (uint32_t id : s->GetPath()) line += " " + std::to_string(id);
@@ -362,7 +362,7 @@ TEST(TrackSectors, AnUnsubscribeInsideTheRecomputedSectorsReportIsClean) {
     later.Take();
     // A segment update recomputes both track solutions; the first report
     // makes the first observer unsubscribe.
-    f.observer.ActOnce("sectors", kChangeUpdated, [&](uint32_t) { f.comm.RequestData(false, type, 0); });
+    f.observer.ActOnce("sectors", VKR_KIND_UPDATED, [&](uint32_t) { f.comm.RequestData(false, type, 0); });
     f.Deliver(kTmSegments + 2, ListOf<CTMSegment>({5}));
     Lines seen = later.Take();
     // The later observer saw the cleared kind, and no freed list: no second

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "kestro_sdk_track_classes.h"
 #include "managers/track/track_record.h"
-#include "sdk/include/kestro_sdk_track_classes.h"
 
 struct CTMSegmentRow {
   static constexpr const char* kTypeName = "segment";

@@ -46,7 +46,7 @@ QBX_API bool QBX_CALL vkr_is_connected(vkr_handle_t* handle) {
   CVKRClientObserver* client = ClientOf(handle);
   if (!client) return false;
   uint32_t state = client->GetState();
-  return state >= kStateTryingToAuthenticate && state <= kStateStoppedStreaming;
+  return state >= VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE && state <= VKR_CONNECTIONSTATE_STOPPED_STREAMING;
 }
 
 QBX_API bool QBX_CALL vkr_is_authenticated(vkr_handle_t* handle) {

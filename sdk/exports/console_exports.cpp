@@ -1,6 +1,6 @@
 // Exported console helpers: forwarding only.
+#include "kestro_sdk.h"
 #include "platform/console.h"
-#include "sdk/include/kestro_sdk.h"
 
 QBX_API int QBX_CALL qbx_kbhit(void) { return platform::KeyboardHit(); }
 

@@ -3,8 +3,8 @@
 
 #include "foundation/conversions.h"
 #include "foundation/time_text.h"
+#include "kestro_sdk.h"
 #include "managers/decoder/transponder_code.h"
-#include "sdk/include/kestro_sdk.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // Application thread only, like every export.
 #pragma once
 
+#include "kestro_sdk.h"
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/event_data_observer.h"
 #include "sdk/handles/live_handles.h"
-#include "sdk/include/kestro_sdk.h"
 #include "sdk/kestro_client_sdk.h"
 
 namespace exports {

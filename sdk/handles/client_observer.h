@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/object_vector.h"
+#include "kestro_sdk_graphics.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/beacon/beacon_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
@@ -25,7 +26,6 @@
 #include "sdk/handles/client_timing.h"
 #include "managers/track/track_comm_observer.h"
 #include "sdk/handles/vkr_client.h"
-#include "sdk/include/kestro_sdk_graphics.h"
 
 class CTMModifySegment;
 class CVKREventDataObserver;

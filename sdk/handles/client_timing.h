@@ -8,7 +8,8 @@
 // The members are the object-kind family of the exports, each one line over
 // the same shapes (sdk/handles/export_shapes.h): walks, finds and
 // counts give the public record of a cached object (NULL when none); inserts,
-// updates and deletes need the connection to stream (states 5 and 6; else
+// updates and deletes need the connection to stream
+// (VKR_CONNECTIONSTATE_STREAMING or VKR_CONNECTIONSTATE_STOPPED_STREAMING; else
 // NULL or false without a line) and give the modify handle of the pending
 // copy; the user-data edits find the copy by its modify handle (the comm's
 // get-modify, with its refusals) and test no connection; the user-data reads

@@ -30,27 +30,27 @@ struct Code {
 
 Code MapCode(uint32_t code) {
   switch (code) {
-    case CVKREventDataObserver::kCodeAuxEvents: return {true, true, CDMEventData::kDataAuxEvents, 0, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeCurrentAuxStatuses:
+    case VKR_EVENTDATA_AUXEVENT: return {true, true, CDMEventData::kDataAuxEvents, 0, Caching::kAsRequested};
+    case VKR_EVENTDATA_AUXSTATUS_CURRENT:
       return {true, true, CDMEventData::kDataCurrentAuxStatuses, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeCurrentDecoderStatuses:
+    case VKR_EVENTDATA_DECODERSTATUS_CURRENT:
       return {true, true, CDMEventData::kDataCurrentDecoderStatuses, 0, Caching::kOff};
-    case CVKREventDataObserver::kCodeCurrentLoopStatuses:
+    case VKR_EVENTDATA_LOOPSTATUS_CURRENT:
       return {true, true, CDMEventData::kDataCurrentLoopStatuses, 0, Caching::kOff};
-    case CVKREventDataObserver::kCodePassings: return {true, true, CDMEventData::kDataPassings, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeFirstContacts: return {true, true, CDMEventData::kDataFirstContacts, 0, Caching::kOff};
-    case CVKREventDataObserver::kCodeCurrentTransponderStatuses:
+    case VKR_EVENTDATA_PASSING: return {true, true, CDMEventData::kDataPassings, 1, Caching::kAsRequested};
+    case VKR_EVENTDATA_PASSINGFIRSTCONTACT: return {true, true, CDMEventData::kDataFirstContacts, 0, Caching::kOff};
+    case VKR_EVENTDATA_TRANSPONDERSTATUS_CURRENT:
       return {true, true, CDMEventData::kDataCurrentTransponderStatuses, 0, Caching::kOff};
-    case CVKREventDataObserver::kCodeTwoWayMessages:
+    case VKR_EVENTDATA_TWOWAYMESSAGE:
       return {true, true, CDMEventData::kDataTwoWayMessages, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeBeaconDownloadStatuses:
+    case VKR_EVENTDATA_BEACONDOWNLOADSTATUS:
       return {true, false, CBMEventData::kDataStatuses, 1, Caching::kAsRequested};
     // Triggers keep an id map too, so that a deleted trigger leaves the
     // cache and reaches the callback, and a find finds.
-    case CVKREventDataObserver::kCodeBeaconDownloadTriggers:
+    case VKR_EVENTDATA_BEACONDOWNLOADTRIGGER:
       return {true, false, CBMEventData::kDataTriggers, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeDriverInfos: return {true, true, CDMEventData::kDataDriverInfos, 1, Caching::kAsRequested};
-    case CVKREventDataObserver::kCodeManualEvents:
+    case VKR_EVENTDATA_DRIVERINFO: return {true, true, CDMEventData::kDataDriverInfos, 1, Caching::kAsRequested};
+    case VKR_EVENTDATA_MANUALEVENT:
       return {true, true, CDMEventData::kDataManualEvents, 1, Caching::kAsRequested};
     default: return {false, false, 0, 0, Caching::kOff};
   }
@@ -165,11 +165,11 @@ void CVKREventDataObserver::RollbackAll() {
 bool CVKREventDataObserver::IsAllowed(uint32_t code, uint32_t operation) const {
   uint32_t type = 0;
   switch (code) {
-    case kCodeAuxEvents: type = CDMEventData::kDataAuxEvents; break;
-    case kCodePassings: type = CDMEventData::kDataPassings; break;
-    case kCodeTwoWayMessages: type = CDMEventData::kDataTwoWayMessages; break;
-    case kCodeManualEvents: type = CDMEventData::kDataManualEvents; break;
-    default: return operation == 0;
+    case VKR_EVENTDATA_AUXEVENT: type = CDMEventData::kDataAuxEvents; break;
+    case VKR_EVENTDATA_PASSING: type = CDMEventData::kDataPassings; break;
+    case VKR_EVENTDATA_TWOWAYMESSAGE: type = CDMEventData::kDataTwoWayMessages; break;
+    case VKR_EVENTDATA_MANUALEVENT: type = CDMEventData::kDataManualEvents; break;
+    default: return operation == VKR_OPERATION_READ;
   }
   return decoder_ && decoder_->IsAllowed(type, operation);
 }

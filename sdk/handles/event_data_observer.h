@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
+#include "kestro_sdk_eventdata.h"
 #include "managers/appliance/appliance_event_data.h"
 #include "managers/beacon/beacon_event_data_observer.h"
 #include "managers/decoder/decoder_event_data_observer.h"
 #include "sdk/handles/call_out.h"
-#include "sdk/include/kestro_sdk_eventdata.h"
 
 class CAMComm;
 class CBMComm;
@@ -26,22 +26,6 @@ class CVKRClientObserver;
 
 class CVKREventDataObserver : public CAMEventDataObserver, public CBMEventDataObserver, public CDMEventDataObserver {
  public:
-  // Subscribe codes of vkr_eventdata_subscribe.
-  enum : uint32_t {
-    kCodeAuxEvents = 0,
-    kCodeCurrentAuxStatuses = 1,
-    kCodeCurrentDecoderStatuses = 2,
-    kCodeCurrentLoopStatuses = 3,
-    kCodePassings = 4,
-    kCodeFirstContacts = 5,
-    kCodeCurrentTransponderStatuses = 6,
-    kCodeTwoWayMessages = 7,
-    kCodeBeaconDownloadStatuses = 9,
-    kCodeBeaconDownloadTriggers = 10,
-    kCodeDriverInfos = 12,
-    kCodeManualEvents = 13,
-  };
-
   CVKREventDataObserver(CVKRClientObserver* client, int64_t begin, int64_t end, CAMComm* appliance_comm,
                         CBMComm* beacon_comm, CDMComm* decoder_comm, void* context);
   ~CVKREventDataObserver() override;

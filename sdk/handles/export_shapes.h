@@ -30,9 +30,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "kestro_sdk.h"
 #include "sdk/handles/object_json.h"
 #include "sdk/handles/record_pointers.h"
-#include "sdk/include/kestro_sdk.h"
 
 namespace exports {
 
@@ -112,8 +112,9 @@ auto GetCurrentNext(typename K::Handle* handle) -> decltype(GetHead<K>(handle)) 
 
 // ---- edits ----------------------------------------------------------------
 
-// Whether the kind's edits may go out now: kinds whose rows ask for it need
-// a streaming connection (states 5 and 6); the refusal writes no line.
+// Whether the kind's edits may go out now: kinds whose rows ask for it need a
+// streaming connection (VKR_CONNECTIONSTATE_STREAMING or
+// VKR_CONNECTIONSTATE_STOPPED_STREAMING); the refusal writes no line.
 template <typename K>
 bool EditsMayGoOut(OwnerOf<K>& owner) {
   if constexpr (K::kEditsNeedStreaming)

@@ -141,11 +141,11 @@ void CVKRClient::OnLoginInfo(const uint8_t* record) {
 void CVKRClient::OnConnectionState(uint32_t state) {
   bool previous = connected_;
   state_ = state;
-  if (state <= kStateDisconnectForcedByServer) {
+  if (state <= VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER) {
     LogSdk("[SDK] connection-state: %s\n", kStateTexts[state]);
-    if (state == kStateStreaming) connected_ = true;
-    if (state == kStateConnectFailed || state == kStateAutoReconnect || state == kStateDisconnectForced ||
-        state == kStateDisconnectForcedByServer)
+    if (state == VKR_CONNECTIONSTATE_STREAMING) connected_ = true;
+    if (state == VKR_CONNECTIONSTATE_CONNECT_FAILED || state == VKR_CONNECTIONSTATE_AUTO_RECONNECT ||
+        state == VKR_CONNECTIONSTATE_DISCONNECT_FORCED || state == VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER)
       connected_ = false;
   }
   if (connect_callback_ && connected_ != previous) {
@@ -156,7 +156,8 @@ void CVKRClient::OnConnectionState(uint32_t state) {
   // The connection was lost: the comms forget their system setup and keep
   // their data; an ended connection resets them.
   if (previous && !connected_) ForEachComm([](CManagerCommFace& comm) { comm.UnsubscribeSystemSetup(false); });
-  if (state == kStateDisconnectForced || state == kStateDisconnectForcedByServer) ResetAll();
+  if (state == VKR_CONNECTIONSTATE_DISCONNECT_FORCED || state == VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER)
+    ResetAll();
 }
 
 void CVKRClient::OnClockSync(bool synchronised, int64_t offset, uint32_t source) {

@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "kestro_sdk_client.h"
 #include "managers/comm_face.h"
 #include "sdk/handles/call_out.h"
 #include "sdk/appliance_client.h"
-#include "sdk/include/kestro_sdk_client.h"
 #include "transport/hwl_container.h"
 #include "transport/stream_client.h"
 
@@ -88,9 +88,11 @@ class CVKRClient : public CApplianceClient {
   CCallOuts& CallOuts() { return call_outs_; }
   bool IsNotifying() const { return call_outs_.IsActive(); }
   uint32_t GetState() const { return state_; }
-  // Streaming or stopped streaming (states 5 and 6): the states in which
-  // edits and commands may go out.
-  bool IsStreaming() const { return state_ == kStateStreaming || state_ == kStateStoppedStreaming; }
+  // VKR_CONNECTIONSTATE_STREAMING or VKR_CONNECTIONSTATE_STOPPED_STREAMING:
+  // the states in which edits and commands may go out.
+  bool IsStreaming() const {
+    return state_ == VKR_CONNECTIONSTATE_STREAMING || state_ == VKR_CONNECTIONSTATE_STOPPED_STREAMING;
+  }
   bool IsConnected() const { return connected_; }
   bool IsAutoFollow() const { return auto_follow_; }
   uint32_t GetCurrentSystemSetup() const { return current_system_setup_; }

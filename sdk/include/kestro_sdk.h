@@ -80,6 +80,7 @@
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_graphics.h"
 #include "kestro_sdk_timing.h"
+#include "kestro_sdk_connectionstate.h"
 #include "kestro_sdk_client.h"
 #include "kestro_sdk_eventdata.h"
 #include "kestro_sdk_appliance_objects.h"

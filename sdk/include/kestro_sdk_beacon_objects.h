@@ -7,12 +7,14 @@
  * VKR_OBJECTDATA_BEACONDOWNLOADCONFIG) through the list callback
  * vkr_notify_beacondownloadconfig. Reading works on whatever is cached, also
  * while disconnected. Edits, cancels and manual downloads need a logged-in
- * connection (states 5 and 6; without one they return NULL or false and
- * write nothing) and a subscribed system setup; an edit also the user's
- * right (insert and update below level 90, delete below 50), each refusal
- * with a trace line. An edit makes a pending copy that the application fills
- * through its modify handle (QBX::CModifyBeaconDownloadConfig in C++) and
- * vkr_changes_commit sends; the cache changes when the appliance answers. */
+ * connection (VKR_CONNECTIONSTATE_STREAMING or
+ * VKR_CONNECTIONSTATE_STOPPED_STREAMING; without one they return NULL or
+ * false and write nothing) and a subscribed system setup; an edit also the
+ * user's right (insert and update below level 90, delete below 50), each
+ * refusal with a trace line. An edit makes a pending copy that the
+ * application fills through its modify handle
+ * (QBX::CModifyBeaconDownloadConfig in C++) and vkr_changes_commit sends; the
+ * cache changes when the appliance answers. */
 #ifndef KESTRO_SDK_BEACON_OBJECTS_H
 #define KESTRO_SDK_BEACON_OBJECTS_H
 

@@ -13,22 +13,12 @@
 
 #include "kestro_sdk_appliance.h"
 #include "kestro_sdk_beacon.h"
+#include "kestro_sdk_connectionstate.h"
 #include "kestro_sdk_decoder.h"
 #include "kestro_sdk_track.h"
 #include "kestro_sdk_types.h"
 
-/* Connection states: the state argument of the connection-state callback and
- * the result of vkr_get_connectionstate. */
-#define VKR_CONNECTIONSTATE_INITIAL 0u                    /* "initial": not connected yet, or disconnected */
-#define VKR_CONNECTIONSTATE_TRYING_TO_CONNECT 1u          /* "trying to connect" */
-#define VKR_CONNECTIONSTATE_CONNECT_FAILED 2u             /* "connect failed" */
-#define VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE 3u     /* "trying to authenticate" */
-#define VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED 4u      /* "authentication failed" */
-#define VKR_CONNECTIONSTATE_STREAMING 5u                  /* "streaming": logged in */
-#define VKR_CONNECTIONSTATE_STOPPED_STREAMING 6u          /* "-stopped- streaming": logged in, the stream stalled */
-#define VKR_CONNECTIONSTATE_AUTO_RECONNECT 7u             /* "auto-reconnect": the connection dropped */
-#define VKR_CONNECTIONSTATE_DISCONNECT_FORCED 8u          /* "disconnect forced": by vkr_disconnect */
-#define VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER 9u /* "disconnect forced by server" */
+/* Connection states, VKR_CONNECTIONSTATE_*: in kestro_sdk_connectionstate.h. */
 
 /* Object-data codes: the code argument of vkr_objectdata_*. */
 #define VKR_OBJECTDATA_DECODER 0u
@@ -49,8 +39,10 @@
 
 /* Callback types. */
 
-/* The connected flag changed: true on reaching state 5 (streaming), false on
- * state 2, 7, 8 or 9. */
+/* The connected flag changed: true on reaching VKR_CONNECTIONSTATE_STREAMING
+ * (5), false on VKR_CONNECTIONSTATE_CONNECT_FAILED (2),
+ * VKR_CONNECTIONSTATE_AUTO_RECONNECT (7), VKR_CONNECTIONSTATE_DISCONNECT_FORCED
+ * (8) or VKR_CONNECTIONSTATE_DISCONNECT_FORCED_BY_SERVER (9). */
 typedef void(QBX_CALL* vkr_notify_connect_t)(vkr_handle_t* handle, bool connected, void* context);
 /* The connection state changed; state is one of VKR_CONNECTIONSTATE_*. */
 typedef void(QBX_CALL* vkr_notify_connectionstate_t)(vkr_handle_t* handle, uint32_t state, void* context);
@@ -116,8 +108,9 @@ typedef void(QBX_CALL* vkr_notify_sector_t)(vkr_handle_t* handle, uint32_t kind,
 
 /* Handles. */
 
-/* A new client handle on the library instance: state 0, no callbacks, no
- * system setup; NULL for a NULL instance or when it cannot be made. */
+/* A new client handle on the library instance: VKR_CONNECTIONSTATE_INITIAL,
+ * no callbacks, no system setup; NULL for a NULL instance or when it cannot
+ * be made. */
 QBX_API vkr_handle_t* QBX_CALL vkr_handle_alloc(qbx_sdk_t* sdk, void* context);
 
 /* Removes and frees the handle, neither disconnecting it nor freeing its
@@ -185,11 +178,16 @@ QBX_API bool QBX_CALL vkr_connect(vkr_handle_t* handle, const char* host, const 
 /* Closes the handle's connection (the states follow through the callback);
  * does nothing for NULL or a handle that never connected. */
 QBX_API void QBX_CALL vkr_disconnect(vkr_handle_t* handle);
-/* True in states 3 to 6 (connected, logged in or not); false for NULL. */
+/* True from VKR_CONNECTIONSTATE_TRYING_TO_AUTHENTICATE to
+ * VKR_CONNECTIONSTATE_STOPPED_STREAMING (3 to 6: connected, logged in or
+ * not); false for NULL. */
 QBX_API bool QBX_CALL vkr_is_connected(vkr_handle_t* handle);
-/* True in states 5 and 6 (logged in); false for NULL. */
+/* True in VKR_CONNECTIONSTATE_STREAMING and
+ * VKR_CONNECTIONSTATE_STOPPED_STREAMING (5 and 6: logged in); false for
+ * NULL. */
 QBX_API bool QBX_CALL vkr_is_authenticated(vkr_handle_t* handle);
-/* The connection state, one of VKR_CONNECTIONSTATE_*; 0 for NULL. */
+/* The connection state, one of VKR_CONNECTIONSTATE_*;
+ * VKR_CONNECTIONSTATE_INITIAL for NULL. */
 QBX_API uint32_t QBX_CALL vkr_get_connectionstate(vkr_handle_t* handle);
 /* The host given to the last vkr_connect (empty before); NULL for NULL. */
 QBX_API const char* QBX_CALL vkr_get_hostname(vkr_handle_t* handle);

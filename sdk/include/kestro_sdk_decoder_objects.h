@@ -13,8 +13,9 @@
  *   stays valid until a notification deletes, replaces or clears it.
  * - insert (an id, or all ones for the appliance to give one), update and
  *   delete make pending changes, sent by vkr_changes_commit and dropped by
- *   vkr_changes_rollback. They are refused (NULL or false) outside states 5
- *   and 6 without a trace line, and otherwise with their "[SDK] " line, in
+ *   vkr_changes_rollback. They are refused (NULL or false) outside
+ *   VKR_CONNECTIONSTATE_STREAMING and VKR_CONNECTIONSTATE_STOPPED_STREAMING
+ *   (5 and 6) without a trace line, and otherwise with their "[SDK] " line, in
  *   this order: no system setup, the user level (insert and update below
  *   90, delete below 50), the data not requested, not yet available or not
  *   cached, an id in use or not found. An insert of all ones skips the data

@@ -9,19 +9,23 @@
  * time range; it is sent at once, or as soon as the client has a system
  * setup, and again after every reconnect or system-setup switch.
  * - option: a 32-bit word passed unchanged to the appliance in the subscribe
- *   request; the library does not read it. Codes 1, 2, 3, 5 and 6 send 0 in
- *   its place. VKR_EVENTDATA_OPTION_DEFAULT (all ones) is the word that
+ *   request; the library does not read it. VKR_EVENTDATA_AUXSTATUS_CURRENT,
+ *   VKR_EVENTDATA_DECODERSTATUS_CURRENT, VKR_EVENTDATA_LOOPSTATUS_CURRENT,
+ *   VKR_EVENTDATA_PASSINGFIRSTCONTACT and
+ *   VKR_EVENTDATA_TRANSPONDERSTATUS_CURRENT (codes 1, 2, 3, 5 and 6) send 0
+ *   in its place. VKR_EVENTDATA_OPTION_DEFAULT (all ones) is the word that
  *   every subscription the library makes by itself carries (object data,
  *   system setups): pass it unless the appliance asks for another.
  * - resend: the caching flag. Non-zero: the handle
  *   keeps what arrives, so that walks, finds, counts and edits see it. Zero:
  *   every object lives for its one notification, walks and finds return
- *   nothing and edits of that kind are refused. Codes 1, 2, 3, 5 and 6 do
- *   not read it. Resent data is not asked for by this flag but by the
- *   handle's time range (vkr_eventdata_handle_alloc_live_with_resend and
+ *   nothing and edits of that kind are refused. Those five codes (1, 2, 3,
+ *   5 and 6) do not read it. Resent data is not asked for by this flag but
+ *   by the handle's time range (vkr_eventdata_handle_alloc_live_with_resend and
  *   vkr_eventdata_handle_alloc_resend).
- * The current statuses (codes 1, 2, 3, 6) and the current driver information
- * are kept per key in any case; finds by key see them.
+ * The current statuses (the codes VKR_EVENTDATA_..._CURRENT: 1, 2, 3 and 6)
+ * and the current driver information are kept per key in any case; finds by
+ * key see them.
  *
  * List callbacks: (handle, kind VKR_KIND_*, array of record pointers, count,
  * context); single-record callbacks: (handle, kind, record or NULL, context).
@@ -265,7 +269,8 @@ QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_get_next(vkr_eve
 QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_find(vkr_eventdata_t* events, uint32_t transponder_id);
 
 /* Beacon lists of the beacon manager: statuses and triggers as subscribed
- * (codes 9 and 10), logs per trigger as asked for. */
+ * (VKR_EVENTDATA_BEACONDOWNLOADSTATUS and VKR_EVENTDATA_BEACONDOWNLOADTRIGGER),
+ * logs per trigger as asked for. */
 
 /* The first cached beacon-download status, the cursor set there; NULL when none or for NULL. */
 QBX_API const qbx_beacondownloadstatus_t* QBX_CALL vkr_beacondownloadstatus_get_head(vkr_eventdata_t* events);

@@ -147,7 +147,7 @@ TEST(ClientHandleDeathTest, FreeingAHandleInsideANotificationAborts) {
         qbx_sdk_t* sdk = qbx_sdk_alloc("abort", nullptr);
         vkr_handle_t* h = vkr_handle_alloc(sdk, sdk);
         vkr_notify_connectionstate(h, &FreeInside);
-        vkr_connect(h, "127.0.0.1", "u", "p", 0);  // state 1 is reported at once
+        vkr_connect(h, "127.0.0.1", "u", "p", 0);  // VKR_CONNECTIONSTATE_TRYING_TO_CONNECT at once
         for (int i = 0; i < 500; ++i) qbx_sdk_messagequeue_process(sdk, 1, 10000);
       },
       "\\[SDK\\] Attempt to deallocate VKR while handling notifications in message queue\\. This is a client "

@@ -139,9 +139,10 @@ TEST_F(DecoderObjects, EditsAreRefusedInTheOrderSystemSetupLevelDataId) {
                                      "[SDK] The transponder-group ID '4' is not found.\n",
                                      "[SDK] The transponder ID '1003' is already in use.\n"}));
   EXPECT_TRUE(vkr_loop_add_userdata(client_, fresh, "key", "value"));
-  // Outside states 5 and 6 the edits are refused without a line (the
-  // connection's end also ends the system setup, which the user-data edits
-  // need).
+  // Outside VKR_CONNECTIONSTATE_STREAMING and
+  // VKR_CONNECTIONSTATE_STOPPED_STREAMING the edits are refused without a
+  // line (the connection's end also ends the system setup, which the
+  // user-data edits need).
   vkr_disconnect(client_);
   ASSERT_TRUE(PumpUntil([&] { return !vkr_is_authenticated(client_); }));
   trace.Clear();

@@ -159,7 +159,9 @@ TEST_F(DecoderSetup, CommandRightsWithTheirLines) {
   EXPECT_TRUE(vkr_objectdata_is_allowed(client_, VKR_OBJECTDATA_LOOP, VKR_OPERATION_UPDATE));
   EXPECT_FALSE(vkr_objectdata_is_allowed(client_, VKR_OBJECTDATA_LOOP, VKR_OPERATION_DELETE));
   EXPECT_FALSE(vkr_objectdata_is_allowed(client_, VKR_OBJECTDATA_DECODER, VKR_OPERATION_UPDATE));
-  // Outside states 5 and 6 every command is refused without a line.
+  // Outside VKR_CONNECTIONSTATE_STREAMING and
+  // VKR_CONNECTIONSTATE_STOPPED_STREAMING every command is refused without a
+  // line.
   vkr_disconnect(client_);
   ASSERT_TRUE(PumpUntil([&] { return vkr_get_connectionstate(client_) == VKR_CONNECTIONSTATE_INITIAL; }));
   trace.Clear();
