@@ -25,7 +25,7 @@ case "${1:-}" in
 esac
 if [ $tests -eq 1 ]; then
   packages+=(
-    clang libclang-rt-14-dev g++-multilib
+    clang libclang-rt-14-dev clang-format g++-multilib
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libavahi-client-dev avahi-utils dbus iproute2 mount libxml2-utils tzdata locales
   )

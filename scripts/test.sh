@@ -4,7 +4,9 @@
 #      every unit, integration and corpus-replay test;
 #   2. the ThreadSanitizer build: the threaded tests (suites named *Threaded*);
 #   3. the public header for the original 32-bit word size;
-#   4. each libFuzzer target for a bounded time (clang).
+#   4. each libFuzzer target for a bounded time (clang);
+# and first, that clang-format would change no C or C++ file
+# (scripts/check-format.sh).
 # Any sanitizer report fails the run. KESTRO_JOBS sets the parallel jobs
 # (default: every processor).
 # -h, --help: shows this text and does nothing else.
@@ -24,6 +26,9 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
 export AVAHI_COMPAT_NOWARN=1
+
+echo "== formatting (clang-format)"
+bash scripts/check-format.sh
 
 echo "== sanitizer build (address,undefined)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTRO_SANITIZE=address,undefined >/dev/null
