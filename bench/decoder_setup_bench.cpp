@@ -46,9 +46,7 @@ std::unique_ptr<CMessage> TransponderList() {
 
 class CountingOwner : public CDMCommObserver {
  public:
-  void OnTransponders(uint32_t, uint32_t, CObjectVector<CDMTransponder>& list) override {
-    received += list.GetCount();
-  }
+  void OnTransponders(uint32_t, uint32_t, CObjectVector<CDMTransponder>& list) override { received += list.GetCount(); }
   uint64_t received = 0;
 };
 

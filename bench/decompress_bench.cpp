@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "support/raw_deflate.h"
 #include "bench/ratio.h"
 #include "foundation/buffer.h"
+#include "support/raw_deflate.h"
 
 namespace {
 

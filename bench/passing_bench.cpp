@@ -19,7 +19,6 @@
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/passing_container.h"
 
-
 namespace {
 
 constexpr uint32_t kPassings = 100;

@@ -28,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/raw_deflate.h"
 #include "bench/alloc_counter.h"
 #include "bench/ratio.h"
 #include "foundation/monotonic_clock.h"
@@ -39,10 +38,11 @@
 #include "platform/sockets.h"
 #include "sdk/handles/client_observer.h"
 #include "sdk/handles/event_data_observer.h"
-#include "sdk/kestro_client_sdk.h"
 #include "sdk/handles/library.h"
+#include "sdk/kestro_client_sdk.h"
 #include "support/fake_appliance.h"
 #include "support/process_memory.h"
+#include "support/raw_deflate.h"
 
 namespace {
 
@@ -131,7 +131,8 @@ class Road {
     uint32_t address = 0;
     platform::ResolveIPv4(host.c_str(), &address);
     int fd = platform::CreateTcpSocket();
-    if (fd < 0 || !platform::StartConnect(fd, address, kAppliancePort) || !appliance->WaitConnections(2, Millis(5000))) {
+    if (fd < 0 || !platform::StartConnect(fd, address, kAppliancePort) ||
+        !appliance->WaitConnections(2, Millis(5000))) {
       if (fd >= 0) platform::CloseSocket(fd);
       return -1;
     }

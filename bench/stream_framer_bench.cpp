@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "support/raw_deflate.h"
 #include "bench/ratio.h"
+#include "support/raw_deflate.h"
 #include "transport/stream_framer.h"
 
 namespace {

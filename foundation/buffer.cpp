@@ -15,9 +15,7 @@ const uint32_t kFirstGrowthStep = 32768;
 // Doubling stops here, so the step itself never wraps.
 const uint32_t kLargestGrowthStep = 0x40000000u;
 
-uint8_t* AllocateBlock(size_t body) {
-  return static_cast<uint8_t*>(malloc(body + CRKBuffer::kHeaderSize));
-}
+uint8_t* AllocateBlock(size_t body) { return static_cast<uint8_t*>(malloc(body + CRKBuffer::kHeaderSize)); }
 
 }  // namespace
 

@@ -95,7 +95,8 @@ class CRKBuffer {
   bool IsCompressed() const { return (GetFlagsWord() & kFlagCompressed) != 0; }
   void SetCompressed(bool on) {
     uint16_t f = GetFlagsWord();
-    SetHeaderU16(kOffsetFlags, on ? static_cast<uint16_t>(f | kFlagCompressed) : static_cast<uint16_t>(f & ~kFlagCompressed));
+    SetHeaderU16(kOffsetFlags,
+                 on ? static_cast<uint16_t>(f | kFlagCompressed) : static_cast<uint16_t>(f & ~kFlagCompressed));
   }
 
   // Bytes between the cursor and the end of the payload.

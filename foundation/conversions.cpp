@@ -1,8 +1,8 @@
 #include "foundation/conversions.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +85,7 @@ uint32_t ResolveHostAddress(const char* host) {
 }
 
 char* FormatMacAddress(char* buf, size_t size, uint32_t low, uint32_t high, bool dashes) {
-  unsigned b[6] = {(high >> 8) & 0xFFu, high & 0xFFu,        (low >> 24) & 0xFFu,
+  unsigned b[6] = {(high >> 8) & 0xFFu, high & 0xFFu,       (low >> 24) & 0xFFu,
                    (low >> 16) & 0xFFu, (low >> 8) & 0xFFu, low & 0xFFu};
   if (dashes) return CutFormat(buf, size, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
   return CutFormat(buf, size, "%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2], b[3], b[4], b[5]);

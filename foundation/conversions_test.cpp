@@ -29,8 +29,15 @@ TEST(Conversions, Doubles) {
   struct {
     double v;
     const char* text;
-  } cases[] = {{0.0000005, "0"}, {-0.0000005, "0"}, {0.000001, "0"}, {-2.5, "-2.5"}, {1e20, "1e+20"},
-               {3.0, "3"},       {123456789.0, "1.23457e+08"},       {NAN, "0"},     {-1e-5, "-1e-05"}};
+  } cases[] = {{0.0000005, "0"},
+               {-0.0000005, "0"},
+               {0.000001, "0"},
+               {-2.5, "-2.5"},
+               {1e20, "1e+20"},
+               {3.0, "3"},
+               {123456789.0, "1.23457e+08"},
+               {NAN, "0"},
+               {-1e-5, "-1e-05"}};
   for (const auto& c : cases) EXPECT_EQ(Double(c.v), c.text) << c.v;
   char small[4];
   EXPECT_STREQ(FormatDouble(small, sizeof(small), -2.5), "-2.");
@@ -100,8 +107,13 @@ TEST(Conversions, Hex) {
 
 TEST(Conversions, Base64MatchesTheRfcVectors) {
   // RFC 4648, section 10.
-  const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                              {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const char* vectors[][2] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"}};
   for (const auto& v : vectors) {
     char* text = nullptr;
     size_t n = strlen(v[0]);

@@ -30,7 +30,8 @@ class CObjectBlock {
   size_t GetCapacity() const { return capacity_; }
   // Whether the object is one of the run's.
   bool Holds(const T* object) const {
-    return live_ != 0 && std::less_equal<const T*>()(storage_, object) && std::less<const T*>()(object, storage_ + live_);
+    return live_ != 0 && std::less_equal<const T*>()(storage_, object) &&
+           std::less<const T*>()(object, storage_ + live_);
   }
 
   // Room for count objects; only while none lives (a larger block replaces

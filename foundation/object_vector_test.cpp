@@ -34,8 +34,8 @@ TEST(ObjectVector, CursorWalks) {
   EXPECT_EQ(v.GetNext(), &b);
   EXPECT_EQ(v.GetNext(), &c);
   EXPECT_EQ(v.GetNext(), nullptr);
-  EXPECT_EQ(v.GetNext(), nullptr);      // stays at the end
-  EXPECT_EQ(v.GetPrevious(), &c);       // from the end: the last one
+  EXPECT_EQ(v.GetNext(), nullptr);  // stays at the end
+  EXPECT_EQ(v.GetPrevious(), &c);   // from the end: the last one
   EXPECT_EQ(v.GetPrevious(), &b);
   EXPECT_EQ(v.GetPrevious(), &a);
   EXPECT_EQ(v.GetPrevious(), nullptr);  // on the first: null, cursor stays
@@ -49,7 +49,7 @@ TEST(ObjectVector, CursorWalks) {
   EXPECT_EQ(v.GetPrevious(&stranger), nullptr);
   EXPECT_EQ(v.GetAt(1), &b);
   EXPECT_EQ(v.GetNext(), &c);
-  EXPECT_EQ(v.GetAt(3), nullptr);  // index equal to the count
+  EXPECT_EQ(v.GetAt(3), nullptr);   // index equal to the count
   EXPECT_EQ(v.GetNext(), nullptr);  // the failed GetAt left the cursor
 }
 
@@ -62,7 +62,7 @@ TEST(ObjectVector, RemovingKeepsTheCursorNumber) {
   v.GetAt(1);
   EXPECT_TRUE(v.Remove(&b));  // cursor 1 now stands on c
   EXPECT_EQ(v.GetPrevious(), &a);
-  v.GetTail();  // cursor 1 (c)
+  v.GetTail();                // cursor 1 (c)
   EXPECT_TRUE(v.Remove(&a));  // cursor 1 is now the end
   EXPECT_EQ(v.GetNext(), nullptr);
   EXPECT_EQ(v.GetPrevious(), &c);
@@ -131,7 +131,7 @@ TEST(ObjectMap, OrderCursorAndOwnership) {
   std::vector<int> order;
   for (Item* it = signed_map.GetHead(); it; it = signed_map.GetNext()) order.push_back(it->value);
   EXPECT_EQ(order, (std::vector<int>{-7, 0, 5}));  // negative keys first
-  EXPECT_EQ(signed_map.GetNext(), nullptr);          // at the end it stays there
+  EXPECT_EQ(signed_map.GetNext(), nullptr);        // at the end it stays there
 
   CObjectMap<uint32_t, Item> unsigned_map;
   Item big(1), small(2), again(3);

@@ -72,15 +72,23 @@ bool ParseConversions(const std::string& text, std::vector<Conversion>* out) {
     char c = text[i];
     char kind = 0;
     if (c && strchr("diouxX", c)) {
-      if (length.empty() || length == "h" || length == "hh") kind = 'i';
-      else if (length == "l") kind = 'l';
-      else if (length == "ll" || length == "q") kind = 'L';
-      else if (length == "j") kind = 'j';
-      else if (length == "z") kind = 'z';
-      else if (length == "t") kind = 't';
+      if (length.empty() || length == "h" || length == "hh")
+        kind = 'i';
+      else if (length == "l")
+        kind = 'l';
+      else if (length == "ll" || length == "q")
+        kind = 'L';
+      else if (length == "j")
+        kind = 'j';
+      else if (length == "z")
+        kind = 'z';
+      else if (length == "t")
+        kind = 't';
     } else if (c && strchr("eEfFgGaA", c)) {
-      if (length.empty() || length == "l") kind = 'd';
-      else if (length == "L") kind = 'D';
+      if (length.empty() || length == "l")
+        kind = 'd';
+      else if (length == "L")
+        kind = 'D';
     } else if (c == 'c') {
       if (length.empty()) kind = 'c';
     } else if (c == 's') {
@@ -179,9 +187,9 @@ std::map<int32_t, std::string> CPackage::SettleFolders(const FolderInputs& input
   const std::string& data = folders[kFolderData];
   // Inside program files means below it, whole path components matching:
   // "/opt/app" is not inside "/opt/ap".
-  bool inside = !program_files.empty() && data.compare(0, program_files.size(), program_files) == 0 &&
-                (data.size() == program_files.size() || data[program_files.size()] == '/' ||
-                 program_files.back() == '/');
+  bool inside =
+      !program_files.empty() && data.compare(0, program_files.size(), program_files) == 0 &&
+      (data.size() == program_files.size() || data[program_files.size()] == '/' || program_files.back() == '/');
   if (inputs.os_major_version < 6 || !inside || inputs.common_app_data.empty()) return folders;
   std::string relative = data.substr(program_files.size());
   if (!relative.empty() && relative[0] == '/') relative.erase(0, 1);

@@ -118,7 +118,8 @@ TEST(PackageFolders, CreatesDirectoriesOnlyUnderCommonAppData) {
   in.program_files = "/programs";
   in.common_app_data = dir.path() + "/share";
   in.os_major_version = 6;
-  auto folders = CPackage::SettleFolders(in, [](const std::string& p) { return access(p.c_str(), F_OK) != 0 && mkdir(p.c_str(), 0700) == 0; });
+  auto folders = CPackage::SettleFolders(
+      in, [](const std::string& p) { return access(p.c_str(), F_OK) != 0 && mkdir(p.c_str(), 0700) == 0; });
   EXPECT_EQ(folders[1], dir.path() + "/share/Vendor/App/");
   EXPECT_EQ(access((dir.path() + "/share/Vendor/App").c_str(), F_OK), 0);
   // Again: existing directories are passed over.
@@ -190,8 +191,8 @@ class PackageLanguages : public ::testing::Test {
                                                              {"percent", "100%% %s"},
                                                              {"orphan", "sans %s"}})));
     ASSERT_TRUE(dir.Write("Languages/de.lang", LanguageFile(1, 7, "Deutsch", {{"hello", "Hallo %s (%d)"}})));
-    ASSERT_TRUE(dir.Write("Languages/zz_dup.lang", LanguageFile(2, 12, "Again", {})));   // a known id
-    ASSERT_TRUE(dir.Write("Languages/empty.lang", {}));                              // empty
+    ASSERT_TRUE(dir.Write("Languages/zz_dup.lang", LanguageFile(2, 12, "Again", {})));  // a known id
+    ASSERT_TRUE(dir.Write("Languages/empty.lang", {}));                                 // empty
     Bytes cut = LanguageFile(3, 30, "Cut", {});
     cut.resize(12);  // the name's count passes the end of the file
     ASSERT_TRUE(dir.Write("Languages/cut.lang", cut));
@@ -201,9 +202,9 @@ class PackageLanguages : public ::testing::Test {
     ASSERT_TRUE(dir.Write("Languages/notes.txt", LanguageFile(5, 50, "Not a language file", {})));
     package.LoadLanguages(kTable, sizeof(kTable) / sizeof(kTable[0]), dir.path().c_str());
   }
-  static constexpr CPackage::TextPair kTable[] = {
-      {"hello", "Hello %s, %d times"}, {"plain", "plain"},  {"empty", "built-in empty"},
-      {"attack", "Safe %d"},           {"swap", "%s then %d"}, {"percent", "100%% %s"}};
+  static constexpr CPackage::TextPair kTable[] = {{"hello", "Hello %s, %d times"}, {"plain", "plain"},
+                                                  {"empty", "built-in empty"},     {"attack", "Safe %d"},
+                                                  {"swap", "%s then %d"},          {"percent", "100%% %s"}};
   TempDir dir;
   TestPackage package;
 };
@@ -214,8 +215,8 @@ TEST_F(PackageLanguages, LoadsOneEntryPerReadableFile) {
   for (const CLanguageEntry* e = package.GetFirstLanguage(); e; e = package.GetNextLanguage())
     entries.push_back({e->id, e->name});
   // Name order: cut (cut short), de, empty, fr, lying, zz_dup (a known id).
-  EXPECT_EQ(entries, (std::vector<std::pair<uint32_t, std::string>>{{9, "English"}, {7, "Deutsch"}, {12, "Francais"},
-                                                                      {40, "Lying"}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<uint32_t, std::string>>{
+                         {9, "English"}, {7, "Deutsch"}, {12, "Francais"}, {40, "Lying"}}));
   ASSERT_NE(package.FindLanguage(12), nullptr);
   EXPECT_EQ(package.FindLanguage(12)->word, 77u);
   EXPECT_EQ(package.FindLanguage(12)->path, dir.path() + "/Languages/fr.lang");

@@ -42,16 +42,14 @@ uint32_t Resolve(uint32_t code_page) { return code_page == 0 ? platform::GetAnsi
 // became U+FFFD. The buffers are sized for the longest result (a byte gives
 // at most one UTF-16 unit, a unit at most four bytes but in stateful pages),
 // which spares counting calls.
-bool Recode(uint32_t from, uint32_t to, const char* text, size_t length, std::string& out, bool* lost,
-            bool* replaced) {
+bool Recode(uint32_t from, uint32_t to, const char* text, size_t length, std::string& out, bool* lost, bool* replaced) {
   std::u16string wide(length, u'\0');
   bool undecoded = false;
   size_t units = platform::MultiByteToWideChar(from, text, length, &wide[0], wide.size(), &undecoded);
   if (units == 0) return false;
   std::string converted(4 * units, '\0');
   bool substituted = false;
-  size_t bytes =
-      platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], converted.size(), &substituted);
+  size_t bytes = platform::WideCharToMultiByte(to, wide.data(), units, &converted[0], converted.size(), &substituted);
   if (bytes == 0) {
     // A stateful page's shifts may take more: count them.
     converted.resize(platform::WideCharToMultiByte(to, wide.data(), units, nullptr, 0, nullptr));
@@ -183,8 +181,7 @@ int CParameters::OnJsonMapKey(void* context, const unsigned char* key, size_t le
   }
   // A longer member name is cut to the field, and not inside a character,
   // so that the key stays valid text that writes back as JSON.
-  size_t n = platform::CutAtCharacter(utf8 ? platform::kUtf8CodePage : reading->code_page, name, length,
-                                      kKeySize - 1);
+  size_t n = platform::CutAtCharacter(utf8 ? platform::kUtf8CodePage : reading->code_page, name, length, kKeySize - 1);
   memcpy(self->current_key_, name, n);
   self->current_key_[n] = 0;
   return 1;

@@ -89,8 +89,8 @@ TEST(ParametersJson, NestedObjectsArraysAndRepeatedKeys) {
 TEST(ParametersJson, Failures) {
   CParameters p;
   EXPECT_FALSE(p.FromJson(std::string("{\"a\":\"1\",\"b\":\"\xC3\"}")));  // invalid UTF-8
-  EXPECT_EQ(p.GetValue("a"), "1");  // what came before the failure stays
-  EXPECT_FALSE(p.FromJson(std::string("{\"a\":\"2\"")));  // ends early
+  EXPECT_EQ(p.GetValue("a"), "1");                                        // what came before the failure stays
+  EXPECT_FALSE(p.FromJson(std::string("{\"a\":\"2\"")));                  // ends early
   EXPECT_EQ(p.GetValue("a"), "2");
   EXPECT_FALSE(p.FromJson(std::string("{\"a\":}")));
   EXPECT_FALSE(p.FromJson(std::string("")));
@@ -168,7 +168,6 @@ TEST(ParametersJson, AgreesWithPythonJson) {
   }
 }
 
-
 std::string Unhex(const std::string& h) {
   std::string out;
   for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
@@ -192,8 +191,8 @@ TEST(ParametersJson, StringBytesAgreeWithPythonsStrictUtf8) {
         texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
         if (a >= 0xF0)
           for (int d : {0x7F, 0x80, 0xBF, 0xC0})
-            texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
-                                        static_cast<char>(d)});
+            texts.push_back(
+                std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
       }
   std::string input;
   for (const std::string& t : texts) input += Hex(t) + "\n";
@@ -272,13 +271,15 @@ TEST(ParametersJson, ConvertsTextsOfACodePage) {
     std::string written;
     ASSERT_TRUE(p.ToJson(written, page.number)) << page.python;
     EXPECT_TRUE(platform::IsStrictUtf8(written.data(), written.size()));
-    std::string script = std::string("import sys, json, base64\n") +
-                         "enc = '" + page.python + "'\n"
+    std::string script = std::string("import sys, json, base64\n") + "enc = '" + page.python +
+                         "'\n"
                          "d = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
                          "out = {k.encode(enc).hex(): v.encode(enc).hex() for k, v in d.items() if k != 'bin'}\n"
                          "assert base64.b64decode(d['bin']) == bytes([0xE9, 0x80])\n"
                          "for k in sorted(out): print(k, out[k])\n"
-                         "t = bytes.fromhex('" + Hex(page.text) + "').decode(enc)\n"
+                         "t = bytes.fromhex('" +
+                         Hex(page.text) +
+                         "').decode(enc)\n"
                          "print(json.dumps({'t': t}, ensure_ascii=True))\n"
                          "print(json.dumps({'t': t}, ensure_ascii=False))\n";
     std::string output;
@@ -326,8 +327,9 @@ TEST(ParametersJson, TextsOfAUtf8AnsiPage) {
   text.clear();
   ASSERT_TRUE(p.ToJson(text, 0, &replaced));
   EXPECT_TRUE(replaced);
-  EXPECT_EQ(text, "{\"bad\":\"a\xEF\xBF\xBDz\xEF\xBF\xBD\",\"good\":\"G\xC3\xA4ste \xE2\x98\x85 \xF0\x9D\x84\x9E\","
-                  "\"k\xEF\xBF\xBD\":\"v\"}");
+  EXPECT_EQ(text,
+            "{\"bad\":\"a\xEF\xBF\xBDz\xEF\xBF\xBD\",\"good\":\"G\xC3\xA4ste \xE2\x98\x85 \xF0\x9D\x84\x9E\","
+            "\"k\xEF\xBF\xBD\":\"v\"}");
   std::string strict = "kept";
   EXPECT_FALSE(p.ToJson(strict, CParameters::kUtf8Texts));
   EXPECT_EQ(strict, "kept");

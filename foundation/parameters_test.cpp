@@ -245,13 +245,13 @@ TEST(Parameters, DecodeBase64Rules) {
       {"Zg==", true, "f"},
       {"Zm8=", true, "fo"},
       {"Zm9v", true, "foo"},
-      {"Zg==Zg==", true, "ff"},   // a group may follow a padded one
+      {"Zg==Zg==", true, "ff"},     // a group may follow a padded one
       {"Zm9v\nZm9v", true, "foo"},  // a group that does not start like one ends the text
-      {"Zm9", false, ""},          // short group
-      {"Zm=v", false, ""},         // a character after "="
-      {"Z===", false, ""},         // three "="
+      {"Zm9", false, ""},           // short group
+      {"Zm=v", false, ""},          // a character after "="
+      {"Z===", false, ""},          // three "="
       {"====", false, ""},
-      {"Zm!v", false, ""},         // outside the alphabet inside a group
+      {"Zm!v", false, ""},  // outside the alphabet inside a group
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
@@ -264,8 +264,13 @@ TEST(Parameters, DecodeBase64Rules) {
 
 // RFC 4648, section 10, both directions.
 TEST(Parameters, Base64AgainstRfc4648Vectors) {
-  const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                              {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const char* vectors[][2] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"}};
   for (const auto& v : vectors) {
     char* text = nullptr;
     long n = EncodeBase64(reinterpret_cast<const uint8_t*>(v[0]), strlen(v[0]), &text);
@@ -296,7 +301,7 @@ TEST(Parameters, KeyOrderAndIteration) {
   q.SetString("a", "1");
   q.SetString("c", "3");
   EXPECT_EQ(q.GetFirstKey(), "a");
-  q.SetString("b", "2");  // adding does not disturb the walk
+  q.SetString("b", "2");          // adding does not disturb the walk
   EXPECT_TRUE(q.RemoveKey("a"));  // nor does removing the current key
   EXPECT_EQ(q.GetNextKey(), "b");
   q.Clear();
@@ -356,9 +361,9 @@ TEST(Parameters, BinaryFormRoundTrip) {
   CRKBuffer buffer(0);
   WriteParameters(buffer, p);
   // u32 2, "data"... in key order: id, name; then data, none.
-  const uint8_t expected[] = {2, 0, 0, 0, 2, 0, 0, 0, 'i', 'd', 1, 0, 0, 0, '5', 4, 0, 0, 0, 'n', 'a', 'm', 'e',
-                              3, 0, 0, 0, 'a', 0,   'b', 2, 0, 0, 0, 4, 0, 0, 0, 'd', 'a', 't', 'a', 3, 0, 0, 0,
-                              1, 2, 3,   4, 0, 0, 0, 'n', 'o', 'n', 'e', 0, 0, 0, 0};
+  const uint8_t expected[] = {2,   0,   0, 0, 2, 0, 0,   0, 'i', 'd', 1, 0,   0,   0,   '5', 4, 0, 0,   0,   'n', 'a',
+                              'm', 'e', 3, 0, 0, 0, 'a', 0, 'b', 2,   0, 0,   0,   4,   0,   0, 0, 'd', 'a', 't', 'a',
+                              3,   0,   0, 0, 1, 2, 3,   4, 0,   0,   0, 'n', 'o', 'n', 'e', 0, 0, 0,   0};
   ASSERT_EQ(buffer.GetLength(), sizeof(expected));
   EXPECT_EQ(memcmp(buffer.GetData(), expected, sizeof(expected)), 0);
   buffer.Rewind();
@@ -388,11 +393,11 @@ TEST(Parameters, BinaryReaderStopsAtTheEndOfTheBody) {
     std::vector<uint8_t> body;
     size_t texts;
   } cases[] = {
-      {{0xFF, 0xFF, 0xFF, 0xFF}, 0},                            // four billion text values, no bytes
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 0},                               // four billion text values, no bytes
       {{1, 0, 0, 0, 1, 0, 0, 0, 'k', 0xFF, 0xFF, 0xFF, 0x7F}, 0},  // a value longer than the body
-      {{2, 0, 0, 0, 1, 0, 0, 0, 'k', 1, 0, 0, 0, 'v'}, 1},       // the second pair is missing
+      {{2, 0, 0, 0, 1, 0, 0, 0, 'k', 1, 0, 0, 0, 'v'}, 1},         // the second pair is missing
       {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'b'}, 0},  // binary count beyond the bytes
-      {{0, 0, 0}, 0},                                           // not even a count
+      {{0, 0, 0}, 0},                                              // not even a count
   };
   for (const Case& c : cases) {
     CRKBuffer buffer(0);

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool XmllintAccepts(const std::string& text) {
-  return RunCommand("xmllint --noout - 2>/dev/null", text).status == 0;
-}
+bool XmllintAccepts(const std::string& text) { return RunCommand("xmllint --noout - 2>/dev/null", text).status == 0; }
 
 TEST(ParametersXml, Writing) {
   CParameters leap("leapseconds");

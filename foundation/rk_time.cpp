@@ -163,8 +163,7 @@ void CRKTime::ApplyOffset(SharedBlock* block, bool synchronised, int64_t offset,
       if (block->offsets[1] == 0) block->source = 2;
       block->offsets[2] = offset;
       break;
-    default:
-      break;
+    default: break;
   }
   block->synchronised = synchronised ? 1 : 0;
 }

@@ -32,20 +32,11 @@ bool CRKTime::ReadLeapFile(const char** reason) {
   const char* why = nullptr;
   std::string text;
   switch (platform::ReadWholeTextFile(path, kMaxLeapFileSize, &text)) {
-    case platform::TextFileRead::kOk:
-      break;
-    case platform::TextFileRead::kMissing:
-      why = "File does not exist";
-      break;
-    case platform::TextFileRead::kCannotOpen:
-      why = "Permissions are wrong";
-      break;
-    case platform::TextFileRead::kEmpty:
-      why = "Length is zero";
-      break;
-    case platform::TextFileRead::kTooLarge:
-      why = "File is too large";
-      break;
+    case platform::TextFileRead::kOk: break;
+    case platform::TextFileRead::kMissing: why = "File does not exist"; break;
+    case platform::TextFileRead::kCannotOpen: why = "Permissions are wrong"; break;
+    case platform::TextFileRead::kEmpty: why = "Length is zero"; break;
+    case platform::TextFileRead::kTooLarge: why = "File is too large"; break;
   }
   if (why) {
     if (reason) *reason = why;

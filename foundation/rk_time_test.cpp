@@ -143,7 +143,8 @@ TEST_F(RKTimeShared, InitialisingPutsTheLocalClockInUseAndWritesTheTraceLine) {
   EXPECT_EQ(block.leap_after, CRKTime::kDefaultLeapAfter);
   auto lines = trace.Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("Local system-time is now: \\d+:\\d\\d:\\d\\d\\.\\d\\d\\d \\(UTC\\)\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(lines[0], std::regex("Local system-time is now: \\d+:\\d\\d:\\d\\d\\.\\d\\d\\d \\(UTC\\)\r\n")))
       << lines[0];
 }
 

@@ -93,8 +93,8 @@ char* FormatDate(char* buf, size_t size, int64_t utc_time) {
   buf[0] = 0;
   struct tm fields;
   if (!BreakDownInstant(utc_time, &fields)) return buf;
-  platform::BoundedFormat(buf, size, "%lld-%02d-%02d", static_cast<long long>(fields.tm_year) + 1900,
-                          fields.tm_mon + 1, fields.tm_mday);
+  platform::BoundedFormat(buf, size, "%lld-%02d-%02d", static_cast<long long>(fields.tm_year) + 1900, fields.tm_mon + 1,
+                          fields.tm_mday);
   return buf;
 }
 

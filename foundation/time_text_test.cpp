@@ -45,13 +45,13 @@ TEST(TimeText, FormatDurationForms) {
       {-1500000, true, 1, "-1.5"},
       {-1500000, false, 1, "-0:00:01.5"},
       {50 * kDay, false, 0, "1200:00:00"},
-      {51 * kDay, false, 0, "0:00:00"},             // a date-time: its time of day
+      {51 * kDay, false, 0, "0:00:00"},  // a date-time: its time of day
       {51 * kDay + 3723456789, true, 3, "1:02:03.456"},
-      {-51 * kDay, false, 0, "-1224:00:00"},        // negative values stay durations
-      {1999999, false, 5, "0:00:01"},               // decimals 5, 0 and -1 add nothing
+      {-51 * kDay, false, 0, "-1224:00:00"},  // negative values stay durations
+      {1999999, false, 5, "0:00:01"},         // decimals 5, 0 and -1 add nothing
       {1999999, false, 0, "0:00:01"},
       {1999999, false, -1, "0:00:01"},
-      {1999999, false, 1, "0:00:01.9"},             // truncated, not rounded
+      {1999999, false, 1, "0:00:01.9"},  // truncated, not rounded
       {kNoTime, false, 3, ""},
       {INT64_MIN, false, 4, "-2562047788:00:54.7758"},  // no overflow of the sign
       {INT64_MIN + 1, true, 0, "-2562047788:00:54"},
@@ -63,7 +63,7 @@ TEST(TimeText, FormatDurationStaysInItsBuffer) {
   char buf[9];
   memset(buf, 'x', sizeof(buf));
   EXPECT_STREQ(FormatDuration(buf, sizeof(buf), 3723456789, false, 4), "1:02:03");  // no room for the fraction
-  EXPECT_STREQ(FormatDuration(buf, 5, 3723456789, false, 4), "");                  // nor for the time
+  EXPECT_STREQ(FormatDuration(buf, 5, 3723456789, false, 4), "");                   // nor for the time
   char one[1] = {'x'};
   EXPECT_STREQ(FormatDuration(one, 1, 0, false, 3), "");
 }
@@ -177,21 +177,21 @@ TEST(TimeText, BreakDownAndNoTime) {
 TEST(TimeText, InstantsAgreeWithPythonDatetime) {
   const std::vector<int64_t> instants = {
       0,
-      -1,                    // the last microsecond of 1969
+      -1,  // the last microsecond of 1969
       -1000001,
       -86400000000,
-      -2203977600000000,     // 1900-03-01: 1900 is no leap year
-      -11644473600000000,    // 1601-01-01
-      -62135596800000000,    // 0001-01-01
-      951782400000000,       // 2000-02-29
-      951868799999999,       // its last microsecond
-      1341146096789000,      // 2012-07-01 12:34:56.789
-      2147483647000000,      // the last second of 32-bit time
-      2147483648000000,      // and the first after it
-      4107542399000000,      // 2100-02-28 23:59:59
-      4107542400000000,      // 2100-03-01: no leap day
-      13574563200000000,     // 2400-02-29
-      253402300799999999,    // 9999-12-31 23:59:59.999999
+      -2203977600000000,   // 1900-03-01: 1900 is no leap year
+      -11644473600000000,  // 1601-01-01
+      -62135596800000000,  // 0001-01-01
+      951782400000000,     // 2000-02-29
+      951868799999999,     // its last microsecond
+      1341146096789000,    // 2012-07-01 12:34:56.789
+      2147483647000000,    // the last second of 32-bit time
+      2147483648000000,    // and the first after it
+      4107542399000000,    // 2100-02-28 23:59:59
+      4107542400000000,    // 2100-03-01: no leap day
+      13574563200000000,   // 2400-02-29
+      253402300799999999,  // 9999-12-31 23:59:59.999999
   };
   std::ostringstream input;
   for (int64_t t : instants) input << t << "\n";

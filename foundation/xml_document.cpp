@@ -67,7 +67,8 @@ void CXmlDocument::DeletePositionMaps() { maps_.clear(); }
 
 void CXmlDocument::ForgetPositions(int32_t) {
   for (auto& m : maps_)
-    m->Forget([this](int32_t e) { return e > 0 && e < index_.Allocated() && (Rec(e).state & XmlElementRecord::kReleased); });
+    m->Forget(
+        [this](int32_t e) { return e > 0 && e < index_.Allocated() && (Rec(e).state & XmlElementRecord::kReleased); });
 }
 
 void CXmlDocument::ClearIndex() {
@@ -130,9 +131,8 @@ void CXmlDocument::ReleaseSubtree(int32_t root) {
   }
 }
 
-void CXmlDocument::AppendEntry(std::string* result, const char* keyword, const char* text_name,
-                               const std::string* text, const char* number_name, int64_t number,
-                               const int64_t* offset2) {
+void CXmlDocument::AppendEntry(std::string* result, const char* keyword, const char* text_name, const std::string* text,
+                               const char* number_name, int64_t number, const int64_t* offset2) {
   if (result->size() > kResultTextLimit) return;
   *result += '<';
   *result += keyword;
@@ -377,11 +377,8 @@ int32_t CXmlDocument::IndexPass(const char* text, size_t length, int32_t pass, u
         stack.pop_back();
         break;
       }
-      case xml::kTokenError:
-        problem(t.error, t.error_type, t.start);
-        break;
-      default:
-        break;  // character data and the other nodes are not indexed
+      case xml::kTokenError: problem(t.error, t.error_type, t.start); break;
+      default: break;  // character data and the other nodes are not indexed
     }
   }
   if (!stack.empty()) unend(0, static_cast<int64_t>(length));
@@ -451,11 +448,11 @@ bool CXmlDocument::ReserveElements(int32_t count) {
 namespace {
 
 bool IsWellFormednessKind(const std::string& k) {
-  static const char* const kKinds[] = {"root_has_sibling",     "no_root_element",        "lone_end_tag",
-                                       "unended_start_tag",    "first_tag_syntax",       "exclamation_tag_syntax",
-                                       "doctype_tag_syntax",   "comment_tag_syntax",     "cdata_section_syntax",
-                                       "unterminated_tag_syntax", "tag_too_long",        "nesting_too_deep",
-                                       "out_of_memory"};
+  static const char* const kKinds[] = {
+      "root_has_sibling",     "no_root_element",         "lone_end_tag",       "unended_start_tag",
+      "first_tag_syntax",     "exclamation_tag_syntax",  "doctype_tag_syntax", "comment_tag_syntax",
+      "cdata_section_syntax", "unterminated_tag_syntax", "tag_too_long",       "nesting_too_deep",
+      "out_of_memory"};
   for (const char* kind : kKinds)
     if (k == kind) return true;
   return false;
@@ -483,8 +480,8 @@ std::string CXmlDocument::GetResultText(const std::string& result) {
     } else if (k == "lone_end_tag") {
       message = "lone end tag '" + a("tagname") + "' at offset " + a("offset");
     } else if (k == "unended_start_tag") {
-      message = "start tag '" + a("tagname") + "' at offset " + a("offset") + " expecting end tag at offset " +
-                a("offset2");
+      message =
+          "start tag '" + a("tagname") + "' at offset " + a("offset") + " expecting end tag at offset " + a("offset2");
     } else if (k == "first_tag_syntax") {
       message = "tag syntax error at offset " + a("offset") + " expecting tag name / ! or ?";
     } else if (k == "exclamation_tag_syntax") {

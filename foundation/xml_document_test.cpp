@@ -60,7 +60,8 @@ TEST(XmlParse, WellFormednessAndEntries) {
       {"<!DOCTYPE a [<!ELEMENT a (#PCDATA)><!ATTLIST a b CDATA \"x>y\"><!-- c > d -->]><a/>", true, ""},
       {"<?xml version=\"1.0\"?><a><![CDATA[<b>]]><!-- > --></a>", true, ""},
       {"<a b='x>y'/>", true, ""},
-      {"<A></a>", false, "<lone_end_tag tagname=\"a\" offset=\"3\"/><unended_start_tag tagname=\"A\" offset=\"0\" offset2=\"7\"/>"},
+      {"<A></a>", false,
+       "<lone_end_tag tagname=\"a\" offset=\"3\"/><unended_start_tag tagname=\"A\" offset=\"0\" offset2=\"7\"/>"},
   };
   for (const Case& c : cases) {
     CXmlDocument doc;
@@ -146,7 +147,7 @@ TEST(XmlParse, ProblemBits) {
 TEST(XmlParse, StrayBytesInAStartTag) {
   struct Case {
     const char* text;
-    int stray;  // offset of the first stray byte; -1: none
+    int stray;            // offset of the first stray byte; -1: none
     const char* tagname;  // as the result text writes it
   } cases[] = {
       {"<a/>", -1, ""},
@@ -154,16 +155,16 @@ TEST(XmlParse, StrayBytesInAStartTag) {
       {"<a b = \"1\"  />", -1, ""},
       {"<a.b-c_d1 e.f=\"x>y\">t</a.b-c_d1>", -1, ""},
       {"<a b=\"1\" word/>", 9, "a"},  // a stray word after the attributes
-      {"<a word>t</a>", 3, "a"},        // ... and after the name
-      {"<a -/>", 3, "a"},               // a dash
+      {"<a word>t</a>", 3, "a"},      // ... and after the name
+      {"<a -/>", 3, "a"},             // a dash
       {"<a - b=\"1\"/>", 3, "a"},
-      {"<a//>", 2, "a"},                // a second slash
+      {"<a//>", 2, "a"},  // a second slash
       {"<a b=\"1\"//>", 8, "a"},
       {"<a/ >t</a>", 2, "a"},
       {"<x=\"1\" a/>", 2, "x=&quot;1&quot;"},  // an attribute before the element name
-      {"<a b=\"1\"c=\"2\"/>", 8, "a"},  // no space before the next attribute
+      {"<a b=\"1\"c=\"2\"/>", 8, "a"},         // no space before the next attribute
       {"<a b=\"1\"/c/>", 8, "a"},
-      {"<a b=c>t</a>", 5, "a"},         // an unquoted value
+      {"<a b=c>t</a>", 5, "a"},  // an unquoted value
       {"<a b==\"1\">t</a>", 5, "a"},
       {"<a#b/>", 2, "a#b"},
       {"<a b=\"1\" \"c\"/>", 9, "a"},
@@ -257,14 +258,16 @@ TEST(XmlParse, GetResultText) {
     const char* result;
     const char* text;
   } cases[] = {
-      {"<lone_end_tag tagname=\"b\" offset=\"3\"/><lone_end_tag tagname=\"c\" offset=\"9\"/>", "lone end tag 'b' at offset 3"},
+      {"<lone_end_tag tagname=\"b\" offset=\"3\"/><lone_end_tag tagname=\"c\" offset=\"9\"/>",
+       "lone end tag 'b' at offset 3"},
       {"<unended_start_tag tagname=\"b\" offset=\"3\" offset2=\"7\"/>",
        "start tag 'b' at offset 3 expecting end tag at offset 7"},
       {"<first_tag_syntax offset=\"0\"/>", "tag syntax error at offset 0 expecting tag name / ! or ?"},
       {"<bom/><read encoding=\"UTF-16LE\" length=\"5\"/><converted_to length=\"5\"/><conversion_loss/>",
        "BOM + UTF-16LE length 5 to length 5 (chars lost in conversion!)"},
       {"<converted_from length=\"4\"/><write encoding=\"UTF-8\" length=\"4\"/>", "length 4 to UTF-8 length 4"},
-      {"<nulls_removed count=\"2\"/><utf8_detection/><endian_swap/>", "removed 2 nulls (used UTF-8 detection) endian swap"},
+      {"<nulls_removed count=\"2\"/><utf8_detection/><endian_swap/>",
+       "removed 2 nulls (used UTF-8 detection) endian swap"},
       {"<truncation_error encoding=\"ANSI\"/><file_error msg=\"No such file or directory\" n=\"2\"/>",
        "encoding ANSI adjustment error No such file or directory"},
       {"<unknown_kind/><root_has_sibling/>", "root element has sibling"},

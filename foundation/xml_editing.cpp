@@ -168,7 +168,8 @@ bool CXmlDocument::Place(int32_t parent, int32_t reference, bool sibling_add, ui
     offset = (before || at_start) ? 0 : text_.size();
   } else {
     const XmlElementRecord& p = Rec(parent);
-    offset = static_cast<size_t>(p.ContentStart()) + ((before || at_start) ? 0 : static_cast<size_t>(p.ContentLength()));
+    offset =
+        static_cast<size_t>(p.ContentStart()) + ((before || at_start) ? 0 : static_cast<size_t>(p.ContentLength()));
   }
   if (!(flags & kEditNoLineBreaks) && !at_start && !before) offset = SkipTrailingSpace(offset);
   size_t prefix = 0;
@@ -401,8 +402,7 @@ bool CXmlDocument::BuildNodeText(int type, const char* text, std::string* out) {
   xml::Token t;
   s.Next(0, &t);
   if (t.end != out->size()) return false;
-  if (expected == kNodeText || expected == kNodeWhiteSpace)
-    return t.type == kNodeText || t.type == kNodeWhiteSpace;
+  if (expected == kNodeText || expected == kNodeWhiteSpace) return t.type == kNodeText || t.type == kNodeWhiteSpace;
   if (expected == kNodeElement) return t.type == kNodeElement && t.empty;
   return t.type == expected;
 }
@@ -523,8 +523,9 @@ bool CXmlDocument::RemoveNode() {
   }
   // Land on what comes before: the last node between the previous element
   // (or the start of the parent's content) and the removed one.
-  size_t from = previous ? static_cast<size_t>(Rec(previous).End())
-                         : parent_ ? static_cast<size_t>(Rec(parent_).ContentStart()) : 0;
+  size_t from = previous  ? static_cast<size_t>(Rec(previous).End())
+                : parent_ ? static_cast<size_t>(Rec(parent_).ContentStart())
+                          : 0;
   main_ = previous;
   child_ = 0;
   node_type_ = previous ? kNodeElement : 0;
@@ -723,7 +724,8 @@ bool CXmlDocument::SetValueAt(const char* path, const char* value, uint32_t flag
   if (Streaming() || !value) return false;
   Path p;
   if (!ParsePath(path, &p)) return false;
-  const uint32_t kPassed = kEditCdata | kEditNoLineBreaks | kEditEmptyWithSpace | kEditKeepReferences | kEditAttributeValue;
+  const uint32_t kPassed =
+      kEditCdata | kEditNoLineBreaks | kEditEmptyWithSpace | kEditKeepReferences | kEditAttributeValue;
   int32_t target = 0;
   if (p.kind == Path::kAbsolute) {
     int32_t at = 0;  // the element the next step looks in
@@ -847,7 +849,8 @@ std::string CXmlDocument::GetFormattedText(uint32_t flags) {
     pad(depth);
     out += '<';
     out += TagName(e);
-    xml::AttributeScanner attributes(s, static_cast<size_t>(r.start) + 1, static_cast<size_t>(r.start) + r.StartTagLength() - 1);
+    xml::AttributeScanner attributes(s, static_cast<size_t>(r.start) + 1,
+                                     static_cast<size_t>(r.start) + r.StartTagLength() - 1);
     xml::Attribute a;
     while (attributes.Next(&a)) {
       size_t end = a.has_value ? a.token_end : a.name_start + a.name_length;

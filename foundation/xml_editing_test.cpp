@@ -9,9 +9,7 @@
 
 namespace {
 
-bool XmllintAccepts(const std::string& text) {
-  return RunCommand("xmllint --noout - 2>/dev/null", text).status == 0;
-}
+bool XmllintAccepts(const std::string& text) { return RunCommand("xmllint --noout - 2>/dev/null", text).status == 0; }
 
 // After a well-formed edit: the index is what a fresh parse builds, and
 // xmllint takes the text.

@@ -15,14 +15,14 @@
 #include <cstdint>
 
 struct XmlElementRecord {
-  int32_t start;            // offset of the "<" of the start tag
-  int32_t length;           // to the end of the end tag, or of the start tag when there is none
-  uint32_t tag_lengths;     // bits 21-0 start-tag length, bits 31-22 end-tag length
-  uint32_t state;           // bits 15-0 level, then the state bits below
-  int32_t parent;           // 0 for top-level elements
-  int32_t first_child;      // 0 = none
-  int32_t next_sibling;     // 0 = last; released records are chained through it
-  int32_t previous_sibling; // in the first child: the last child
+  int32_t start;             // offset of the "<" of the start tag
+  int32_t length;            // to the end of the end tag, or of the start tag when there is none
+  uint32_t tag_lengths;      // bits 21-0 start-tag length, bits 31-22 end-tag length
+  uint32_t state;            // bits 15-0 level, then the state bits below
+  int32_t parent;            // 0 for top-level elements
+  int32_t first_child;       // 0 = none
+  int32_t next_sibling;      // 0 = last; released records are chained through it
+  int32_t previous_sibling;  // in the first child: the last child
 
   static constexpr uint32_t kMaxStartTagLength = 0x3FFFFF;
   static constexpr uint32_t kMaxEndTagLength = 0x3FF;

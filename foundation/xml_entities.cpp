@@ -252,7 +252,10 @@ std::string CXmlDocument::DecodeEntities(const char* text, size_t length) {
         bool hex = body_length > 1 && (body[1] == 'x' || body[1] == 'X');
         for (size_t k = hex ? 2 : 1; k < body_length; ++k) {
           unsigned char d = static_cast<unsigned char>(body[k]);
-          int v = IsDigit(d) ? d - '0' : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10 : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+          int v = IsDigit(d)                    ? d - '0'
+                  : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                  : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                : -1;
           if (v < 0) break;
           cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
         }
@@ -316,17 +319,24 @@ size_t CXmlDocument::DecodeBase64(const std::string& text, uint8_t* out, size_t 
     if (c == '\r' || c == '\n') continue;
     if (padded) return 0;
     int v = 0;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') ++paddings;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else if (c == '=')
+      ++paddings;
     group = (group << 6) | static_cast<uint32_t>(v);
     if (++symbols < 4) continue;
     size_t keep = paddings >= 3 ? 0 : static_cast<size_t>(3 - paddings);
     if (written + keep > size) return 0;
-    uint8_t three[3] = {static_cast<uint8_t>(group >> 16), static_cast<uint8_t>(group >> 8), static_cast<uint8_t>(group)};
+    uint8_t three[3] = {static_cast<uint8_t>(group >> 16), static_cast<uint8_t>(group >> 8),
+                        static_cast<uint8_t>(group)};
     memcpy(out + written, three, keep);
     written += keep;
     padded = paddings > 0;

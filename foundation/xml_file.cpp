@@ -62,8 +62,9 @@ bool CXmlFileState::Open(const char* path, Mode mode, uint32_t mark_flags, const
     FileError(platform::LastSystemError());
     return false;
   }
-  flags_ = mode == kRead ? uint32_t{CXmlDocument::kFlagReadFile}
-                         : CXmlDocument::kFlagWriteFile | (mode == kAppend ? uint32_t{CXmlDocument::kFlagAppendFile} : 0u);
+  flags_ = mode == kRead
+               ? uint32_t{CXmlDocument::kFlagReadFile}
+               : CXmlDocument::kFlagWriteFile | (mode == kAppend ? uint32_t{CXmlDocument::kFlagAppendFile} : 0u);
   if (fseeko(file_, 0, SEEK_END) != 0) {
     FileError(platform::LastSystemError());
     return false;
@@ -75,7 +76,8 @@ bool CXmlFileState::Open(const char* path, Mode mode, uint32_t mark_flags, const
       FileError(platform::LastSystemError());
       return false;
     }
-    std::string head(static_cast<size_t>(file_length_ < static_cast<int64_t>(kSniffLength) ? file_length_ : kSniffLength), '\0');
+    std::string head(
+        static_cast<size_t>(file_length_ < static_cast<int64_t>(kSniffLength) ? file_length_ : kSniffLength), '\0');
     size_t got = head.empty() ? 0 : fread(&head[0], 1, head.size(), file_);
     head.resize(got);
     bool marked = false;
@@ -299,7 +301,8 @@ bool CXmlDocument::ReadTextFile(const char* path, std::string* text, std::string
   if (!file.Close()) ok = false;
   if (text) *text = ok ? read : std::string();
   if (result) *result = file.result();
-  if (flags) *flags = (*flags & ~(kMarkFlags | kFlagReadFile | kFlagWriteFile | kFlagAppendFile)) | (file.flags() & kMarkFlags);
+  if (flags)
+    *flags = (*flags & ~(kMarkFlags | kFlagReadFile | kFlagWriteFile | kFlagAppendFile)) | (file.flags() & kMarkFlags);
   if (encoding) *encoding = file.encoding();
   return ok;
 }
@@ -312,7 +315,8 @@ bool CXmlDocument::WriteTextFile(const char* path, const std::string& text, std:
   if (ok) ok = file.Write(text);
   if (!file.Close()) ok = false;
   if (result) *result = file.result();
-  if (flags) *flags = (*flags & ~(kMarkFlags | kFlagReadFile | kFlagWriteFile | kFlagAppendFile)) | (file.flags() & kMarkFlags);
+  if (flags)
+    *flags = (*flags & ~(kMarkFlags | kFlagReadFile | kFlagWriteFile | kFlagAppendFile)) | (file.flags() & kMarkFlags);
   if (encoding) *encoding = file.encoding();
   return ok;
 }

@@ -52,9 +52,9 @@ class CXmlFileState {
   // ---- streamed reading: the open elements and what is known of them
   struct Level {
     std::string name;
-    int32_t number = 1;    // among the siblings of the same name
-    bool matched = false;  // matched the step of the find under way
-    bool empty = false;    // entered although it has no content
+    int32_t number = 1;                               // among the siblings of the same name
+    bool matched = false;                             // matched the step of the find under way
+    bool empty = false;                               // entered although it has no content
     std::unordered_map<std::string, int32_t> counts;  // children met, by name
     int32_t total = 0;                                // children met
   };

@@ -30,7 +30,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 // "grüße € <>" in the ANSI code page, 1252 in the tests that use it.
-const std::string kAnsi = "<t>gr\xFC\xDF" "e \x80 &lt;&gt;</t>\r\n";
+const std::string kAnsi =
+    "<t>gr\xFC\xDF"
+    "e \x80 &lt;&gt;</t>\r\n";
 
 TEST(XmlFile, EveryMarkAndDeclaredEncodingReadsBack) {
   ScopedAnsiCodePage western(1252);
@@ -54,7 +56,8 @@ TEST(XmlFile, EveryMarkAndDeclaredEncodingReadsBack) {
     std::string result;
     ASSERT_TRUE(CXmlDocument::WriteTextFile(path.c_str(), text, &result, &flags)) << result;
     // The bytes, decoded by Python, are the same characters.
-    std::string script = "import sys\nprint(open(sys.argv[1], 'rb').read().decode(sys.argv[2]).encode('cp1252').hex())\n";
+    std::string script =
+        "import sys\nprint(open(sys.argv[1], 'rb').read().decode(sys.argv[2]).encode('cp1252').hex())\n";
     CommandResult r = RunCommand("python3 - " + path + " " + c.python, script);
     ASSERT_EQ(r.status, 0) << c.python;
     std::string hex;
@@ -94,13 +97,15 @@ TEST(XmlFile, Detection) {
     const char* result;
     const char* encoding;
   } cases[] = {
-      {"\xEF\xBB\xBF<a/>", "<a/>", "<bom/><read encoding=\"UTF-8\" length=\"4\"/><converted_to length=\"4\"/>", "UTF-8"},
+      {"\xEF\xBB\xBF<a/>", "<a/>", "<bom/><read encoding=\"UTF-8\" length=\"4\"/><converted_to length=\"4\"/>",
+       "UTF-8"},
       {std::string("\xFF\xFE<\0a\0/\0>\0", 10), "<a/>",
        "<bom/><read encoding=\"UTF-16LE\" length=\"4\"/><converted_to length=\"4\"/>", "UTF-16LE"},
       {std::string("\xFE\xFF\0<\0a\0\0\0/\0>", 12), "<a/>",
        "<bom/><read encoding=\"UTF-16BE\" length=\"5\"/><nulls_removed count=\"1\"/><endian_swap/><converted_to length=\"4\"/>",
        "UTF-16BE"},
-      {"<a>\xC3\xA9</a>", "<a>\xE9</a>", "<read encoding=\"UTF-8\" length=\"9\"/><converted_to length=\"8\"/>", "UTF-8"},
+      {"<a>\xC3\xA9</a>", "<a>\xE9</a>", "<read encoding=\"UTF-8\" length=\"9\"/><converted_to length=\"8\"/>",
+       "UTF-8"},
       {"x \xC3\xA9", "x \xE9", "<read length=\"4\"/><utf8_detection/><converted_to length=\"3\"/>", "UTF-8"},
       {"x \xE9 y", "x \xE9 y", "<read length=\"5\"/>", ""},
       {std::string("a\0b", 3), "ab", "<read length=\"3\"/><nulls_removed count=\"1\"/><utf8_detection/>", "UTF-8"},
@@ -117,7 +122,8 @@ TEST(XmlFile, Detection) {
   {
     ScopedAnsiCodePage utf8(65001);
     const Case utf8_cases[] = {
-        {"<a>\xC3\xA9\xE2\x98\x85</a>", "<a>\xC3\xA9\xE2\x98\x85</a>", "<read encoding=\"UTF-8\" length=\"12\"/>", "UTF-8"},
+        {"<a>\xC3\xA9\xE2\x98\x85</a>", "<a>\xC3\xA9\xE2\x98\x85</a>", "<read encoding=\"UTF-8\" length=\"12\"/>",
+         "UTF-8"},
         {"x \xE9 y", "x \xE9 y", "<read length=\"5\"/>", ""},
     };
     for (const Case& c : utf8_cases) {
@@ -147,7 +153,8 @@ TEST(XmlFile, StreamedReading) {
   std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<log>\r\n";
   const int kItems = 3000;
   for (int i = 0; i < kItems; ++i)
-    file += "<item n=\"" + std::to_string(i) + "\"><v>\xE2\x82\xAC" + std::to_string(i * 7) + "</v><skip><x/></skip></item>\r\n";
+    file += "<item n=\"" + std::to_string(i) + "\"><v>\xE2\x82\xAC" + std::to_string(i * 7) +
+            "</v><skip><x/></skip></item>\r\n";
   file += "<end/></log>\r\n";
   WriteBytes(path, file);
 
@@ -179,7 +186,9 @@ TEST(XmlFile, StreamedReading) {
   // Anywhere paths and markup.
   ASSERT_TRUE(doc.OpenFile(path.c_str(), CXmlDocument::kFlagReadFile));
   ASSERT_TRUE(doc.FindElement("//item[@n='2999']"));
-  EXPECT_EQ(doc.GetElementMarkup(), "<item n=\"2999\"><v>\x80" "20993</v><skip><x/></skip></item>");
+  EXPECT_EQ(doc.GetElementMarkup(),
+            "<item n=\"2999\"><v>\x80"
+            "20993</v><skip><x/></skip></item>");
   EXPECT_TRUE(doc.FindElement("//end"));
   EXPECT_EQ(doc.FindNode(), 0);
   doc.CloseFile();

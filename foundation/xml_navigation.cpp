@@ -125,21 +125,21 @@ bool CXmlDocument::StepMatches(const PathStep& step, int32_t element) const {
     case PathStep::kHasAttribute: {
       xml::Scanner s(text_.data(), text_.size());
       xml::Attribute a;
-      return xml::FindAttribute(s, static_cast<size_t>(r.start) + 1, static_cast<size_t>(r.start) + r.StartTagLength() - 1,
-                                step.attribute.data(), step.attribute.size(), IgnoreCase(), &a);
+      return xml::FindAttribute(s, static_cast<size_t>(r.start) + 1,
+                                static_cast<size_t>(r.start) + r.StartTagLength() - 1, step.attribute.data(),
+                                step.attribute.size(), IgnoreCase(), &a);
     }
     case PathStep::kAttributeEquals: {
       xml::Scanner s(text_.data(), text_.size());
       xml::Attribute a;
-      if (!xml::FindAttribute(s, static_cast<size_t>(r.start) + 1, static_cast<size_t>(r.start) + r.StartTagLength() - 1,
-                              step.attribute.data(), step.attribute.size(), IgnoreCase(), &a))
+      if (!xml::FindAttribute(s, static_cast<size_t>(r.start) + 1,
+                              static_cast<size_t>(r.start) + r.StartTagLength() - 1, step.attribute.data(),
+                              step.attribute.size(), IgnoreCase(), &a))
         return false;
       return DecodeEntities(text_.data() + a.value_start, a.value_length) == step.value;
     }
-    case PathStep::kHasChild:
-      return HasChildNamed(element, step.child.data(), step.child.size());
-    default:
-      return true;
+    case PathStep::kHasChild: return HasChildNamed(element, step.child.data(), step.child.size());
+    default: return true;
   }
 }
 
@@ -219,12 +219,8 @@ bool CXmlDocument::FindElement(const char* path) {
   if (!ParsePath(path, &p)) return false;
   int32_t found = 0;
   switch (p.kind) {
-    case Path::kAnywhere:
-      found = MatchFrom(p, 0, DocumentNext(main_ ? main_ : parent_, true), true);
-      break;
-    case Path::kAbsolute:
-      found = MatchFrom(p, 0, Rec(0).first_child, false);
-      break;
+    case Path::kAnywhere: found = MatchFrom(p, 0, DocumentNext(main_ ? main_ : parent_, true), true); break;
+    case Path::kAbsolute: found = MatchFrom(p, 0, Rec(0).first_child, false); break;
     default: {
       int32_t c = main_ ? Rec(main_).next_sibling : Rec(parent_).first_child;
       found = p.steps.empty() ? c : MatchFrom(p, 0, c, false);
@@ -242,12 +238,8 @@ bool CXmlDocument::FindChildElement(const char* path) {
   if (!main_ && !FindElement()) return false;
   int32_t found = 0;
   switch (p.kind) {
-    case Path::kAnywhere:
-      found = MatchFrom(p, 0, DocumentNext(child_ ? child_ : main_, true), true);
-      break;
-    case Path::kAbsolute:
-      found = MatchFrom(p, 0, Rec(0).first_child, false);
-      break;
+    case Path::kAnywhere: found = MatchFrom(p, 0, DocumentNext(child_ ? child_ : main_, true), true); break;
+    case Path::kAbsolute: found = MatchFrom(p, 0, Rec(0).first_child, false); break;
     default: {
       int32_t c = child_ ? Rec(child_).next_sibling : Rec(main_).first_child;
       found = p.steps.empty() ? c : MatchFrom(p, 0, c, false);
@@ -390,12 +382,9 @@ std::string CXmlDocument::GetName() const {
     if (off + len > text_.size()) return std::string();
     switch (node_type_) {
       case kNodeText:
-      case kNodeWhiteSpace:
-        return "#text";
-      case kNodeCdata:
-        return "#cdata-section";
-      case kNodeComment:
-        return "#comment";
+      case kNodeWhiteSpace: return "#text";
+      case kNodeCdata: return "#cdata-section";
+      case kNodeComment: return "#comment";
       case kNodeProcessingInstruction:
       case kNodeLoneEndTag: {
         xml::Scanner s(text_.data(), off + len);
@@ -413,8 +402,7 @@ std::string CXmlDocument::GetName() const {
         while (i < end && !xml::IsSpace(text_[i]) && text_[i] != '>' && text_[i] != '[') ++i;
         return text_.substr(start, i - start);
       }
-      default:
-        return std::string();
+      default: return std::string();
     }
   }
   if (StreamReading()) return file_ && main_ ? file_->main_name : std::string();
@@ -606,7 +594,8 @@ std::string CXmlDocument::GetChildElementMarkup() const {
 
 std::string CXmlDocument::InnerMarkup(int32_t element) const {
   if (element <= 0 || Rec(element).IsEmpty() || Rec(element).start < 0) return std::string();
-  return text_.substr(static_cast<size_t>(Rec(element).ContentStart()), static_cast<size_t>(Rec(element).ContentLength()));
+  return text_.substr(static_cast<size_t>(Rec(element).ContentStart()),
+                      static_cast<size_t>(Rec(element).ContentLength()));
 }
 
 std::string CXmlDocument::GetInnerMarkup() const {

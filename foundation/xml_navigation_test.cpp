@@ -26,11 +26,25 @@ struct PathCase {
   const char* ours;
 };
 const PathCase kPaths[] = {
-    {"b", "/r/b"},           {"c/b", "/r/c/b"},           {"b[2]", "/r/b[2]"},     {"b[@k]", "/r/b[@k]"},
-    {"b[@k='w']", "/r/b[@k='w']"}, {"b[@k='a&b']", "/r/b[@k='a&amp;b']"}, {"b[e]", "/r/b[e]"},
-    {"c/*", "/r/c/*"},       {"c/d", "/r/c/d"},           {".//b", "//b"},         {".//b[@k]", "//b[@k]"},
-    {".//e", "//e"},         {"nothing", "/r/nothing"},   {"x/y/z", "/r/x/y/z"},   {"x/y[2]", "/r/x/y[2]"},
-    {".//z", "//z"},         {"x[2]/y/z[2]", "/r/x[2]/y/z[2]"}, {"b[4]", "/r/b[4]"},   {"b[9]", "/r/b[9]"},
+    {"b", "/r/b"},
+    {"c/b", "/r/c/b"},
+    {"b[2]", "/r/b[2]"},
+    {"b[@k]", "/r/b[@k]"},
+    {"b[@k='w']", "/r/b[@k='w']"},
+    {"b[@k='a&b']", "/r/b[@k='a&amp;b']"},
+    {"b[e]", "/r/b[e]"},
+    {"c/*", "/r/c/*"},
+    {"c/d", "/r/c/d"},
+    {".//b", "//b"},
+    {".//b[@k]", "//b[@k]"},
+    {".//e", "//e"},
+    {"nothing", "/r/nothing"},
+    {"x/y/z", "/r/x/y/z"},
+    {"x/y[2]", "/r/x/y[2]"},
+    {".//z", "//z"},
+    {"x[2]/y/z[2]", "/r/x[2]/y/z[2]"},
+    {"b[4]", "/r/b[4]"},
+    {"b[9]", "/r/b[9]"},
 };
 
 TEST(XmlNavigation, FindsAgreeWithElementTree) {
@@ -170,8 +184,11 @@ TEST(XmlNavigation, NodesTextAndMarkup) {
     int type;
     const char* name;
     const char* text;
-  } steps[] = {{16, "pi", "pi data"},      {4, "#text", "\r\n"},       {64, "root", "<!DOCTYPE root SYSTEM 'x'>"},
-               {4, "#text", "\r\n"},    {1, "root", ""}};
+  } steps[] = {{16, "pi", "pi data"},
+               {4, "#text", "\r\n"},
+               {64, "root", "<!DOCTYPE root SYSTEM 'x'>"},
+               {4, "#text", "\r\n"},
+               {1, "root", ""}};
   for (const Step& s : steps) {
     EXPECT_EQ(doc.FindNode(), s.type);
     EXPECT_EQ(doc.GetName(), s.name);
@@ -179,8 +196,8 @@ TEST(XmlNavigation, NodesTextAndMarkup) {
   }
   EXPECT_EQ(doc.GetInnerMarkup().substr(0, 9), "a &amp; b");
   EXPECT_TRUE(doc.EnterElement());
-  Step inner[] = {{2, "#text", "a & b"}, {32, "#comment", "c"}, {8, "#cdata-section", "<d>"},
-                  {128, "x", "x"},       {4, "#text", " \r\n"}, {1, "e", "f"}, {4, "#text", "\r\n"}};
+  Step inner[] = {{2, "#text", "a & b"}, {32, "#comment", "c"}, {8, "#cdata-section", "<d>"}, {128, "x", "x"},
+                  {4, "#text", " \r\n"}, {1, "e", "f"},         {4, "#text", "\r\n"}};
   for (const Step& s : inner) {
     EXPECT_EQ(doc.FindNode(), s.type);
     EXPECT_EQ(doc.GetName(), s.name);

@@ -344,8 +344,7 @@ bool NamesEqual(const char* a, size_t a_length, const char* b, size_t b_length, 
   if (a_length != b_length) return false;
   if (!ignore_case) return memcmp(a, b, a_length) == 0;
   for (size_t i = 0; i < a_length; ++i) {
-    if (static_cast<unsigned char>(a[i]) > 0x7F && a[i] == b[i])
-      return memcmp(a + i, b + i, a_length - i) == 0;
+    if (static_cast<unsigned char>(a[i]) > 0x7F && a[i] == b[i]) return memcmp(a + i, b + i, a_length - i) == 0;
     if (Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
@@ -356,8 +355,8 @@ size_t TagNameLength(const Scanner& scanner, size_t pos, size_t end) {
   size_t i = pos;
   while (i < end) {
     char c = t[i];
-    if (IsSpace(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' || c == '!' ||
-        IsQuote(c) || c == ';')
+    if (IsSpace(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' || c == '!' || IsQuote(c) ||
+        c == ';')
       break;
     i += scanner.Step(i);
   }

@@ -34,13 +34,13 @@ struct Token {
   size_t end = 0;  // one past the last byte
   size_t name_start = 0;
   size_t name_length = 0;
-  bool empty = false;               // a start tag closed by "/>"
+  bool empty = false;  // a start tag closed by "/>"
   // A start tag that holds something other than its name, attributes
   // (name="value" or name='value') and its end: the offset of the first
   // byte that does not fit; 0 when everything does.
   size_t stray = 0;
-  const char* error = nullptr;      // result keyword of a syntax error
-  const char* error_type = nullptr; // "type" of an unterminated token
+  const char* error = nullptr;       // result keyword of a syntax error
+  const char* error_type = nullptr;  // "type" of an unterminated token
 };
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -48,8 +48,8 @@ bool CXmlDocument::StreamNextToken(xml::Token* t) {
     xml::Scanner s(text_.data(), text_.size());
     s.Next(f.scan, t);
     bool open_ended = t->type == xml::kTokenEnd ||
-                      (t->end >= text_.size() && (t->type == xml::kTokenText || t->type == xml::kTokenWhiteSpace ||
-                                                  t->type == xml::kTokenError));
+                      (t->end >= text_.size() &&
+                       (t->type == xml::kTokenText || t->type == xml::kTokenWhiteSpace || t->type == xml::kTokenError));
     if (!open_ended || f.AtEnd() || text_.size() >= kMaxTextLength) return t->type != xml::kTokenEnd;
     if (!StreamFill()) {
       s = xml::Scanner(text_.data(), text_.size());
@@ -143,8 +143,8 @@ void CXmlDocument::StreamSkipMain() {
 namespace {
 
 bool StreamStepMatches(const CXmlDocument& doc, const xml::Scanner& s, const xml::Token& t, bool ignore_case,
-                       const std::string& step_name, bool any, int predicate, int index, int32_t number,
-                       int32_t total, const std::string& attribute, const std::string& value) {
+                       const std::string& step_name, bool any, int predicate, int index, int32_t number, int32_t total,
+                       const std::string& attribute, const std::string& value) {
   (void)doc;
   if (!any && !xml::NamesEqual(s.text() + t.name_start, t.name_length, step_name.data(), step_name.size(), ignore_case))
     return false;
@@ -159,8 +159,7 @@ bool StreamStepMatches(const CXmlDocument& doc, const xml::Scanner& s, const xml
              CXmlDocument::DecodeEntities(s.text() + a.value_start, a.value_length) == value;
     case 4:  // [child]: the content is not read yet
       return false;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -363,7 +362,8 @@ bool CXmlDocument::StreamLeave() {
 std::string CXmlDocument::StreamReadMain(bool markup) {
   CXmlFileState& f = *file_;
   if (node_type_ != 0 && node_type_ != kNodeElement)
-    return markup ? std::string() : NodeText(node_type_, static_cast<size_t>(node_offset_), static_cast<size_t>(node_length_));
+    return markup ? std::string()
+                  : NodeText(node_type_, static_cast<size_t>(node_offset_), static_cast<size_t>(node_length_));
   XmlElementRecord& r = Rec(kStreamMain);
   if (!main_ || r.start < 0) return std::string();
   if (!f.main_pending) {

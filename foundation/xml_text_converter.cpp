@@ -12,11 +12,17 @@ namespace {
 // Pages for which the original platform cannot report lost characters.
 bool LostFlagUnavailable(int code_page) {
   switch (code_page) {
-    case 65000: case 65001: case 50220: case 50221: case 50222: case 50225: case 50227: case 50229:
-    case 52936: case 54936:
-      return true;
-    default:
-      return code_page >= 57002 && code_page <= 57011;
+    case 65000:
+    case 65001:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 50225:
+    case 50227:
+    case 50229:
+    case 52936:
+    case 54936: return true;
+    default: return code_page >= 57002 && code_page <= 57011;
   }
 }
 
@@ -51,8 +57,8 @@ size_t Deliver(const std::vector<Unit>& units, void* out, size_t capacity) {
 
 size_t WideToTarget(const char16_t* units, size_t n, int target, void* out, size_t capacity, bool* lost) {
   bool replaced = false;
-  size_t produced = platform::WideCharToMultiByte(PlatformPage(target), units, n, static_cast<char*>(out),
-                                                  capacity, &replaced);
+  size_t produced =
+      platform::WideCharToMultiByte(PlatformPage(target), units, n, static_cast<char*>(out), capacity, &replaced);
   if (replaced && !LostFlagUnavailable(static_cast<int>(PlatformPage(target)))) *lost = true;
   return produced;
 }

@@ -27,10 +27,23 @@ TEST(XmlText, CodePageNames) {
   struct Case {
     const char* name;
     int page;
-  } cases[] = {{"", 0},           {"UTF-32BE", 65005}, {"UTF-32", 65005}, {"utf-32", 12000},   {"utf-8", 65001},
-               {"UTF-8", 65001},  {"Utf-8", 65001},    {"windows-1252", 1252}, {"latin1", 28591}, {"cp500", 500},
-               {"ISO-8859-1", 28591}, {"Shift_JIS", 932}, {"shifft_jis", 932}, {"_iso-2022-jp$sio", 50222},
-               {"extended_unix_code_packed_format_for_japanese", 20932}, {"UTF-16", 1200}, {"no-such-page", -1}};
+  } cases[] = {{"", 0},
+               {"UTF-32BE", 65005},
+               {"UTF-32", 65005},
+               {"utf-32", 12000},
+               {"utf-8", 65001},
+               {"UTF-8", 65001},
+               {"Utf-8", 65001},
+               {"windows-1252", 1252},
+               {"latin1", 28591},
+               {"cp500", 500},
+               {"ISO-8859-1", 28591},
+               {"Shift_JIS", 932},
+               {"shifft_jis", 932},
+               {"_iso-2022-jp$sio", 50222},
+               {"extended_unix_code_packed_format_for_japanese", 20932},
+               {"UTF-16", 1200},
+               {"no-such-page", -1}};
   for (const Case& c : cases) EXPECT_EQ(CXmlDocument::GetCodePage(c.name), c.page) << c.name;
   EXPECT_EQ(CXmlDocument::GetCodePage(std::string(100, 'a').c_str()), -1);
   EXPECT_EQ(CXmlDocument::GetCodePage(nullptr), 0);
@@ -53,8 +66,8 @@ TEST(XmlText, IsConversionNeeded) {
 // The table holds exactly the names of Python's html.entities with their
 // code points, plus apos.
 TEST(XmlText, EntityTableAgreesWithPython) {
-  CommandResult r = RunCommand(
-      "python3 -c 'import html.entities as h\nfor n, c in sorted(h.name2codepoint.items()): print(n, c)'");
+  CommandResult r =
+      RunCommand("python3 -c 'import html.entities as h\nfor n, c in sorted(h.name2codepoint.items()): print(n, c)'");
   ASSERT_EQ(r.status, 0);
   std::istringstream lines(r.output);
   std::string name;
@@ -65,8 +78,10 @@ TEST(XmlText, EntityTableAgreesWithPython) {
     ++count;
     EXPECT_EQ(XmlEntityCodePoint(name.data(), name.size()), cp) << name;
     // Decoded into an ANSI page that holds every character.
-    std::string expected = CXmlDocument::Utf8ToAnsi(CXmlDocument::AnsiToUtf8(("&#" + std::to_string(cp) + ";").c_str()).c_str());
-    EXPECT_EQ(CXmlDocument::DecodeEntities(("&" + name + ";").c_str()), CXmlDocument::DecodeEntities(expected.c_str())) << name;
+    std::string expected =
+        CXmlDocument::Utf8ToAnsi(CXmlDocument::AnsiToUtf8(("&#" + std::to_string(cp) + ";").c_str()).c_str());
+    EXPECT_EQ(CXmlDocument::DecodeEntities(("&" + name + ";").c_str()), CXmlDocument::DecodeEntities(expected.c_str()))
+        << name;
   }
   EXPECT_EQ(count, 252u);
   EXPECT_EQ(XmlEntityCount(), 253u);
@@ -135,7 +150,8 @@ TEST(XmlText, EntitiesOnAUtf8Page) {
 TEST(XmlText, EncodeBase64) {
   std::vector<uint8_t> bytes(51);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  CommandResult r = RunCommand("python3 -c 'import base64,sys; print(base64.b64encode(bytes(i*7%256 for i in range(51))).decode())'");
+  CommandResult r =
+      RunCommand("python3 -c 'import base64,sys; print(base64.b64encode(bytes(i*7%256 for i in range(51))).decode())'");
   ASSERT_EQ(r.status, 0);
   std::string full = r.output.substr(0, r.output.find('\n'));
   EXPECT_EQ(CXmlDocument::EncodeBase64(bytes.data(), 48), "\r\n" + full.substr(0, 64) + "\r\n");
@@ -174,8 +190,12 @@ TEST(XmlText, Utf8AndUtf16) {
       {"a\xC3\xA9z", u"a\u00E9z"},
       {"\xE2\x82\xAC", u"\u20AC"},
       {"\xF0\x9F\x8F\x81", u"\U0001F3C1"},
-      {"\x80\xBF" "a", u"??a"},
-      {"\xC3" "a", u"?a"},
+      {"\x80\xBF"
+       "a",
+       u"??a"},
+      {"\xC3"
+       "a",
+       u"?a"},
       {"\xE2\x82", u"?"},
       {"\xF8\x88\x80\x80\x80", u"?????"},
       {"\xC3\xC3\xA9", u"?\u00E9"},
@@ -216,7 +236,10 @@ TEST(XmlText, Utf8AndUtf16) {
   EXPECT_EQ(above, 2u);
   EXPECT_FALSE(CXmlDocument::CheckUtf8("a\xE2\x82", 3, &above, &cut));
   EXPECT_TRUE(cut);
-  EXPECT_FALSE(CXmlDocument::CheckUtf8("a\xE2" "bb", 4, &above, &cut));
+  EXPECT_FALSE(
+      CXmlDocument::CheckUtf8("a\xE2"
+                              "bb",
+                              4, &above, &cut));
   EXPECT_FALSE(cut);
   EXPECT_TRUE(CXmlDocument::CheckUtf8("a\0\xFF", 3, &above, &cut));  // ends at the zero byte
 
@@ -233,7 +256,8 @@ TEST(XmlText, Utf8AndUtf16) {
   // A UTF-8 ANSI page keeps well-formed text and gives one U+FFFD for each
   // ill-formed sequence, as Python's decoder does.
   AnsiPage utf8(65001);
-  EXPECT_EQ(CXmlDocument::Utf8ToAnsi("\xC3\xA9\xE2\x98\x85\xF0\x9D\x84\x9E", &lost), "\xC3\xA9\xE2\x98\x85\xF0\x9D\x84\x9E");
+  EXPECT_EQ(CXmlDocument::Utf8ToAnsi("\xC3\xA9\xE2\x98\x85\xF0\x9D\x84\x9E", &lost),
+            "\xC3\xA9\xE2\x98\x85\xF0\x9D\x84\x9E");
   EXPECT_FALSE(lost);
   CommandResult r = RunCommand(
       "python3 -c 'import sys; sys.stdout.write(bytes.fromhex(\"61e2827ac0afed9fbff4908080f09f\").decode(\"utf-8\", "
@@ -318,8 +342,10 @@ TEST(XmlText, DeclaredEncoding) {
   } cases[] = {
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "ISO-8859-1"},
       {"<?xml version='1.0'?><a/>", ""},
-      {"<?xml-stylesheet href='x'?><html><meta http-equiv='content-type' content='text/html; charset=koi8-r'>", "koi8-r"},
-      {"<!DOCTYPE html><HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"></HEAD>", "utf-8"},
+      {"<?xml-stylesheet href='x'?><html><meta http-equiv='content-type' content='text/html; charset=koi8-r'>",
+       "koi8-r"},
+      {"<!DOCTYPE html><HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"></HEAD>",
+       "utf-8"},
       {"<html><head></head><meta http-equiv='Content-Type' content='text/html; charset=utf-8'>", ""},
       {"<html><meta http-equiv='Refresh' content='charset=utf-8'>", ""},
       {"<a><meta http-equiv='Content-Type' content='text/html; charset=utf-8'></a>", ""},

@@ -39,14 +39,14 @@ class StrictText {
 
  private:
   enum State : uint8_t {
-    kBetween,       // between tokens, or inside a number or a literal
-    kSlash,         // a "/" between tokens: a comment may start
+    kBetween,  // between tokens, or inside a number or a literal
+    kSlash,    // a "/" between tokens: a comment may start
     kLineComment,
     kBlockComment,
-    kBlockStar,     // a "*" inside a block comment
+    kBlockStar,  // a "*" inside a block comment
     kString,
-    kEscape,        // after a backslash in a string
-    kHex,           // the four digits of a \u escape
+    kEscape,         // after a backslash in a string
+    kHex,            // the four digits of a \u escape
     kWantBackslash,  // after the escape of a high surrogate
     kWantU,
   };

@@ -26,8 +26,7 @@ void Check(CAMComm& comm) {
     ++walked;
     const qbx_systemsetup_t* r = s->GetRecord();
     if (!Terminated(r->description, 64) || !Terminated(r->kestroguid, 64) || !Terminated(r->timezoneid, 64) ||
-        !Terminated(r->masterhostname, 64) || !Terminated(r->masterusername, 32) ||
-        !Terminated(r->masterpassword, 32))
+        !Terminated(r->masterhostname, 64) || !Terminated(r->masterusername, 32) || !Terminated(r->masterpassword, 32))
       abort();
     // A list that named a key twice keeps the earlier object in the walk
     // while the id map names the later one (or, after a delete, none).

@@ -29,9 +29,7 @@ class Walker : public CBMEventDataObserver, public CBMCommObserver {
   }
   void OnBeaconDownloadConfigs(uint32_t, uint32_t, CObjectVector<CBMBeaconDownloadConfig>& l) override { Touch(l); }
   void OnBeaconDownloadStatuses(uint32_t, uint32_t, CObjectVector<CBMBeaconDownloadStatus>& l) override { Touch(l); }
-  void OnBeaconDownloadTriggers(uint32_t, uint32_t, CObjectVector<CBMBeaconDownloadTrigger>& l) override {
-    Touch(l);
-  }
+  void OnBeaconDownloadTriggers(uint32_t, uint32_t, CObjectVector<CBMBeaconDownloadTrigger>& l) override { Touch(l); }
   void OnBeaconLogs(uint32_t, uint32_t, CObjectVector<CBMBeaconLog>& l) override {
     Touch(l);
     for (CBMBeaconLog* log : l)
@@ -87,9 +85,9 @@ void CheckLogs(CBDLogContainer& logs, uint32_t body_limit) {
 }
 
 const uint32_t kIds[] = {
-    kBmConfigs,     kBmConfigs + 1,   kBmConfigs + 2,     kBmConfigs + 3,  kBmStatuses, kBmStatuses + 1,
-    kBmStatuses + 2, kBmStatuses + 3, kBmTriggers,        kBmTriggers + 1, kBmTriggerUpdates,
-    kBmTriggers + 3, kBmRequestedLogs, kBmNewLogs,
+    kBmConfigs,        kBmConfigs + 1,  kBmConfigs + 2,   kBmConfigs + 3, kBmStatuses,
+    kBmStatuses + 1,   kBmStatuses + 2, kBmStatuses + 3,  kBmTriggers,    kBmTriggers + 1,
+    kBmTriggerUpdates, kBmTriggers + 3, kBmRequestedLogs, kBmNewLogs,
 };
 constexpr size_t kIdCount = std::size(kIds);
 static_assert(kIdCount == 14, "the selectors below");
@@ -137,22 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint32_t keep = (selector & 64) ? 1 : 0;
       uint32_t trigger = length ? data[at] & 7 : 0;
       switch (which - kIdCount) {
-        case 0:
-          events->SetContainerOptions(CBMEventData::kDataStatuses, keep, high ? 0xFFFFFFFFu : 0, 0);
-          break;
-        case 1:
-          events->SetContainerOptions(CBMEventData::kDataTriggers, keep, high ? 0xFFFFFFFFu : 0, 0);
-          break;
+        case 0: events->SetContainerOptions(CBMEventData::kDataStatuses, keep, high ? 0xFFFFFFFFu : 0, 0); break;
+        case 1: events->SetContainerOptions(CBMEventData::kDataTriggers, keep, high ? 0xFFFFFFFFu : 0, 0); break;
         case 2:
           events->Reset(high);
           events->Resubscribe(1, true);
           break;
-        case 3:
-          events->Subscribe(high ? 5 : kOpenTime, kOpenTime);
-          break;
-        case 4:
-          events->RequestBeaconLogs(trigger, 0);
-          break;
+        case 3: events->Subscribe(high ? 5 : kOpenTime, kOpenTime); break;
+        case 4: events->RequestBeaconLogs(trigger, 0); break;
         default:
           events->RequestData(high, (selector & 64) ? CBMEventData::kDataTriggers : CBMEventData::kDataStatuses, 0);
           break;

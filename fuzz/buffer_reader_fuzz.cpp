@@ -25,16 +25,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t value = 0;
     int op = ops[i] % 10;
     switch (op) {
-      case 0: { bool v; b.ReadBool(v); value = v; break; }
-      case 1: { uint8_t v; b.ReadUInt8(v); value = v; break; }
-      case 2: { uint16_t v; b.ReadUInt16(v); value = v; break; }
-      case 3: { uint32_t v; b.ReadUInt32(v); value = v; break; }
-      case 4: { uint64_t v; b.ReadUInt64(v); value = v; break; }
-      case 5: { std::string s; b.ReadString(s); if (s.size() > body_size) abort(); break; }
-      case 6: { std::vector<uint8_t> v; b.ReadVector(v); if (v.size() > body_size) abort(); break; }
-      case 7: { uint8_t raw[16]; b.ReadBytes(raw, ops[i] % 17); break; }
-      case 8: { char field[8]; b.ReadTextField(field, sizeof(field)); if (field[7] != 0) abort(); break; }
-      case 9: { b.SetPosition(ops[i]); break; }
+      case 0: {
+        bool v;
+        b.ReadBool(v);
+        value = v;
+        break;
+      }
+      case 1: {
+        uint8_t v;
+        b.ReadUInt8(v);
+        value = v;
+        break;
+      }
+      case 2: {
+        uint16_t v;
+        b.ReadUInt16(v);
+        value = v;
+        break;
+      }
+      case 3: {
+        uint32_t v;
+        b.ReadUInt32(v);
+        value = v;
+        break;
+      }
+      case 4: {
+        uint64_t v;
+        b.ReadUInt64(v);
+        value = v;
+        break;
+      }
+      case 5: {
+        std::string s;
+        b.ReadString(s);
+        if (s.size() > body_size) abort();
+        break;
+      }
+      case 6: {
+        std::vector<uint8_t> v;
+        b.ReadVector(v);
+        if (v.size() > body_size) abort();
+        break;
+      }
+      case 7: {
+        uint8_t raw[16];
+        b.ReadBytes(raw, ops[i] % 17);
+        break;
+      }
+      case 8: {
+        char field[8];
+        b.ReadTextField(field, sizeof(field));
+        if (field[7] != 0) abort();
+        break;
+      }
+      case 9: {
+        b.SetPosition(ops[i]);
+        break;
+      }
     }
     // A value that does not fit the bytes left reads as zero and marks failure.
     if (op <= 4 && remaining < kWidth[op] && (value != 0 || !b.HasFailed())) abort();

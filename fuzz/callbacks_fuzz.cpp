@@ -140,8 +140,7 @@ void QBX_CALL OnValue(vkr_handle_t*, uint32_t, void*) {
   React(-1);
 }
 
-void QBX_CALL OnChartImage(vkr_handle_t*, const qbx_chartimage_t* image, const uint8_t* bytes, uint32_t length,
-                           void*) {
+void QBX_CALL OnChartImage(vkr_handle_t*, const qbx_chartimage_t* image, const uint8_t* bytes, uint32_t length, void*) {
   Touch(image);
   if (length) g_app->sum += bytes[0] + bytes[length - 1];
   InCallback scope(-1);
@@ -370,14 +369,9 @@ void Act(int from_slot) {
   uint8_t arg = Next();
   vkr_eventdata_t* e = a.events[arg & 1];
   switch (op % 18) {
-    case 0:
-      break;
-    case 1:
-      vkr_objectdata_subscribe(a.handle, arg % 15);
-      break;
-    case 2:
-      vkr_objectdata_unsubscribe(a.handle, arg % 15);
-      break;
+    case 0: break;
+    case 1: vkr_objectdata_subscribe(a.handle, arg % 15); break;
+    case 2: vkr_objectdata_unsubscribe(a.handle, arg % 15); break;
     case 3:
       if (e) vkr_eventdata_subscribe(e, (arg >> 1) % 14, Next(), arg & 0x80);
       break;
@@ -388,9 +382,7 @@ void Act(int from_slot) {
       // The other handle than the one whose callback this is.
       FreeEvents(from_slot >= 0 ? 1 - from_slot : (arg & 1));
       break;
-    case 6:
-      MakeEvents(arg & 1, Next());
-      break;
+    case 6: MakeEvents(arg & 1, Next()); break;
     case 7:
       // The stream-service thread then reports the forced close and the
       // initial state, through the pump, after this callback.
@@ -398,24 +390,12 @@ void Act(int from_slot) {
       a.later_states.push_back(VKR_CONNECTIONSTATE_DISCONNECT_FORCED);
       a.later_states.push_back(VKR_CONNECTIONSTATE_INITIAL);
       break;
-    case 8:
-      vkr_systemsetup_switch(a.handle, arg & 3);
-      break;
-    case 9:
-      WalkAll();
-      break;
-    case 10:
-      FindSome(arg & 7);
-      break;
-    case 11:
-      Edit(arg, Next() & 7);
-      break;
-    case 12:
-      vkr_changes_commit(a.handle);
-      break;
-    case 13:
-      vkr_changes_rollback(a.handle);
-      break;
+    case 8: vkr_systemsetup_switch(a.handle, arg & 3); break;
+    case 9: WalkAll(); break;
+    case 10: FindSome(arg & 7); break;
+    case 11: Edit(arg, Next() & 7); break;
+    case 12: vkr_changes_commit(a.handle); break;
+    case 13: vkr_changes_rollback(a.handle); break;
     case 14:
       if (e) {
         if (arg & 0x80)
@@ -424,12 +404,8 @@ void Act(int from_slot) {
           vkr_eventdata_changes_rollback(e);
       }
       break;
-    case 15:
-      Json(arg, Next() & 7);
-      break;
-    case 16:
-      Points(arg, Next());
-      break;
+    case 15: Json(arg, Next() & 7); break;
+    case 16: Points(arg, Next()); break;
     case 17:
       if (e) vkr_beaconlog_request(e, arg & 7);
       break;
@@ -456,15 +432,12 @@ struct Manager {
 const Manager kManagers[] = {
     {kApplianceManager, kApplianceManagerVersion, kAmConnected, kAmDisconnected, kAmAddressChanged,
      kAmSystemSetupSubscribe},
-    {kBeaconManager, kBeaconManagerVersion, kBmConnected, kBmDisconnected, kBmAddressChanged,
-     kBmSystemSetupSubscribe},
+    {kBeaconManager, kBeaconManagerVersion, kBmConnected, kBmDisconnected, kBmAddressChanged, kBmSystemSetupSubscribe},
     {kDecoderManager, kDecoderManagerVersion, kDmConnected, kDmDisconnected, kDmAddressChanged,
      kDmSystemSetupSubscribe},
     {kGraphicsManager, kGraphicsManagerVersion, kGmConnected, kGmDisconnected, kGmAddressChanged, 0},
-    {kTimingManager, kTimingManagerVersion, kTiConnected, kTiDisconnected, kTiAddressChanged,
-     kTiSystemSetupSubscribe},
-    {kTrackManager, kTrackManagerVersion, kTmConnected, kTmDisconnected, kTmAddressChanged,
-     kTmSystemSetupSubscribe},
+    {kTimingManager, kTimingManagerVersion, kTiConnected, kTiDisconnected, kTiAddressChanged, kTiSystemSetupSubscribe},
+    {kTrackManager, kTrackManagerVersion, kTmConnected, kTmDisconnected, kTmAddressChanged, kTmSystemSetupSubscribe},
 };
 enum : uint8_t { kAppliance, kBeacon, kDecoder, kGraphics, kTiming, kTrack };
 
@@ -569,8 +542,7 @@ uint32_t EventDataIdOf(Target target, int slot) {
       return handle->GetDecoderEventData() ? handle->GetDecoderEventData()->GetEventDataId() : 0;
     case Target::kBeaconEvents:
       return handle->GetBeaconEventData() ? handle->GetBeaconEventData()->GetEventDataId() : 0;
-    case Target::kComm:
-      break;
+    case Target::kComm: break;
   }
   return 0;
 }
@@ -614,16 +586,16 @@ void State(uint32_t state) {
 }
 
 enum Entry : uint8_t {
-  kEntryList,          // body: row, change, system setup, keys..., then scrambles
-  kEntryRaw,           // body: row, body...
-  kEntryAnnounce,      // body: manager
-  kEntryDisconnect,    // body: manager
-  kEntryAddress,       // body: manager
-  kEntrySystemSetup,   // body: manager, id
-  kEntryState,         // body: state
-  kEntryLogin,         // body: level
-  kEntryTape,          // body: the callbacks' calls from now on
-  kEntryAct,           // body: calls made between messages
+  kEntryList,         // body: row, change, system setup, keys..., then scrambles
+  kEntryRaw,          // body: row, body...
+  kEntryAnnounce,     // body: manager
+  kEntryDisconnect,   // body: manager
+  kEntryAddress,      // body: manager
+  kEntrySystemSetup,  // body: manager, id
+  kEntryState,        // body: state
+  kEntryLogin,        // body: level
+  kEntryTape,         // body: the callbacks' calls from now on
+  kEntryAct,          // body: calls made between messages
   kEntryCount
 };
 
@@ -680,12 +652,8 @@ void Handle(const CFuzzEntry& entry) {
       Deliver(manager, kManagers[manager].system_setup, Target::kComm, slot, message.release());
       break;
     }
-    case kEntryState:
-      State(first % 10);
-      break;
-    case kEntryLogin:
-      Login(first);
-      break;
+    case kEntryState: State(first % 10); break;
+    case kEntryLogin: Login(first); break;
     case kEntryTape:
       a.tape.assign(b, b + n);
       a.at = 0;

@@ -56,12 +56,8 @@ void Act(Comm& comm, uint32_t action, const CFuzzEntry& entry, std::vector<uint3
         event_datas.erase(event_datas.begin() + static_cast<std::ptrdiff_t>(at));
       }
       break;
-    case kReset:
-      comm.Reset((value & 1) != 0);
-      break;
-    case kConnectionLost:
-      comm.UnsubscribeSystemSetup(false);
-      break;
+    case kReset: comm.Reset((value & 1) != 0); break;
+    case kConnectionLost: comm.UnsubscribeSystemSetup(false); break;
   }
 }
 
@@ -74,8 +70,8 @@ void Check(const Comm& comm) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint32_t kApplianceIds[] = {kAmConnected,           kAmDisconnected, kAmAddressChanged,
-                                           kAmSystemSetupSubscribe, kAmManagerValues, kAmTimezones};
+  static const uint32_t kApplianceIds[] = {
+      kAmConnected, kAmDisconnected, kAmAddressChanged, kAmSystemSetupSubscribe, kAmManagerValues, kAmTimezones};
   static const uint32_t kDecoderIds[] = {kDmConnected, kDmDisconnected, kDmAddressChanged, kDmSystemSetupSubscribe,
                                          kDmDiagnosticSettings};
   NullSender sender;

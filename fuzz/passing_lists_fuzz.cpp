@@ -65,8 +65,8 @@ void Check(CPassingContainer& passings) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint32_t kIds[] = {kDmPassings,     kDmPassings + 1,  kDmPassings + 2, kDmPassings + 3,
-                                  kDmFirstContacts, kDmPassingInfo};
+  static const uint32_t kIds[] = {kDmPassings,     kDmPassings + 1,  kDmPassings + 2,
+                                  kDmPassings + 3, kDmFirstContacts, kDmPassingInfo};
   NullSender sender;
   CDMComm comm(&sender, nullptr, "fuzz", 64);
   comm.SetMessageHeader(kDecoderManager, 0);

@@ -87,8 +87,8 @@ struct Reader {
   void (*reach)(CPFUStreamClient&);
 };
 const Reader kReaders[] = {
-    {kMsgHello, Connecting},  {kMsgHello, Verifying},    {kMsgLogin, Greeted},           {kMsgVerify, GreetedToVerify},
-    {kMsgClock, LoggedIn},    {kMsgLeapData, LoggedIn},  {kMsgForcedClose, LoggedIn},    {kMsgApplianceInfo, LoggedIn},
+    {kMsgHello, Connecting}, {kMsgHello, Verifying},   {kMsgLogin, Greeted},        {kMsgVerify, GreetedToVerify},
+    {kMsgClock, LoggedIn},   {kMsgLeapData, LoggedIn}, {kMsgForcedClose, LoggedIn}, {kMsgApplianceInfo, LoggedIn},
 };
 
 }  // namespace

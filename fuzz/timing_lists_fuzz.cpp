@@ -85,8 +85,9 @@ void Check(C& container) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint32_t kBases[] = {kTiEvents, kTiRunGroups, kTiRunRanges, kTiRuns, kTiCompetitorGroups,
-                                    kTiCompetitors, kTiTimingConfigurations, kTiEvents};
+  static const uint32_t kBases[] = {
+      kTiEvents, kTiRunGroups, kTiRunRanges, kTiRuns, kTiCompetitorGroups, kTiCompetitors, kTiTimingConfigurations,
+      kTiEvents};
   NullSender sender;
   CTIComm comm(&sender, nullptr, "fuzz", 16);
   comm.SetMessageHeader(kTimingManager, 0);

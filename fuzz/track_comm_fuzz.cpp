@@ -15,9 +15,9 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/parameters.h"
 #include "fuzz/message_sequence.h"
 #include "fuzz/null_sender.h"
-#include "foundation/parameters.h"
 #include "managers/track/track_comm.h"
 #include "managers/track/track_protocol.h"
 
@@ -134,21 +134,11 @@ enum Action : uint32_t {
 void Act(CTMComm& comm, Walker& walker, uint32_t action, const CFuzzEntry& entry) {
   uint32_t value = entry.length ? entry.body[0] : 0;
   switch (action) {
-    case kSubscribe:
-      comm.SubscribeSystemSetup(value & 3);
-      break;
-    case kRequest:
-      comm.RequestData((value & 0x80) == 0, value & 7, 0);
-      break;
-    case kReset:
-      comm.Reset((value & 1) != 0);
-      break;
-    case kConnectionLost:
-      comm.UnsubscribeSystemSetup(false);
-      break;
-    case kSegmentJson:
-      SegmentJson(entry);
-      break;
+    case kSubscribe: comm.SubscribeSystemSetup(value & 3); break;
+    case kRequest: comm.RequestData((value & 0x80) == 0, value & 7, 0); break;
+    case kReset: comm.Reset((value & 1) != 0); break;
+    case kConnectionLost: comm.UnsubscribeSystemSetup(false); break;
+    case kSegmentJson: SegmentJson(entry); break;
     case kEditAndCommit: {
       comm.SetUserLevel(10);
       uint16_t w = entry.length >= 3 ? static_cast<uint16_t>(entry.body[1] | entry.body[2] << 8) : 8;
@@ -169,16 +159,14 @@ void Act(CTMComm& comm, Walker& walker, uint32_t action, const CFuzzEntry& entry
       if (CTMSequenceSegment* s = comm.FindSequenceSegmentAtPoint(value, x, y)) walker.sum += s->GetId();
       break;
     }
-    case kUnsubscribeInside:
-      walker.Arm(&comm, value % 8);
-      break;
+    case kUnsubscribeInside: walker.Arm(&comm, value % 8); break;
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint32_t kBases[] = {kTmSectors,   kTmSegments,          kTmSegmentDiagSettings, kTmSequences,
+  static const uint32_t kBases[] = {kTmSectors,          kTmSegments,       kTmSegmentDiagSettings, kTmSequences,
                                     kTmSequenceSegments, kTmTrackSolutions, kTmTrackSolutionGroups};
   static const uint32_t kOwn[] = {kTmConnected, kTmDisconnected, kTmAddressChanged, kTmSystemSetupSubscribe};
   constexpr uint32_t kMessages = std::size(kOwn) + 4 * std::size(kBases);
@@ -194,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (which >= kMessages) {
       Act(comm, walker, which - kMessages, entry);
     } else {
-      uint32_t id = which < std::size(kOwn) ? kOwn[which]
-                                             : kBases[(which - std::size(kOwn)) / 4] + (which - std::size(kOwn)) % 4;
+      uint32_t id =
+          which < std::size(kOwn) ? kOwn[which] : kBases[(which - std::size(kOwn)) / 4] + (which - std::size(kOwn)) % 4;
       CMessage* m = NewFuzzMessage(id, kTrackManager, kTrackManagerVersion, 0, entry, entry.selector >> 7);
       if (!m) {
         failed = true;

@@ -26,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       doc.GetAttribute("n");
       doc.GetElementPath();
       if (type == CXmlDocument::kNodeElement) {
-        if (steps % 3 == 0) doc.GetText();
-        else if (steps % 3 == 1) doc.EnterElement();
-        else doc.GetElementMarkup();
+        if (steps % 3 == 0)
+          doc.GetText();
+        else if (steps % 3 == 1)
+          doc.EnterElement();
+        else
+          doc.GetElementMarkup();
       } else if (steps % 5 == 4) {
         doc.LeaveElement();
       }

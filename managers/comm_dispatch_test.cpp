@@ -47,20 +47,29 @@ struct Probe : Comm {
 TEST(CommDispatch, EventDataMessagesAreExactlyThoseOfTheWireTables) {
   EXPECT_EQ(Routed<CAMComm>(0x100000), Ranges({{0x10000D, 0x10000E}}));
   EXPECT_EQ(Routed<CBMComm>(0x290000), Ranges({{0x29000A, 0x29000F}, {0x290011, 0x290013}}));
-  EXPECT_EQ(Routed<CDMComm>(0x30000),
-            Ranges({{0x30006, 0x30006}, {0x3000A, 0x3000D}, {0x3000E, 0x30011}, {0x30016, 0x30019}, {0x3001A, 0x3001D},
-                    {0x3001E, 0x3001F}, {0x3002A, 0x3002D}, {0x3002E, 0x30031}, {0x30032, 0x30035}, {0x30046, 0x30049},
-                    {0x3004A, 0x3004D}, {0x30055, 0x3005C}, {0x3005D, 0x3005F}, {0x30062, 0x30063}, {0x30064, 0x30067}}));
+  EXPECT_EQ(Routed<CDMComm>(0x30000), Ranges({{0x30006, 0x30006},
+                                              {0x3000A, 0x3000D},
+                                              {0x3000E, 0x30011},
+                                              {0x30016, 0x30019},
+                                              {0x3001A, 0x3001D},
+                                              {0x3001E, 0x3001F},
+                                              {0x3002A, 0x3002D},
+                                              {0x3002E, 0x30031},
+                                              {0x30032, 0x30035},
+                                              {0x30046, 0x30049},
+                                              {0x3004A, 0x3004D},
+                                              {0x30055, 0x3005C},
+                                              {0x3005D, 0x3005F},
+                                              {0x30062, 0x30063},
+                                              {0x30064, 0x30067}}));
 }
 
 TEST(CommDispatch, EachCommsContainersTakeTheirListsAndNothingElse) {
   RecordingSender sender;
-  EXPECT_EQ(Probe<CAMComm>(&sender, nullptr, "t", 1).Taken(),
-            Ranges({{0x100004, 0x100006}, {0x100009, 0x10000C}}));
+  EXPECT_EQ(Probe<CAMComm>(&sender, nullptr, "t", 1).Taken(), Ranges({{0x100004, 0x100006}, {0x100009, 0x10000C}}));
   EXPECT_EQ(Probe<CBMComm>(&sender, nullptr, "t", 1).Taken(), Ranges({{0x290006, 0x290009}}));
   EXPECT_EQ(Probe<CDMComm>(&sender, nullptr, "t", 1).Taken(),
             Ranges({{0x30012, 0x30015}, {0x30022, 0x30029}, {0x3003E, 0x30045}}));
-  EXPECT_EQ(Probe<CTIComm>(&sender, nullptr, "t", 1).Taken(),
-            Ranges({{0x140006, 0x14001D}, {0x140100, 0x140103}}));
+  EXPECT_EQ(Probe<CTIComm>(&sender, nullptr, "t", 1).Taken(), Ranges({{0x140006, 0x14001D}, {0x140100, 0x140103}}));
   EXPECT_EQ(Probe<CTMComm>(&sender, nullptr, "t", 1).Taken(), Ranges({{0x130006, 0x130021}}));
 }

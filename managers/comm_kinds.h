@@ -99,8 +99,10 @@ class CKindsComm<TBase, TKinds, CKindList<Kinds...>> : public TBase {
   static_assert(CKindsWithin<All, All>::value, "a kind of the containers is named twice");
   static_assert(CKindsWithin<ResubscribeOrder, Requests>::value,
                 "the resubscription names a kind that takes no requests, or one twice");
-  static_assert(CKindsWithin<CommitOrder, All>::value, "the commit order names a kind twice or one without a container");
-  static_assert(CKindsWithin<ReplayOrder, All>::value, "the replay order names a kind twice or one without a container");
+  static_assert(CKindsWithin<CommitOrder, All>::value,
+                "the commit order names a kind twice or one without a container");
+  static_assert(CKindsWithin<ReplayOrder, All>::value,
+                "the replay order names a kind twice or one without a container");
   static_assert(CDistinctDataTypes<Requests>::value, "two requested kinds share a data type");
 
   template <typename K>

@@ -75,7 +75,9 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
 
   void SetUserLevel(uint32_t level) override { user_level_ = level; }
   void Reset(bool unsubscribe) override { ResetState(unsubscribe); }
-  void SetMessageHeader(uint16_t manager, uint32_t address) override { slots_.SetMessageHeader(sink_, manager, address); }
+  void SetMessageHeader(uint16_t manager, uint32_t address) override {
+    slots_.SetMessageHeader(sink_, manager, address);
+  }
 
   // For a caller that follows the managers' presence: this manager at the
   // address came up (a connect request goes out unless one is pending or
@@ -100,14 +102,14 @@ class CCommLink : public CObserverSubject<TObserver>, public CManagerCommFace {
   void CheckConnection(int64_t now) {
     switch (watchdog_.Check(now, IsConnected())) {
       case CConnectionWatchdog::kNotConnected:
-        if (log_writer_) log_writer_->Log(row_.not_connected_label, 3, 0, row_.not_connected_text, client_name_.c_str());
+        if (log_writer_)
+          log_writer_->Log(row_.not_connected_label, 3, 0, row_.not_connected_text, client_name_.c_str());
         Send(new CMessage(1, 0, 0, 0));
         break;
       case CConnectionWatchdog::kConnectedAgain:
         if (log_writer_) log_writer_->Log(row_.connected_label, 3, 0, row_.connected_text, client_name_.c_str());
         break;
-      case CConnectionWatchdog::kNothing:
-        break;
+      case CConnectionWatchdog::kNothing: break;
     }
   }
 

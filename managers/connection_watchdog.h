@@ -19,8 +19,8 @@ class CConnectionWatchdog {
 
   Finding Check(int64_t now, bool connected) {
     // Unsigned difference: now is later, so it is exact and cannot overflow.
-    if (now <= last_check_ || static_cast<uint64_t>(now) - static_cast<uint64_t>(last_check_) <=
-                                  static_cast<uint64_t>(kInterval))
+    if (now <= last_check_ ||
+        static_cast<uint64_t>(now) - static_cast<uint64_t>(last_check_) <= static_cast<uint64_t>(kInterval))
       return kNothing;
     last_check_ = now;
     if (!connected) {

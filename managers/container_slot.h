@@ -148,15 +148,16 @@ class CSlotList {
       for (uint32_t id : ids) index_.emplace_back(id, slot);
     }
     // Stable: of two slots that take an id, the one registered first.
-    std::stable_sort(index_.begin(), index_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    index_.erase(std::unique(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 index_.end());
+    std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    index_.erase(
+        std::unique(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        index_.end());
   }
   uint32_t SlotOf(uint32_t id) const {
     Index();
-    auto found = std::lower_bound(index_.begin(), index_.end(), id,
-                                  [](const std::pair<uint32_t, uint32_t>& entry, uint32_t v) { return entry.first < v; });
+    auto found =
+        std::lower_bound(index_.begin(), index_.end(), id,
+                         [](const std::pair<uint32_t, uint32_t>& entry, uint32_t v) { return entry.first < v; });
     return found != index_.end() && found->first == id ? found->second : kNone;
   }
 

@@ -7,25 +7,18 @@ namespace {
 
 uint32_t LevelOf(const CKindRights& rights, uint32_t operation) {
   switch (operation) {
-    case VKR_OPERATION_INSERT:
-      return rights.insert_below;
-    case VKR_OPERATION_UPDATE:
-      return rights.update_below;
-    case VKR_OPERATION_DELETE:
-      return rights.delete_below;
-    default:
-      return kLevelNever;
+    case VKR_OPERATION_INSERT: return rights.insert_below;
+    case VKR_OPERATION_UPDATE: return rights.update_below;
+    case VKR_OPERATION_DELETE: return rights.delete_below;
+    default: return kLevelNever;
   }
 }
 
 const char* VerbOf(uint32_t operation) {
   switch (operation) {
-    case VKR_OPERATION_INSERT:
-      return "insert";
-    case VKR_OPERATION_DELETE:
-      return "delete";
-    default:
-      return "update";
+    case VKR_OPERATION_INSERT: return "insert";
+    case VKR_OPERATION_DELETE: return "delete";
+    default: return "update";
   }
 }
 

@@ -22,8 +22,8 @@ class CEventRequest {
   // The wish becomes on; nothing is sent (false) when on equals the state,
   // without a sender, or without a system setup. Otherwise the state
   // becomes on and the request goes to the manager; true.
-  bool Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id,
-               uint32_t event_data_id, CBaseMessageQueue* sender, uint16_t manager, uint32_t address);
+  bool Request(bool on, uint32_t system_setup_id, int64_t from, int64_t to, uint32_t request_id, uint32_t event_data_id,
+               CBaseMessageQueue* sender, uint16_t manager, uint32_t address);
 
   bool IsRequested() const { return requested_; }
   bool IsSubscribed() const { return subscribed_; }

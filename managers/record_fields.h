@@ -63,9 +63,7 @@ void WriteRecordFields(CParameters& parameters, const void* record, const CRecor
   for (const CRecordField& f : fields) {
     if (f.bit != CRecordField::kAlways && !(mask & f.bit)) continue;
     switch (f.kind) {
-      case CRecordField::kU8:
-        parameters.SetUInt8(f.key, base[f.offset]);
-        break;
+      case CRecordField::kU8: parameters.SetUInt8(f.key, base[f.offset]); break;
       case CRecordField::kU16: {
         uint16_t v;
         memcpy(&v, base + f.offset, sizeof(v));
@@ -145,8 +143,7 @@ void ReadRecordFields(const CParameters& parameters, void* record, const CRecord
         CopyTextToField(reinterpret_cast<char*>(base + f.offset), f.width, text.data(), text.size());
         break;
       }
-      case CRecordField::kTransponderCode:
-        break;
+      case CRecordField::kTransponderCode: break;
     }
   }
 }

@@ -101,19 +101,19 @@ TEST(RecordFields, TextsAreCutOnACharacterBoundary) {
   } cases[] = {
       {65001, "abcdefg", "abcdefg"},
       {65001, "abcdefgh", "abcdefg"},
-      {65001, "abcde\\u00e9", "abcde\xC3\xA9"},                     // fits exactly
-      {65001, "abcdef\\u00e9", "abcdef"},                           // 2 bytes across the cut
-      {65001, "abcde\\u2605", "abcde"},                             // 3 bytes, cut after 2
-      {65001, "abcdef\\u2605", "abcdef"},                           // cut after 1
+      {65001, "abcde\\u00e9", "abcde\xC3\xA9"},  // fits exactly
+      {65001, "abcdef\\u00e9", "abcdef"},        // 2 bytes across the cut
+      {65001, "abcde\\u2605", "abcde"},          // 3 bytes, cut after 2
+      {65001, "abcdef\\u2605", "abcdef"},        // cut after 1
       {65001, "abcd\\u2605", "abcd\xE2\x98\x85"},
-      {65001, "abc\\ud834\\udd1e", "abc\xF0\x9D\x84\x9E"},           // 4 bytes fit exactly
-      {65001, "abcd\\ud834\\udd1e", "abcd"},                        // cut after 3
-      {65001, "abcde\\ud834\\udd1e", "abcde"},                      // after 2
-      {65001, "abcdef\\ud834\\udd1e", "abcdef"},                    // after 1
+      {65001, "abc\\ud834\\udd1e", "abc\xF0\x9D\x84\x9E"},  // 4 bytes fit exactly
+      {65001, "abcd\\ud834\\udd1e", "abcd"},                // cut after 3
+      {65001, "abcde\\ud834\\udd1e", "abcde"},              // after 2
+      {65001, "abcdef\\ud834\\udd1e", "abcdef"},            // after 1
       {65001, "\\u00e9\\u00e9\\u00e9\\u00e9", "\xC3\xA9\xC3\xA9\xC3\xA9"},
       {1252, "abcdef\\u00e9x", "abcdef\xE9"},
       {1252, "abcdefg\\u00e9", "abcdefg"},
-      {932, "abcdef\\u65e5", "abcdef"},                             // 日: two bytes
+      {932, "abcdef\\u65e5", "abcdef"},  // 日: two bytes
       {932, "abcde\\u65e5", "abcde\x93\xFA"},
   };
   for (const Case& c : cases) {
@@ -141,7 +141,7 @@ TEST(RecordFields, ReceivedTextsEndInsideTheirFields) {
       {65001, "abcdef\xC3\xA9", "abcdef"},
       {65001, "abcde\xE2\x98\x85", "abcde"},
       {65001, "abcd\xF0\x9D\x84\x9E", "abcd"},
-      {65001, "abcdefg\xC3", "abcdefg"},       // a lead byte at the end goes with the last byte
+      {65001, "abcdefg\xC3", "abcdefg"},        // a lead byte at the end goes with the last byte
       {65001, "abcdef\xE9\xE9", "abcdef\xE9"},  // ill-formed bytes count one each
       {65001, std::string("ab\0\xC3\xA9\xC3\xA9\xC3", 8), "ab"},
       {1252, "abcdef\xC3\xA9", "abcdef\xC3"},

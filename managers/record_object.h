@@ -40,8 +40,7 @@ class CRecordObject : public Public, public CRKObject {
   static constexpr uint32_t kBinarySize = 4 + 4 + kRecordSize;
   static constexpr uint32_t kEntryBodySize = kRecordSize;
 
-  CRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id)
-      : Public(nullptr), CRKObject(type_name) {
+  CRecordObject(const char* type_name, uint32_t system_setup_id, uint32_t id) : Public(nullptr), CRKObject(type_name) {
     this->m_record.id = id;
     this->m_record.systemsetupid = system_setup_id;
   }
@@ -80,8 +79,7 @@ class CRecordObject : public Public, public CRKObject {
     if (ListSystemSetup) this->m_record.systemsetupid = system_setup_id;
     if constexpr (UtcOffsetShift >= 0) {
       uint32_t byte = static_cast<uint32_t>(this->m_record.flags) >> UtcOffsetShift;
-      this->m_record.timeofday =
-          QBX::AddUtcOffset(this->m_record.utctime, QBX::detail::QuarterHoursToSeconds(byte));
+      this->m_record.timeofday = QBX::AddUtcOffset(this->m_record.utctime, QBX::detail::QuarterHoursToSeconds(byte));
     }
     return true;
   }
@@ -95,8 +93,7 @@ class CModifyRecord : public ModifyPublic, public Object {
     this->SetModifyHandle(&this->m_record);
   }
   // A copy of the object, under the given empty ids first.
-  CModifyRecord(uint32_t system_setup_id, uint32_t id, const Object& source)
-      : CModifyRecord(system_setup_id, id) {
+  CModifyRecord(uint32_t system_setup_id, uint32_t id, const Object& source) : CModifyRecord(system_setup_id, id) {
     this->CopyFrom(source);
   }
 };

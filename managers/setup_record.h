@@ -74,9 +74,7 @@ class CWindowAndUserData : public Public {
 
   // Inside the validity window, both ends included; the largest value is
   // open at either end, so a default object is valid at every time.
-  bool IsValidAt(int64_t time) const {
-    return (begin_ == kOpen || begin_ <= time) && (end_ == kOpen || time <= end_);
-  }
+  bool IsValidAt(int64_t time) const { return (begin_ == kOpen || begin_ <= time) && (end_ == kOpen || time <= end_); }
 
   int64_t GetUtcBeginTime() const { return begin_; }
   int64_t GetUtcEndTime() const { return end_; }
@@ -104,8 +102,7 @@ struct TailBase<Public, CSetupTail::kDatabaseIdOnly> {
 
 }  // namespace setup_record_detail
 
-template <typename Public, typename Record, CSetupTail Tail = CSetupTail::kFull,
-          uint32_t Record::*Key = &Record::id>
+template <typename Public, typename Record, CSetupTail Tail = CSetupTail::kFull, uint32_t Record::*Key = &Record::id>
 class CSetupRecordObject : public setup_record_detail::TailBase<Public, Tail>::Type, public CRKObject {
   using Base = typename setup_record_detail::TailBase<Public, Tail>::Type;
   static constexpr bool kFullTail = Tail == CSetupTail::kFull;
@@ -241,11 +238,11 @@ struct EditsBase<ModifyPublic, Self, CSetupTail::kDatabaseIdOnly> {
 }  // namespace setup_record_detail
 
 template <typename ModifyPublic, typename Object>
-class CModifySetupRecord
-    : public setup_record_detail::EditsBase<ModifyPublic, CModifySetupRecord<ModifyPublic, Object>, Object::kTail>::Type,
-      public Object {
-  using Edits =
-      typename setup_record_detail::EditsBase<ModifyPublic, CModifySetupRecord<ModifyPublic, Object>, Object::kTail>::Type;
+class CModifySetupRecord : public setup_record_detail::EditsBase<ModifyPublic, CModifySetupRecord<ModifyPublic, Object>,
+                                                                 Object::kTail>::Type,
+                           public Object {
+  using Edits = typename setup_record_detail::EditsBase<ModifyPublic, CModifySetupRecord<ModifyPublic, Object>,
+                                                        Object::kTail>::Type;
 
  public:
   // An empty copy with the ids given (all ones by default).

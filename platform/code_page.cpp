@@ -30,16 +30,16 @@ struct NamedPage {
   const char* name;
 };
 constexpr NamedPage kNamedPages[] = {
-    {154, "PT154"},           {1200, "UTF-16LE"},       {1201, "UTF-16BE"},         {10000, "MACINTOSH"},
-    {10006, "MAC-GREEK"},     {10007, "MAC-CYRILLIC"},  {10017, "MAC-UKRAINIAN"},   {10029, "MAC-CENTRALEUROPE"},
-    {10079, "MAC-IS"},        {10081, "MAC-TURKISH"},   {12000, "UTF-32LE"},        {12001, "UTF-32BE"},
-    {20127, "ASCII"},         {20866, "KOI8-R"},        {20932, "EUC-JP"},          {21866, "KOI8-U"},
-    {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},    {28593, "ISO-8859-3"},      {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"},    {28596, "ISO-8859-6"},    {28597, "ISO-8859-7"},      {28598, "ISO-8859-8"},
-    {28599, "ISO-8859-9"},    {28603, "ISO-8859-13"},   {28605, "ISO-8859-15"},     {38598, "ISO-8859-8"},
-    {50220, "ISO-2022-JP"},   {50221, "ISO-2022-JP"},   {50222, "ISO-2022-JP"},     {50225, "ISO-2022-KR"},
-    {51932, "EUC-JP-MS"},     {51936, "EUC-CN"},        {51949, "EUC-KR"},          {54936, "GB18030"},
-    {65000, "UTF-7"},         {65001, "UTF-8"},
+    {154, "PT154"},         {1200, "UTF-16LE"},      {1201, "UTF-16BE"},       {10000, "MACINTOSH"},
+    {10006, "MAC-GREEK"},   {10007, "MAC-CYRILLIC"}, {10017, "MAC-UKRAINIAN"}, {10029, "MAC-CENTRALEUROPE"},
+    {10079, "MAC-IS"},      {10081, "MAC-TURKISH"},  {12000, "UTF-32LE"},      {12001, "UTF-32BE"},
+    {20127, "ASCII"},       {20866, "KOI8-R"},       {20932, "EUC-JP"},        {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},   {38598, "ISO-8859-8"},
+    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"},  {50222, "ISO-2022-JP"},   {50225, "ISO-2022-KR"},
+    {51932, "EUC-JP-MS"},   {51936, "EUC-CN"},       {51949, "EUC-KR"},        {54936, "GB18030"},
+    {65000, "UTF-7"},       {65001, "UTF-8"},
 };
 
 uint32_t Resolve(uint32_t code_page) { return code_page == 0 ? GetAnsiCodePage() : code_page; }
@@ -261,10 +261,8 @@ uint32_t LocaleCodePage() {
     case 1200:   // UTF-16LE and BE, UTF-32LE and BE: the characters of
     case 1201:   // such pages are not made of bytes, so no C string
     case 12000:  // holds them
-    case 12001:
-      return kUtf8CodePage;
-    default:
-      return static_cast<uint32_t>(page);
+    case 12001: return kUtf8CodePage;
+    default: return static_cast<uint32_t>(page);
   }
 }
 
@@ -300,8 +298,8 @@ size_t WideCharToMultiByte(uint32_t code_page, const char16_t* text, size_t leng
   IconvName(Resolve(code_page), name, sizeof(name));
   bool replaced = false;
   if (length > SIZE_MAX / 2) return 0;
-  size_t n = Convert(name, "UTF-16LE", reinterpret_cast<const char*>(text), length * 2, 2, out, capacity, "?", 1,
-                     &replaced);
+  size_t n =
+      Convert(name, "UTF-16LE", reinterpret_cast<const char*>(text), length * 2, 2, out, capacity, "?", 1, &replaced);
   if (lost) *lost = replaced;
   return n;
 }

@@ -63,10 +63,10 @@ struct Page {
   uint32_t number;
   const char* python;
 };
-const Page kSingleBytePages[] = {{1250, "cp1250"},      {1251, "cp1251"},   {1252, "cp1252"}, {1253, "cp1253"},
-                                 {1257, "cp1257"},      {437, "cp437"},     {850, "cp850"},   {866, "cp866"},
-                                 {28591, "iso8859_1"},  {28592, "iso8859_2"}, {28605, "iso8859_15"},
-                                 {20866, "koi8_r"},     {21866, "koi8_u"},  {20127, "ascii"}};
+const Page kSingleBytePages[] = {{1250, "cp1250"},     {1251, "cp1251"},     {1252, "cp1252"},      {1253, "cp1253"},
+                                 {1257, "cp1257"},     {437, "cp437"},       {850, "cp850"},        {866, "cp866"},
+                                 {28591, "iso8859_1"}, {28592, "iso8859_2"}, {28605, "iso8859_15"}, {20866, "koi8_r"},
+                                 {21866, "koi8_u"},    {20127, "ascii"}};
 
 // Each page's 256 bytes decoded, and a range of characters encoded, as
 // Python's codecs give them (errors="replace": U+FFFD and "?").
@@ -111,9 +111,8 @@ TEST(CodePage, MultiBytePagesAgreeWithPythonCodecs) {
     uint32_t page;
     const char* python;
     const std::u16string& text;
-  } cases[] = {{932, "cp932", japanese},   {936, "gbk", chinese},        {949, "cp949", korean},
-               {950, "cp950", traditional}, {51949, "euc_kr", korean},   {54936, "gb18030", all},
-               {65001, "utf-8", all}};
+  } cases[] = {{932, "cp932", japanese},  {936, "gbk", chinese},   {949, "cp949", korean}, {950, "cp950", traditional},
+               {51949, "euc_kr", korean}, {54936, "gb18030", all}, {65001, "utf-8", all}};
   std::string script =
       "import sys\n"
       "text = bytes.fromhex(sys.argv[1]).decode('utf-16-le')\n"
@@ -170,7 +169,9 @@ TEST(CodePage, AnsiPageAndCharacterLengths) {
   EXPECT_EQ(platform::GetAnsiCodePage(), platform::kDefaultAnsiCodePage);
   EXPECT_EQ(platform::kDefaultAnsiCodePage, 65001u);
   EXPECT_FALSE(platform::IsAnsiSingleByte());
-  const char sjis[] = "\x93\xFA" "a";  // a double-byte character, then "a"
+  const char sjis[] =
+      "\x93\xFA"
+      "a";                                       // a double-byte character, then "a"
   EXPECT_EQ(platform::CharLength(sjis, 3), 1u);  // in UTF-8 a stray continuation byte
   {
     AnsiPage page(1252);
@@ -194,9 +195,8 @@ TEST(CodePage, AnsiPageAndCharacterLengths) {
   struct Utf8Case {
     const char* text;
     size_t length;
-  } utf8_cases[] = {{"\xE2\x82\xAC", 3}, {"\xC3\xA9", 2}, {"\xF0\x9D\x84\x9E", 4}, {"\xE2<b", 1},
-                    {"\xE2\x82", 1},     {"\xC0\xAF", 1}, {"\xED\xA0\x80", 1},      {"\xF4\x90\x80\x80", 1},
-                    {"\xFF", 1},          {"\x80", 1}};
+  } utf8_cases[] = {{"\xE2\x82\xAC", 3}, {"\xC3\xA9", 2},     {"\xF0\x9D\x84\x9E", 4}, {"\xE2<b", 1}, {"\xE2\x82", 1},
+                    {"\xC0\xAF", 1},     {"\xED\xA0\x80", 1}, {"\xF4\x90\x80\x80", 1}, {"\xFF", 1},   {"\x80", 1}};
   for (const Utf8Case& c : utf8_cases) {
     EXPECT_EQ(platform::CodePageCharLength(65001, c.text, strlen(c.text)), c.length) << Hex(std::string(c.text));
     EXPECT_EQ(platform::CharLength(c.text, strlen(c.text)), c.length) << Hex(std::string(c.text));
@@ -217,29 +217,29 @@ TEST(CodePage, CutsFallOnCharacterBoundaries) {
     size_t limit;
     size_t cut;
   } cases[] = {
-      {65001, "ab", 5, 2},                         // fits: all of it
-      {65001, "ab\xC3\xA9", 3, 2},                 // é across the cut
+      {65001, "ab", 5, 2},          // fits: all of it
+      {65001, "ab\xC3\xA9", 3, 2},  // é across the cut
       {65001, "ab\xC3\xA9", 4, 4},
-      {65001, "a\xE2\x98\x85", 2, 1},              // ★ after its first byte
-      {65001, "a\xE2\x98\x85", 3, 1},              // and after its second
+      {65001, "a\xE2\x98\x85", 2, 1},  // ★ after its first byte
+      {65001, "a\xE2\x98\x85", 3, 1},  // and after its second
       {65001, "a\xE2\x98\x85z", 4, 4},
-      {65001, "a\xF0\x9D\x84\x9E", 2, 1},          // 𝄞 after one, two, three bytes
+      {65001, "a\xF0\x9D\x84\x9E", 2, 1},  // 𝄞 after one, two, three bytes
       {65001, "a\xF0\x9D\x84\x9E", 3, 1},
       {65001, "a\xF0\x9D\x84\x9E", 4, 1},
       {65001, "\xF0\x9D\x84\x9E", 3, 0},
       {65001, "a\xF0\x9D\x84\x9Ez", 5, 5},
       {65001, "\xC3\xA9\xC3\xA9", 3, 2},
-      {65001, "a\xE9\xE9\xE9", 2, 2},              // 1252 letters: ill-formed, cut anywhere
-      {65001, "a\xE2\x98z", 2, 2},                 // a sequence cut short is no character
-      {65001, "a\xC0\xAF", 2, 2},                  // overlong
-      {65001, "a\xED\xA0\x80", 2, 2},              // surrogate
-      {65001, "a\x80\x80\x80\x80", 3, 3},          // stray continuations
+      {65001, "a\xE9\xE9\xE9", 2, 2},      // 1252 letters: ill-formed, cut anywhere
+      {65001, "a\xE2\x98z", 2, 2},         // a sequence cut short is no character
+      {65001, "a\xC0\xAF", 2, 2},          // overlong
+      {65001, "a\xED\xA0\x80", 2, 2},      // surrogate
+      {65001, "a\x80\x80\x80\x80", 3, 3},  // stray continuations
       {1252, "ab\xC3\xA9", 3, 3},
-      {932, "a\x93\xFA\x96\x7B", 2, 1},            // 日本 in Shift_JIS
+      {932, "a\x93\xFA\x96\x7B", 2, 1},  // 日本 in Shift_JIS
       {932, "a\x93\xFA\x96\x7B", 3, 3},
       {932, "\x93\xFA\x41\x96\x7B", 4, 3},
-      {54936, "a\x81\x30\x81\x30", 4, 1},          // a four-byte GB18030 character
-      {0, "a\xC3\xA9", 2, 1},                      // the ANSI page (UTF-8 here)
+      {54936, "a\x81\x30\x81\x30", 4, 1},  // a four-byte GB18030 character
+      {0, "a\xC3\xA9", 2, 1},              // the ANSI page (UTF-8 here)
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::CutAtCharacter(c.page, c.text.data(), c.text.size(), c.limit), c.cut)
@@ -251,8 +251,9 @@ TEST(CodePage, CutsFallOnCharacterBoundaries) {
 // From UTF-8, each ill-formed sequence is one U+FFFD, as Python's decoder
 // replaces them (its maximal subpart), and the replacement is told.
 TEST(CodePage, IllFormedUtf8BecomesOneReplacementPerSequence) {
-  const std::string bad[] = {"a\xE2\x82z", "\xC0\xAF", "\xED\xA0\x80x", "\xF4\x90\x80\x80", "\xF0\x9F\x98",
-                             "\xE9t\xE9",    "\x80\xBF\xC3\xA9", "\xF8\x88\x80\x80\x80", "\xE0\x80\x80"};
+  const std::string bad[] = {"a\xE2\x82z",   "\xC0\xAF",  "\xED\xA0\x80x",    "\xF4\x90\x80\x80",
+                             "\xF0\x9F\x98", "\xE9t\xE9", "\x80\xBF\xC3\xA9", "\xF8\x88\x80\x80\x80",
+                             "\xE0\x80\x80"};
   std::string input;
   for (const std::string& b : bad) input += Hex(b) + "\n";
   CommandResult r = RunCommand(
@@ -290,8 +291,7 @@ TEST(CodePage, KeptDescriptorsStartEveryConversionAfresh) {
         // Too small for the result: fails (a stateful page mid-shift), and
         // the next use starts in the initial state.
         char out[4];
-        EXPECT_EQ(platform::WideCharToMultiByte(page, u"\u65e5\u65e5\u65e5\u65e5\u65e5", 5, out, sizeof(out),
-                                                nullptr),
+        EXPECT_EQ(platform::WideCharToMultiByte(page, u"\u65e5\u65e5\u65e5\u65e5\u65e5", 5, out, sizeof(out), nullptr),
                   0u)
             << page;
         EXPECT_EQ(platform::WideCharToMultiByte(page, u"A", 1, out, sizeof(out), nullptr), 1u) << page;

@@ -51,7 +51,8 @@ bool ListFiles(const std::string& folder, const char* suffix, std::vector<std::s
   size_t suffix_length = suffix ? strlen(suffix) : 0;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name.size() < suffix_length || name.compare(name.size() - suffix_length, suffix_length, suffix ? suffix : "") != 0)
+    if (name.size() < suffix_length ||
+        name.compare(name.size() - suffix_length, suffix_length, suffix ? suffix : "") != 0)
       continue;
     struct stat st;
     if (stat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -54,9 +54,7 @@ bool GetShellFolder(ShellFolder folder, std::string* path) {
     case ShellFolder::kDocuments:
       known = AbsoluteFromEnvironment("XDG_DOCUMENTS_DIR", &p) || UnderHome("Documents", &p);
       break;
-    case ShellFolder::kProgramFiles:
-      known = UnderHome(".local/bin", &p);
-      break;
+    case ShellFolder::kProgramFiles: known = UnderHome(".local/bin", &p); break;
     case ShellFolder::kCommonAppData:
       known = AbsoluteFromEnvironment("XDG_DATA_HOME", &p) || UnderHome(".local/share", &p);
       break;

@@ -122,7 +122,8 @@ bool NamedMutex::Lock(uint32_t timeout_ms) {
 #endif
   int rc = pthread_mutex_clocklock(&shared_->mutex, CLOCK_MONOTONIC, &ts);
 #ifdef KESTRO_TSAN
-  __tsan_mutex_post_lock(&shared_->mutex, (rc == 0 || rc == EOWNERDEAD) ? __tsan_mutex_try_lock : __tsan_mutex_try_lock_failed, 0);
+  __tsan_mutex_post_lock(&shared_->mutex,
+                         (rc == 0 || rc == EOWNERDEAD) ? __tsan_mutex_try_lock : __tsan_mutex_try_lock_failed, 0);
 #endif
   if (rc == EOWNERDEAD) {
     // The previous owner died holding it; the data it guards are whole words

@@ -35,7 +35,8 @@ TextFileRead ReadWholeTextFile(const char* path, size_t max_size, std::string* t
   text->clear();
   if (!path || !*path) return TextFileRead::kMissing;
   struct stat st;
-  if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? TextFileRead::kMissing : TextFileRead::kCannotOpen;
+  if (stat(path, &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? TextFileRead::kMissing : TextFileRead::kCannotOpen;
   int fd;
   do {
     fd = open(path, O_RDONLY | O_CLOEXEC);

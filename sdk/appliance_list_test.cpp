@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/monotonic_clock.h"
-#include "sdk/kestro_client_sdk.h"
 #include "sdk/handles/library.h"
+#include "sdk/kestro_client_sdk.h"
 #include "support/fake_appliance.h"
 #include "support/fake_dnssd.h"
 #include "support/mdns_responder.h"
@@ -273,8 +273,7 @@ TEST(ApplianceDiscovery, WithoutADaemonTheInstanceGoesOnWithoutAppliances) {
 TEST(ApplianceDiscovery, ADaemonThatGoesAwayEndsTheBrowsesWithoutHarm) {
   MdnsResponder mdns;
   KESTRO_REQUIRE_MDNS(mdns);
-  ASSERT_GT(mdns.Publish({"Appliance (0123456789ABCDEF)", "_kestro_pfu._tcp", 30709, {"hst=appliance-1"}, "", ""}),
-            0)
+  ASSERT_GT(mdns.Publish({"Appliance (0123456789ABCDEF)", "_kestro_pfu._tcp", 30709, {"hst=appliance-1"}, "", ""}), 0)
       << mdns.reason();
   Recorder recorder;
   g_recorder = &recorder;

@@ -58,7 +58,10 @@ TEST(ApplianceTxt, FillsTheRecordFromTheService) {
 
 TEST(ApplianceTxt, MissingKeysKeepTheirFieldsAndTheVersionFlagIsExact) {
   CSDKAvailableAppliance a;
-  ParseApplianceTxt(a, Service({{"hst", "appliance-1"}, {"rel", "1.0.10"}, {"bld", "31"}, {"mod", "3"},
+  ParseApplianceTxt(a, Service({{"hst", "appliance-1"},
+                                {"rel", "1.0.10"},
+                                {"bld", "31"},
+                                {"mod", "3"},
                                 {"ver", "000A00060042000400020008"}}));
   struct Case {
     const char* what;

@@ -63,21 +63,11 @@ void CKestroClientSDK::HandleMessage(CMessage* message) {
   // The stream-service thread's: taken (and deleted or handed on) there.
   if (TakeStreamMessage(message)) return;
   switch (message->GetId()) {
-    case kMessageLogItem:
-      LogItem(message);
-      break;
-    case kDiscoveryBase + CMDNSThread::kNotifyStarted:
-      LogSdk("[SDK] The mDNS-service has been started.\n");
-      break;
-    case kDiscoveryBase + CMDNSThread::kNotifyFound:
-      UnpackServiceFound(*message);
-      break;
-    case kDiscoveryBase + CMDNSThread::kNotifyLost:
-      UnpackServiceLost(*message);
-      break;
-    default:
-      LogNotImplemented(*message);
-      break;
+    case kMessageLogItem: LogItem(message); break;
+    case kDiscoveryBase + CMDNSThread::kNotifyStarted: LogSdk("[SDK] The mDNS-service has been started.\n"); break;
+    case kDiscoveryBase + CMDNSThread::kNotifyFound: UnpackServiceFound(*message); break;
+    case kDiscoveryBase + CMDNSThread::kNotifyLost: UnpackServiceLost(*message); break;
+    default: LogNotImplemented(*message); break;
   }
   delete message;
 }

@@ -17,12 +17,12 @@ TEST(AvailableService, IdFromTheInstanceName) {
       {"Appliance (0x1A)", 26},
       {"Appliance (1a) more (2b)", 0x1A},  // the first "(" counts
       {"Appliance (FFFFFFFFFFFFFFFF)", 0xFFFFFFFFFFFFFFFFull},
-      {"Appliance (12zz)", 0x12},          // ends at the first non-digit
-      {"Appliance ( 7)", 7},               // blanks before the number, as a scan takes them
-      {"Appliance (zz)", 0},               // no number
-      {"Appliance 1A)", 0},                // no "("
-      {"Appliance (1A", 0},                // no ")" anywhere
-      {"Appliance )(1A", 0x1A},            // a ")" anywhere will do
+      {"Appliance (12zz)", 0x12},  // ends at the first non-digit
+      {"Appliance ( 7)", 7},       // blanks before the number, as a scan takes them
+      {"Appliance (zz)", 0},       // no number
+      {"Appliance 1A)", 0},        // no "("
+      {"Appliance (1A", 0},        // no ")" anywhere
+      {"Appliance )(1A", 0x1A},    // a ")" anywhere will do
       {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CAvailableService::IdFromName(c.name), c.id) << c.name;
@@ -48,9 +48,17 @@ TEST(AvailableService, TxtNumbers) {
     const char* text;
     uint32_t value;  // what a field holding 77 becomes
   } cases[] = {
-      {"31", 31},         {"0x1F", 31},    {"0x1f", 31},       {"x", 77},
-      {"", 77},           {"0", 0},        {"0x", 0},          {"-1", 0xFFFFFFFFu},
-      {"12abc", 12},      {" 8", 8},       {"0X1F", 0},        // "0X" is no hexadecimal prefix here
+      {"31", 31},
+      {"0x1F", 31},
+      {"0x1f", 31},
+      {"x", 77},
+      {"", 77},
+      {"0", 0},
+      {"0x", 0},
+      {"-1", 0xFFFFFFFFu},
+      {"12abc", 12},
+      {" 8", 8},
+      {"0X1F", 0},        // "0X" is no hexadecimal prefix here
       {"4294967296", 0},  // beyond 32 bits: the low bits
       {"0x1FFFFFFFF", 0xFFFFFFFFu},
   };
@@ -98,10 +106,14 @@ TEST(AvailableService, BinaryFormRoundTrip) {
       .WriteUInt32(0x0500000A)
       .WriteUInt16(30709)
       .WriteUInt32(4)
-      .WriteCString("hst").WriteCString("appliance-1")
-      .WriteCString("rel").WriteCString("1.0.10")
-      .WriteCString("z").WriteCString("")
-      .WriteCString("\xC3\xA9").WriteCString("after z");
+      .WriteCString("hst")
+      .WriteCString("appliance-1")
+      .WriteCString("rel")
+      .WriteCString("1.0.10")
+      .WriteCString("z")
+      .WriteCString("")
+      .WriteCString("\xC3\xA9")
+      .WriteCString("after z");
   ASSERT_EQ(b.GetLength(), expected.GetLength());
   EXPECT_EQ(0, memcmp(b.GetData(), expected.GetData(), b.GetLength()));
 

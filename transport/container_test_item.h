@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "foundation/buffer.h"
+#include "foundation/rk_object.h"
 #include "transport/hwl_container.h"
 #include "transport/modify_container.h"
-#include "foundation/rk_object.h"
 
 template <typename K>
 struct ItemRecord {

@@ -22,8 +22,8 @@ DNSServiceErrorType CDNSSDApi::Register(DNSServiceRef* ref, DNSServiceFlags flag
                                         const char* name, const char* type, const char* domain, const char* host,
                                         uint16_t port_network_order, uint16_t txt_length, const void* txt,
                                         DNSServiceRegisterReply reply, void* context) {
-  return DNSServiceRegister(ref, flags, interface_index, name, type, domain, host, port_network_order, txt_length,
-                            txt, reply, context);
+  return DNSServiceRegister(ref, flags, interface_index, name, type, domain, host, port_network_order, txt_length, txt,
+                            reply, context);
 }
 
 DNSServiceErrorType CDNSSDApi::UpdateRecord(DNSServiceRef ref, DNSRecordRef record, DNSServiceFlags flags,

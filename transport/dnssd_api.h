@@ -20,8 +20,7 @@ class CDNSSDApi {
   CDNSSDApi& operator=(const CDNSSDApi&) = delete;
 
   virtual DNSServiceErrorType Browse(DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interface_index,
-                                     const char* type, const char* domain, DNSServiceBrowseReply reply,
-                                     void* context);
+                                     const char* type, const char* domain, DNSServiceBrowseReply reply, void* context);
   virtual DNSServiceErrorType Resolve(DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interface_index,
                                       const char* name, const char* type, const char* domain,
                                       DNSServiceResolveReply reply, void* context);

@@ -160,20 +160,11 @@ class CHWLContainer {
   // derived container that takes more ids handles those first).
   virtual bool HandleMessage(CMessage& message) {
     switch (message.GetId() - base_id_) {
-      case 0:
-        OnAllData(message);
-        return true;
-      case 1:
-        OnInserted(message);
-        return true;
-      case 2:
-        OnUpdated(message);
-        return true;
-      case 3:
-        OnDeleted(message);
-        return true;
-      default:
-        return false;
+      case 0: OnAllData(message); return true;
+      case 1: OnInserted(message); return true;
+      case 2: OnUpdated(message); return true;
+      case 3: OnDeleted(message); return true;
+      default: return false;
     }
   }
 

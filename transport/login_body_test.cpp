@@ -67,8 +67,8 @@ TEST(LoginBody, FieldsPaddingAndPackageNumber) {
   std::vector<uint8_t> body = BuildLoginBody("", "", "demo", "host", "", 0, key);
   ASSERT_EQ(body.size(), 40u);
   std::vector<uint8_t> plain = Unscramble(body, key);
-  const uint8_t expected[] = {0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 'd', 'e', 'm', 'o', 4, 0, 0, 0,
-                              'h', 'o', 's', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t expected[] = {0,   0,   0,   0,   0, 0, 0, 0, 4, 0, 0, 0, 'd', 'e', 'm', 'o', 4, 0, 0, 0,
+                              'h', 'o', 's', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   0, 0, 0, 0};
   EXPECT_EQ(0, memcmp(plain.data(), expected, sizeof(expected)));
   // n = 33 gives 7 zero bytes.
   body = BuildLoginBody("u", "", "demo", "host", "", 7, key);

@@ -65,8 +65,7 @@ TEST(LoginKey, TheFakeApplianceHoldsTheBuildsKey) {
   fake::FakeAppliance appliance(options);
   ASSERT_TRUE(appliance.ok()) << appliance.error();
 
-  std::vector<uint8_t> body =
-      BuildLoginBody("race", "control", "test", "pc", "Linux", 1, GetLoginScrambleKey());
+  std::vector<uint8_t> body = BuildLoginBody("race", "control", "test", "pc", "Linux", 1, GetLoginScrambleKey());
   EXPECT_EQ(LoginReplyByte(appliance.port(), body), 1);
 
   LoginScrambleKey other = GetLoginScrambleKey();

@@ -27,9 +27,8 @@ class CMDNSLayer {
   // number and base id of its notifications), gives it the registration
   // name, id and parameters and the log level, and starts it. False when the
   // thread cannot start.
-  bool Start(CBaseMessageQueue* owner, uint32_t log_level, uint16_t notification_service,
-             uint32_t notification_base, const char* registration_name, int64_t registration_id,
-             const CParameters& registration_parameters);
+  bool Start(CBaseMessageQueue* owner, uint32_t log_level, uint16_t notification_service, uint32_t notification_base,
+             const char* registration_name, int64_t registration_id, const CParameters& registration_parameters);
   // Stops and deletes the thread (stop request, then join); nothing without one.
   void Stop();
 

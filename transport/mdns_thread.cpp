@@ -102,20 +102,11 @@ void CMDNSThread::Pause(int timeout_ms) {
 
 CMessage* CMDNSThread::HandleMessage(CMessage* message) {
   switch (message->GetId()) {
-    case kWakeUpMessageId:
-      break;  // Stop's wake-up: nothing to do
-    case kRequestRegister:
-      HandleRegister(*message);
-      break;
-    case kRequestUpdateRegistration:
-      HandleUpdateRegistration(*message);
-      break;
-    case kRequestBrowse:
-      HandleBrowse(*message);
-      break;
-    default:
-      LogNotImplemented(*message);
-      break;
+    case kWakeUpMessageId: break;  // Stop's wake-up: nothing to do
+    case kRequestRegister: HandleRegister(*message); break;
+    case kRequestUpdateRegistration: HandleUpdateRegistration(*message); break;
+    case kRequestBrowse: HandleBrowse(*message); break;
+    default: LogNotImplemented(*message); break;
   }
   delete message;
   return nullptr;
@@ -203,15 +194,14 @@ void CMDNSThread::HandleRegister(CMessage& message) {
     }
     return;
   }
-  Log("mdnsstartregister", kLogDebug1, source, "Starting to register '%s.%s%s' on port %d",
-      registration_name_.c_str(), type.c_str(), domain.c_str(), port);
+  Log("mdnsstartregister", kLogDebug1, source, "Starting to register '%s.%s%s' on port %d", registration_name_.c_str(),
+      type.c_str(), domain.c_str(), port);
   CMDNSClient* entry = new CMDNSClient(this, "", type, domain);
   BuildTxt(*entry, parameters);
   DNSServiceRef ref = nullptr;
   DNSServiceErrorType error =
-      api_->Register(&ref, kRegisterFlags, interface_index_, registration_name_.c_str(), type.c_str(),
-                     domain.c_str(), nullptr, htons(port), entry->txt_length_, entry->txt_buffer_,
-                     &CMDNSThread::OnRegisterReply, this);
+      api_->Register(&ref, kRegisterFlags, interface_index_, registration_name_.c_str(), type.c_str(), domain.c_str(),
+                     nullptr, htons(port), entry->txt_length_, entry->txt_buffer_, &CMDNSThread::OnRegisterReply, this);
   if (error != kDNSServiceErr_NoError || !ref) {
     Log("mdnsregister", kLogError, 0, "DNSServiceRegister: error %s [%d]", DNSServiceErrorName(error), error);
     delete entry;
@@ -233,8 +223,8 @@ void CMDNSThread::HandleUpdateRegistration(CMessage& message) {
     return;
   }
   Log("mdnsupdateregister", kLogDebug1, message.GetSourceService(),
-      "Updating the mDNS registration '%s.%s%s' on port %d", registration_name_.c_str(), type.c_str(),
-      domain.c_str(), port);
+      "Updating the mDNS registration '%s.%s%s' on port %d", registration_name_.c_str(), type.c_str(), domain.c_str(),
+      port);
   CMDNSClient* entry = Find("", type, domain);
   if (!entry) {
     Log("mdnsupdateregisterfailed", kLogError, 0, "Failed to update mDNS registration");
@@ -321,9 +311,8 @@ bool CMDNSThread::ProcessOne(int fd, DNSServiceRef ref, const char* what) {
 
 // ---- replies ---------------------------------------------------------------------
 
-void DNSSD_API CMDNSThread::OnBrowseReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
-                                          DNSServiceErrorType error, const char* name, const char* type,
-                                          const char* domain, void* context) {
+void DNSSD_API CMDNSThread::OnBrowseReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
+                                          const char* name, const char* type, const char* domain, void* context) {
   static_cast<CMDNSThread*>(context)->BrowseReply(ref, flags, error, name, type, domain);
 }
 
@@ -336,17 +325,16 @@ void DNSSD_API CMDNSThread::OnResolveReply(DNSServiceRef, DNSServiceFlags, uint3
   if (thread) thread->ResolveReply(entry, interface_index, error, full_name, host, port, txt_length, txt);
 }
 
-void DNSSD_API CMDNSThread::OnQueryReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
-                                         DNSServiceErrorType error, const char*, uint16_t rrtype, uint16_t,
-                                         uint16_t length, const void* data, uint32_t, void* context) {
+void DNSSD_API CMDNSThread::OnQueryReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
+                                         const char*, uint16_t rrtype, uint16_t, uint16_t length, const void* data,
+                                         uint32_t, void* context) {
   CMDNSClient* entry = static_cast<CMDNSClient*>(context);
   CMDNSThread* thread = entry ? entry->GetOwner() : nullptr;
   if (thread) thread->QueryReply(entry, ref, flags, error, rrtype, length, data);
 }
 
-void DNSSD_API CMDNSThread::OnRegisterReply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error,
-                                            const char* name, const char* type, const char* domain,
-                                            void* context) {
+void DNSSD_API CMDNSThread::OnRegisterReply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error, const char* name,
+                                            const char* type, const char* domain, void* context) {
   static_cast<CMDNSThread*>(context)->RegisterReply(error, name, type, domain);
 }
 
@@ -483,8 +471,8 @@ void CMDNSThread::RegisterReply(DNSServiceErrorType error, const char* name, con
     snprintf(text, sizeof(text), "mDNS register: name now registered and active [%s.%s%s]", Text(name), Text(type),
              Text(domain));
   } else if (error == kNameConflict) {
-    snprintf(text, sizeof(text), "mDNS register: name in use, please choose another [%s.%s%s]", Text(name),
-             Text(type), Text(domain));
+    snprintf(text, sizeof(text), "mDNS register: name in use, please choose another [%s.%s%s]", Text(name), Text(type),
+             Text(domain));
   } else {
     snprintf(text, sizeof(text), "mDNS register: error %s [%d]", DNSServiceErrorName(error), error);
     level = kLogError;
@@ -505,8 +493,7 @@ void CMDNSThread::ParseTxt(CDNSSDApi& api, CAvailableService& service, uint16_t 
     char key[kTxtKeySize] = {};
     uint8_t value_length = 0;
     const void* value = nullptr;
-    if (api.TXTRecordGetItemAtIndex(size, record, i, kTxtKeySize, key, &value_length, &value) !=
-        kDNSServiceErr_NoError)
+    if (api.TXTRecordGetItemAtIndex(size, record, i, kTxtKeySize, key, &value_length, &value) != kDNSServiceErr_NoError)
       continue;
     key[kTxtKeySize - 1] = '\0';
     const char* text = static_cast<const char*>(value);
@@ -558,14 +545,29 @@ bool CMDNSThread::IsEntry(const CMDNSClient* entry) const {
 
 const char* CMDNSThread::DNSServiceErrorName(DNSServiceErrorType code) {
   static const char* const kNames[] = {
-      "kDNSServiceErr_Unknown",        "kDNSServiceErr_NoSuchName",       "kDNSServiceErr_NoMemory",
-      "kDNSServiceErr_BadParam",       "kDNSServiceErr_BadReference",     "kDNSServiceErr_BadState",
-      "kDNSServiceErr_BadFlags",       "kDNSServiceErr_Unsupported",      "kDNSServiceErr_NotInitialized",
-      nullptr,                         "kDNSServiceErr_AlreadyRegistered", "kDNSServiceErr_NameConflict",
-      "kDNSServiceErr_Invalid",        "kDNSServiceErr_Firewall",         "kDNSServiceErr_Incompatible",
-      "kDNSServiceErr_BadInterfaceIndex", "kDNSServiceErr_Refused",       "kDNSServiceErr_NoSuchRecord",
-      "kDNSServiceErr_NoAuth",         "kDNSServiceErr_NoSuchKey",        "kDNSServiceErr_NATTraversal",
-      "kDNSServiceErr_DoubleNAT",      "kDNSServiceErr_BadTime",
+      "kDNSServiceErr_Unknown",
+      "kDNSServiceErr_NoSuchName",
+      "kDNSServiceErr_NoMemory",
+      "kDNSServiceErr_BadParam",
+      "kDNSServiceErr_BadReference",
+      "kDNSServiceErr_BadState",
+      "kDNSServiceErr_BadFlags",
+      "kDNSServiceErr_Unsupported",
+      "kDNSServiceErr_NotInitialized",
+      nullptr,
+      "kDNSServiceErr_AlreadyRegistered",
+      "kDNSServiceErr_NameConflict",
+      "kDNSServiceErr_Invalid",
+      "kDNSServiceErr_Firewall",
+      "kDNSServiceErr_Incompatible",
+      "kDNSServiceErr_BadInterfaceIndex",
+      "kDNSServiceErr_Refused",
+      "kDNSServiceErr_NoSuchRecord",
+      "kDNSServiceErr_NoAuth",
+      "kDNSServiceErr_NoSuchKey",
+      "kDNSServiceErr_NATTraversal",
+      "kDNSServiceErr_DoubleNAT",
+      "kDNSServiceErr_BadTime",
   };
   if (code == kDNSServiceErr_NoError) return "kDNSServiceErr_NoError";
   // -65537 is the first entry, -65559 the last; -65546 has no name.

@@ -112,7 +112,6 @@ class CMDNSThread : public CHWLMessageThread {
   // handled at once rather than after the wait.
   void Post(CMessage* message) override;
 
-
  protected:
   void OnStart() override;
   void OnStop() override {}
@@ -132,16 +131,14 @@ class CMDNSThread : public CHWLMessageThread {
   void StopBrowse(uint16_t source, const std::string& type, const std::string& domain);
 
   static void DNSSD_API OnBrowseReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t interface_index,
-                                      DNSServiceErrorType error, const char* name, const char* type,
-                                      const char* domain, void* context);
+                                      DNSServiceErrorType error, const char* name, const char* type, const char* domain,
+                                      void* context);
   static void DNSSD_API OnResolveReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t interface_index,
                                        DNSServiceErrorType error, const char* full_name, const char* host,
-                                       uint16_t port, uint16_t txt_length, const unsigned char* txt,
-                                       void* context);
+                                       uint16_t port, uint16_t txt_length, const unsigned char* txt, void* context);
   static void DNSSD_API OnQueryReply(DNSServiceRef ref, DNSServiceFlags flags, uint32_t interface_index,
                                      DNSServiceErrorType error, const char* full_name, uint16_t rrtype,
-                                     uint16_t rrclass, uint16_t length, const void* data, uint32_t ttl,
-                                     void* context);
+                                     uint16_t rrclass, uint16_t length, const void* data, uint32_t ttl, void* context);
   static void DNSSD_API OnRegisterReply(DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error,
                                         const char* name, const char* type, const char* domain, void* context);
   void BrowseReply(DNSServiceRef ref, DNSServiceFlags flags, DNSServiceErrorType error, const char* name,

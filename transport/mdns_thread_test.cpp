@@ -74,7 +74,9 @@ class Owner : public CHWLMessageQueue {
     return true;
   }
   // Takes everything that arrives within the time.
-  void PumpFor(Millis time) { PumpUntil([] { return false; }, time); }
+  void PumpFor(Millis time) {
+    PumpUntil([] { return false; }, time);
+  }
 
   size_t Count(uint32_t id) const {
     size_t n = 0;
@@ -118,7 +120,6 @@ class Owner : public CHWLMessageQueue {
     delete m;
   }
 };
-
 
 class MDNSThreadThreaded : public ::testing::Test {
  protected:
@@ -379,9 +380,8 @@ TEST_F(MDNSThreadThreaded, TxtItemsAreReadAsTheRecordReaderGivesThem) {
   Instance i = Resolved(txt);
   ASSERT_TRUE(fake_.QueryReply(i.address, true, kDNSServiceType_A, Bytes({10, 0, 0, 5})));
   ASSERT_TRUE(owner_.PumpUntil([&] { return owner_.Count(kFound) == 1; }));
-  CAvailableService::TxtMap expected = {{"hst", "appliance-1"}, {std::string(15, 'q'), "fits"},
-                                        {"flag", ""},           {"empty", ""},
-                                        {"nul", "a"}};
+  CAvailableService::TxtMap expected = {
+      {"hst", "appliance-1"}, {std::string(15, 'q'), "fits"}, {"flag", ""}, {"empty", ""}, {"nul", "a"}};
   CAvailableService::TxtMap got = owner_.Last().GetTxt();
   got.erase("");  // whether a key-less item reads is the record reader's business
   EXPECT_EQ(got, expected);

@@ -77,7 +77,7 @@ TEST_F(MessageQueue, FlowMarksCountAllocatedBytesWithHysteresis) {
   EXPECT_TRUE(queue_.IsOverHighWater());
   EXPECT_EQ(CHWLMessageQueueTestPeer::GetAllocatedBytes(queue_), 4 * each);
   EXPECT_EQ(queue_.GetQueuedBytes(), 4u);  // the payload, as the status reports count it
-  queue_.Post(NewMessage(3, 1));            // still taken
+  queue_.Post(NewMessage(3, 1));           // still taken
   delete queue_.Get(false, 0);
   delete queue_.Get(false, 0);
   EXPECT_TRUE(queue_.IsOverHighWater());  // 3 left: between the marks

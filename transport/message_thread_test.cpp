@@ -220,9 +220,16 @@ TEST(MessageThreadThreaded, AFaultAbandonsTheRoundWithOneTraceLineAndTheThreadGo
   std::vector<std::string> handled;
   for (const auto& e : thread.Events())
     if (e.rfind("handle ", 0) == 0) handled.push_back(e);
-  EXPECT_EQ(handled, (std::vector<std::string>{"handle 1", "handle 99", "handle 2", "handle 98", "handle 3", "handle 4"}));
-  EXPECT_EQ(trace.Count("CHWLMessageThread::ProcessRound(): fault (bad request), abandoned with message 0x00000063 in hand\r\n"), 1u);
-  EXPECT_EQ(trace.Count("CHWLMessageThread::ProcessRound(): fault (unknown exception), abandoned with message 0x00000062 in hand\r\n"), 1u);
+  EXPECT_EQ(handled,
+            (std::vector<std::string>{"handle 1", "handle 99", "handle 2", "handle 98", "handle 3", "handle 4"}));
+  EXPECT_EQ(
+      trace.Count(
+          "CHWLMessageThread::ProcessRound(): fault (bad request), abandoned with message 0x00000063 in hand\r\n"),
+      1u);
+  EXPECT_EQ(
+      trace.Count(
+          "CHWLMessageThread::ProcessRound(): fault (unknown exception), abandoned with message 0x00000062 in hand\r\n"),
+      1u);
   EXPECT_EQ(trace.Lines().size(), 2u);
   // The results of the other messages all reached the owner.
   int results = 0;

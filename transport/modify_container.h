@@ -17,9 +17,9 @@
 #include <cinttypes>
 #include <cstdint>
 
-#include "transport/hwl_container.h"
 #include "foundation/modify_vector.h"
 #include "foundation/rk_object.h"
+#include "transport/hwl_container.h"
 
 template <typename K, typename T, typename TModify>
 class CModifyContainer : public CHWLContainer<K, T> {
@@ -100,8 +100,7 @@ class CModifyContainer : public CHWLContainer<K, T> {
 
   // One list message B + offset: u32 count, then each copy's full binary
   // form (system-setup id, key, body: the list-body form).
-  void SendList(CBaseMessageQueue* sender, const CObjectVector<TModify>& list, uint32_t offset,
-                uint32_t request_id) {
+  void SendList(CBaseMessageQueue* sender, const CObjectVector<TModify>& list, uint32_t offset, uint32_t request_id) {
     if (list.IsEmpty()) return;
     CMessage* message = this->NewMessage(this->GetBaseId() + offset, request_id, 0);
     message->WriteUInt32(list.GetCount());

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "transport/container_test_item.h"
-#include "transport/modify_container_test_peer.h"
 #include "support/recording_sender.h"
 #include "support/trace_capture.h"
+#include "transport/container_test_item.h"
+#include "transport/modify_container_test_peer.h"
 
 namespace {
 

@@ -65,12 +65,10 @@ TEST(SocketLayer, ConnectReusesTheRecordOfTheSameHostTextAndPort) {
     uint32_t id;
   };
   const Case cases[] = {
-      {"10.0.0.5", 30709, 0},
-      {"10.0.0.5", 30709, 0},         // again: the same record
-      {"10.0.0.5", 30710, 1},         // another port: a new one
-      {"appliance.local", 30709, 2},  // host texts are compared exactly
-      {"Appliance.local", 30709, 3},
-      {"appliance.local", 30709, 2},
+      {"10.0.0.5", 30709, 0},        {"10.0.0.5", 30709, 0},  // again: the same record
+      {"10.0.0.5", 30710, 1},                                 // another port: a new one
+      {"appliance.local", 30709, 2},                          // host texts are compared exactly
+      {"Appliance.local", 30709, 3}, {"appliance.local", 30709, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(layer.Connect(c.host, c.port), c.id) << c.host << ":" << c.port;
   EXPECT_EQ(CHWLSocketLayerTestPeer::GetConnectionCount(layer), 4u);
@@ -108,7 +106,8 @@ TEST(SocketLayer, AHostLongerThan63CharactersIsRefusedNotCut) {
   EXPECT_EQ(CHWLSocketLayerTestPeer::GetConnectionCount(layer), 1u);
   auto lines = trace.Lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "CHWLSocketLayer::Connect(): host '" + longest + "...' is longer than 63 characters, refused\r\n");
+  EXPECT_EQ(lines[0],
+            "CHWLSocketLayer::Connect(): host '" + longest + "...' is longer than 63 characters, refused\r\n");
   EXPECT_EQ(lines[2], "CHWLSocketLayer::Connect(): no host given, refused\r\n");
   EXPECT_TRUE(server.posted.empty());
 }
@@ -200,8 +199,7 @@ class RecordingObserver : public CHWLSocketObserver {
   void OnTimer(uint64_t time) override { events.push_back("timer " + std::to_string(time)); }
   void OnStatistics(uint16_t port, StatisticsMap& sets) override {
     events.push_back("statistics " + std::to_string(port) + " " + std::to_string(sets.GetCount()));
-    for (auto it = sets.begin(); it != sets.end(); ++it)
-      statistics[it->first] = it->second->GetValue("remoteip");
+    for (auto it = sets.begin(); it != sets.end(); ++it) statistics[it->first] = it->second->GetValue("remoteip");
   }
   void Use(CHWLSocketServer* server) { SetServerThread(server); }
 
@@ -284,9 +282,10 @@ TEST(SocketObserver, UnpackersKeepTheRecordsInStep) {
 
   EXPECT_EQ(observer.events, (std::vector<std::string>{"accepted 7", "opened 0", "data 0", "timer 123456789",
                                                        "failed 0", "closed 7", "closed 57"}));
-  EXPECT_EQ(trace.Lines(), (std::vector<std::string>{
-                               "CHWLSocketObserver::UnpackData(): 1000 bytes announced, 3 present, dropped\r\n",
-                               "CHWLSocketObserver::UnpackAccepted(): notification 0x00000102 too short, dropped\r\n"}));
+  EXPECT_EQ(trace.Lines(),
+            (std::vector<std::string>{
+                "CHWLSocketObserver::UnpackData(): 1000 bytes announced, 3 present, dropped\r\n",
+                "CHWLSocketObserver::UnpackAccepted(): notification 0x00000102 too short, dropped\r\n"}));
 }
 
 TEST(SocketObserver, StatisticsAreKeptByConnectionIdAndCountsAreNotTrusted) {

@@ -93,28 +93,13 @@ bool CHWLSocketObserver::DispatchNotification(CMessage& message, uint32_t base) 
   uint32_t id = message.GetId();
   if (id < base) return false;
   switch (id - base) {
-    case CHWLSocketServer::kNotifyAccepted:
-      UnpackAccepted(message);
-      return true;
-    case CHWLSocketServer::kNotifyOpened:
-      UnpackOpened(message);
-      return true;
-    case CHWLSocketServer::kNotifyFailed:
-      UnpackFailed(message);
-      return true;
-    case CHWLSocketServer::kNotifyClosed:
-      UnpackClosed(message);
-      return true;
-    case CHWLSocketServer::kNotifyData:
-      UnpackData(message);
-      return true;
-    case CHWLSocketServer::kNotifyTimer:
-      UnpackTimer(message);
-      return true;
-    case CHWLSocketServer::kNotifyStatistics:
-      UnpackStatistics(message);
-      return true;
-    default:
-      return false;
+    case CHWLSocketServer::kNotifyAccepted: UnpackAccepted(message); return true;
+    case CHWLSocketServer::kNotifyOpened: UnpackOpened(message); return true;
+    case CHWLSocketServer::kNotifyFailed: UnpackFailed(message); return true;
+    case CHWLSocketServer::kNotifyClosed: UnpackClosed(message); return true;
+    case CHWLSocketServer::kNotifyData: UnpackData(message); return true;
+    case CHWLSocketServer::kNotifyTimer: UnpackTimer(message); return true;
+    case CHWLSocketServer::kNotifyStatistics: UnpackStatistics(message); return true;
+    default: return false;
   }
 }

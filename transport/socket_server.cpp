@@ -140,9 +140,7 @@ CMessage* CHWLSocketServer::HandleMessage(CMessage* message) {
       if (!message->HasFailed()) StartListening(port);
       break;
     }
-    case kRequestStopListening:
-      StopListening();
-      break;
+    case kRequestStopListening: StopListening(); break;
     case kRequestOpen: {
       uint32_t id = 0;
       std::string host;
@@ -170,12 +168,8 @@ CMessage* CHWLSocketServer::HandleMessage(CMessage* message) {
       message->SetId(message->GetInnerId());
       SendTo(message->GetConnectionId(), message);
       return nullptr;
-    case kRequestStatistics:
-      PostStatistics();
-      break;
-    default:
-      LogNotImplemented(*message);
-      break;
+    case kRequestStatistics: PostStatistics(); break;
+    default: LogNotImplemented(*message); break;
   }
   delete message;
   return nullptr;

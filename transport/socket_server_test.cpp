@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -184,9 +184,9 @@ bool ConnectDriven(TestServer& server, LoopbackListener& listener, uint32_t id, 
   if (!server.OpenConnection(id, LoopbackAddress(), listener.port())) return false;
   *peer = listener.Accept();
   return *peer >= 0 && WaitFor([&] {
-           server.CheckPendingConnects();
-           return CHWLSocketServerTestPeer::FindSocket(server, id) != nullptr;
-         });
+    server.CheckPendingConnects();
+    return CHWLSocketServerTestPeer::FindSocket(server, id) != nullptr;
+  });
 }
 
 CMessage* BodyMessage(const std::string& body, uint32_t id = 0x30032) {
@@ -283,9 +283,9 @@ TEST(SocketServer, ARequestWithAShortBodyOrAnUnknownIdIsDroppedWithATraceLine) {
   // Stop's wake-up message (id 0, empty) is not a listen request.
   Handle(server, new CMessage(CHWLMessageThread::kWakeUpMessageId, 0, 0, 0));
   EXPECT_EQ(server.GetListeningPort(), 0);
-  EXPECT_EQ(trace.Lines(), (std::vector<std::string>{
-                               "CHWLSocketServer: open request 0x00000003 with a short body dropped\r\n",
-                               "Message 0x00000063 not implemented (0x0010 -> 0x0025)!\r\n"}));
+  EXPECT_EQ(trace.Lines(),
+            (std::vector<std::string>{"CHWLSocketServer: open request 0x00000003 with a short body dropped\r\n",
+                                      "Message 0x00000063 not implemented (0x0010 -> 0x0025)!\r\n"}));
   EXPECT_TRUE(server.Events().empty());
 }
 
@@ -505,7 +505,8 @@ TEST(SocketServer, AnIdleClosedSocketGoesInTheNextRoundAndItsItemShowsTheHandleI
   EXPECT_EQ(CHWLSocketServerTestPeer::GetSocketCount(server), 0u);
   owner.Collect();
   char expected[64];
-  snprintf(expected, sizeof(expected), "Closing and removing socket (6, Handle = 0x%04X).", static_cast<unsigned>(handle));
+  snprintf(expected, sizeof(expected), "Closing and removing socket (6, Handle = 0x%04X).",
+           static_cast<unsigned>(handle));
   ASSERT_TRUE(owner.HasItem("socketclose", expected));
   for (auto& i : owner.items) {
     if (i.GetLabel() == "socketclose") {
@@ -623,17 +624,12 @@ TEST(SocketServer, TheTimerStaysOnWholeSecondsFromItsOriginAndRealignsAfterAJump
     bool fires;
   };
   const Step steps[] = {
-      {0, true},  // the first check fires at once
-      {999999, false},
-      {1300000, true},  // a late round: the next deadline is still t0 + 2 s
-      {1999999, false},
-      {2000000, true},
-      {2999999, false},
-      {500000, true},  // the clock went back: fires at once, new origin
-      {1499999, false},
-      {1500000, true},  // a whole second from the new origin
-      {2400000, false},
-      {2500000, true},
+      {0, true},                          // the first check fires at once
+      {999999, false},  {1300000, true},  // a late round: the next deadline is still t0 + 2 s
+      {1999999, false}, {2000000, true},
+      {2999999, false}, {500000, true},   // the clock went back: fires at once, new origin
+      {1499999, false}, {1500000, true},  // a whole second from the new origin
+      {2400000, false}, {2500000, true},
   };
   size_t expected = 0;
   for (const Step& s : steps) {
@@ -646,8 +642,9 @@ TEST(SocketServer, TheTimerStaysOnWholeSecondsFromItsOriginAndRealignsAfterAJump
     }
   }
   owner.Collect();
-  EXPECT_TRUE(owner.HasItem("SLtimer", "Unexpected jump of tick-count, Last-tick-count: " + std::to_string(t0 + 2000000) +
-                                           ", Tick-count: " + std::to_string(t0 + 500000)));
+  EXPECT_TRUE(
+      owner.HasItem("SLtimer", "Unexpected jump of tick-count, Last-tick-count: " + std::to_string(t0 + 2000000) +
+                                   ", Tick-count: " + std::to_string(t0 + 500000)));
   EXPECT_EQ(owner.CountOf(CHWLSocketServer::kNotifyTimer), expected);
   CMessage* timer = owner.Find(CHWLSocketServer::kNotifyTimer);
   uint64_t now = 0;

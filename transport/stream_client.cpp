@@ -1,8 +1,8 @@
 #include "transport/stream_client.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "foundation/conversions.h"
@@ -163,16 +163,11 @@ void CPFUStreamClient::OnSocketClosed() {
         SetState(VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED, true);
         SetState(VKR_CONNECTIONSTATE_INITIAL, false);
         break;
-      case VKR_CONNECTIONSTATE_DISCONNECT_FORCED:
-        SetState(VKR_CONNECTIONSTATE_INITIAL, true);
-        break;
+      case VKR_CONNECTIONSTATE_DISCONNECT_FORCED: SetState(VKR_CONNECTIONSTATE_INITIAL, true); break;
       case VKR_CONNECTIONSTATE_STREAMING:
       case VKR_CONNECTIONSTATE_STOPPED_STREAMING:
-      case VKR_CONNECTIONSTATE_AUTO_RECONNECT:
-        SetState(VKR_CONNECTIONSTATE_AUTO_RECONNECT, true);
-        break;
-      default:
-        break;
+      case VKR_CONNECTIONSTATE_AUTO_RECONNECT: SetState(VKR_CONNECTIONSTATE_AUTO_RECONNECT, true); break;
+      default: break;
     }
   }
   Reset();
@@ -240,7 +235,9 @@ void CPFUStreamClient::SetReadingPaused(bool paused) {
 
 void CPFUStreamClient::Send(CMessage* message) { owner_->SendToClient(connection_id_, session_id_, message); }
 
-void CPFUStreamClient::SendEmpty(uint32_t id) { Send(new CMessage(id, kServiceStreamProtocol, 0, kStreamProtocolVersion)); }
+void CPFUStreamClient::SendEmpty(uint32_t id) {
+  Send(new CMessage(id, kServiceStreamProtocol, 0, kStreamProtocolVersion));
+}
 
 void CPFUStreamClient::SendStatus(uint64_t queued, uint64_t maximum) {
   if (state_ != VKR_CONNECTIONSTATE_STREAMING) return;
@@ -252,7 +249,9 @@ void CPFUStreamClient::SendStatus(uint64_t queued, uint64_t maximum) {
 void CPFUStreamClient::SendClockRequest(uint64_t t) {
   if (state_ != VKR_CONNECTIONSTATE_STREAMING && state_ != VKR_CONNECTIONSTATE_STOPPED_STREAMING) return;
   CMessage* m = new CMessage(kMsgClock, kServiceStreamProtocol, 0, kStreamProtocolVersion);
-  m->WriteUInt64(t).WriteUInt64(t + static_cast<uint64_t>(clock_offset_)).WriteUInt64(static_cast<uint64_t>(round_trip_));
+  m->WriteUInt64(t)
+      .WriteUInt64(t + static_cast<uint64_t>(clock_offset_))
+      .WriteUInt64(static_cast<uint64_t>(round_trip_));
   Send(m);
   ++unanswered_;
 }

@@ -87,8 +87,7 @@ class CPFUStreamClient : public CPFUStreamFramer {
   // only. Opens the socket now, or, while the previous socket of this
   // connection id is still open, as soon as it has closed (one socket per
   // id). Returns false when the request was not honoured.
-  bool RequestConnect(const std::string& host, uint32_t address, const std::string& user,
-                      const std::string& password);
+  bool RequestConnect(const std::string& host, uint32_t address, const std::string& user, const std::string& password);
   // A verify request (the client is fresh): opens the socket.
   void RequestVerify(const std::string& host, uint32_t address);
 

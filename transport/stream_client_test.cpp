@@ -214,7 +214,8 @@ TEST(StreamClient, ClockReplyGivesOffsetAndRoundTrip) {
   Harness h;
   h.Streaming();
   uint64_t sent_at = GetMonotonicMicroseconds() - 400;
-  h.Receive(kMsgClock, [&](CMessage& m) { m.WriteUInt64(sent_at).WriteUInt64(0).WriteUInt64(5000000000ull).WriteUInt32(2); });
+  h.Receive(kMsgClock,
+            [&](CMessage& m) { m.WriteUInt64(sent_at).WriteUInt64(0).WriteUInt64(5000000000ull).WriteUInt32(2); });
   ASSERT_EQ(h.owner.clock.size(), 4u);
   int64_t rtt = h.owner.clock[3];
   EXPECT_GE(rtt, 400);
@@ -581,8 +582,10 @@ TEST(StreamClient, ProtocolMessagesThatAreWrongOrShort) {
   Harness h;
   h.Streaming();
   TraceCapture trace;
-  h.Receive(kMsgLeapData, [](CMessage& m) { m.WriteInt64(1).WriteInt64(2).WriteInt64(3); }, 0x01000009);
-  h.Receive(kMsgLeapData, [](CMessage& m) { m.WriteInt64(1).WriteInt64(2).WriteInt64(3); }, 0x0101000A);
+  h.Receive(
+      kMsgLeapData, [](CMessage& m) { m.WriteInt64(1).WriteInt64(2).WriteInt64(3); }, 0x01000009);
+  h.Receive(
+      kMsgLeapData, [](CMessage& m) { m.WriteInt64(1).WriteInt64(2).WriteInt64(3); }, 0x0101000A);
   EXPECT_TRUE(h.owner.leap.empty());
   EXPECT_TRUE(trace.Lines().empty());  // wrong versions are dropped silently
   h.Receive(kMsgStatus);

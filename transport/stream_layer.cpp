@@ -13,9 +13,8 @@ CPFUSocketLayer::~CPFUSocketLayer() {
   SetServerThread(nullptr);
 }
 
-bool CPFUSocketLayer::StartServer(const char* application_name, CBaseMessageQueue* owner,
-                                  uint16_t destination_service, uint32_t message_base, int32_t log_level,
-                                  bool shared_time) {
+bool CPFUSocketLayer::StartServer(const char* application_name, CBaseMessageQueue* owner, uint16_t destination_service,
+                                  uint32_t message_base, int32_t log_level, bool shared_time) {
   if (server_) return true;
   server_ = new CPFUStreamServer(application_name, owner, destination_service, message_base, shared_time);
   server_->SetLogLevel(log_level);
@@ -153,17 +152,14 @@ void CPFUStreamLayer::AbandonConnection(uint32_t connection_id) {
 
 bool CPFUStreamLayer::TakeStreamMessage(CMessage* message) {
   switch (message->GetOrigin()) {
-    case CMessage::kOriginAppliance:
-      OnApplianceMessage(message->GetConnectionId(), message);
-      return true;
+    case CMessage::kOriginAppliance: OnApplianceMessage(message->GetConnectionId(), message); return true;
     case CMessage::kOriginStreamNotice: {
       CStreamNotice* notice = static_cast<CStreamNotice*>(message);
       std::visit([this](const auto& value) { Take(value); }, notice->GetValue());
       delete notice;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -65,7 +65,9 @@ class Recorder : public CHWLMessageQueue, public CPFUStreamLayer {
  protected:
   void OnLoginInfo(uint32_t, const uint8_t* record) override { logins.emplace_back(record, record + kLoginRecordSize); }
   void OnConnectionState(uint32_t, uint32_t state) override { states.push_back(state); }
-  void OnClockSync(uint32_t, bool s, int64_t o, uint32_t src, int64_t rtt) override { clocks.push_back({s, o, src, rtt}); }
+  void OnClockSync(uint32_t, bool s, int64_t o, uint32_t src, int64_t rtt) override {
+    clocks.push_back({s, o, src, rtt});
+  }
   void OnLeapSeconds(uint32_t, int64_t w, int64_t b, int64_t a) override { leaps.push_back({w, b, a}); }
   void OnApplianceInfo(uint32_t, const uint8_t* r) override {
     appliance_infos.emplace_back(r, r + sizeof(qbx_appliance_t));

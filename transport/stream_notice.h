@@ -64,7 +64,8 @@ class CStreamNotice : public CMessage {
     uint32_t code = 0;
     std::string text;
   };
-  using Value = std::variant<VerifyResult, ClockSync, LeapSeconds, ConnectionState, LoginInfo, ApplianceInfo, ForcedClose>;
+  using Value =
+      std::variant<VerifyResult, ClockSync, LeapSeconds, ConnectionState, LoginInfo, ApplianceInfo, ForcedClose>;
 
   template <typename V>
   CStreamNotice(uint32_t message_base, uint16_t destination_service, V value)

@@ -19,8 +19,8 @@ uint32_t AddressToOpen(const std::string& host) {
 }
 }  // namespace
 
-CPFUStreamServer::CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner,
-                                   uint16_t destination_service, uint32_t message_base, bool shared_time)
+CPFUStreamServer::CPFUStreamServer(const char* application_name, CBaseMessageQueue* owner, uint16_t destination_service,
+                                   uint32_t message_base, bool shared_time)
     : CHWLSocketServer(owner, 0, 0, true),
       application_name_(application_name ? application_name : ""),
       owner_queue_(owner),
@@ -47,20 +47,11 @@ CPFUStreamClient* CPFUStreamServer::FindClient(uint32_t id) {
 
 CMessage* CPFUStreamServer::HandleMessage(CMessage* message) {
   switch (message->GetId()) {
-    case kRequestConnect:
-      HandleConnect(message);
-      break;
-    case kRequestDisconnect:
-      RequestDisconnect(message);
-      break;
-    case kRequestVerify:
-      HandleVerify(message);
-      break;
-    case kRequestSend:
-      SendMessage(message);
-      return nullptr;  // the message went to the socket or was deleted
-    default:
-      return CHWLSocketServer::HandleMessage(message);
+    case kRequestConnect: HandleConnect(message); break;
+    case kRequestDisconnect: RequestDisconnect(message); break;
+    case kRequestVerify: HandleVerify(message); break;
+    case kRequestSend: SendMessage(message); return nullptr;  // the message went to the socket or was deleted
+    default: return CHWLSocketServer::HandleMessage(message);
   }
   delete message;
   return nullptr;

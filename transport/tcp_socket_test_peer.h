@@ -9,7 +9,5 @@
 
 class CHWLSocketTestPeer {
  public:
-  static size_t GetQueuedBlocks(const CHWLSocket& socket) {
-    return socket.queue_.size() + (socket.current_ ? 1 : 0);
-  }
+  static size_t GetQueuedBlocks(const CHWLSocket& socket) { return socket.queue_.size() + (socket.current_ ? 1 : 0); }
 };

@@ -26,17 +26,13 @@ TEST(ThroughputMeter, RateOverTheRingOfTenSamples) {
   // Before ten samples exist the oldest is an unused one at time 0; equal
   // newest and oldest times give 0.
   const Step steps[] = {
-      {1000, 0, 0},               // newest at 0, oldest unused at 0: no span
-      {1000, 1000000, 16000},     // 2000 bytes over 1 s (oldest unused at 0)
-      {1000, 2000000, 12000},     // 3000 bytes over 2 s
-      {0, 3000000, 8000},         // 3000 bytes over 3 s
-      {0, 4000000, 6000},
-      {0, 5000000, 4800},
-      {0, 6000000, 4000},
-      {0, 7000000, 3428},         // truncated
-      {0, 8000000, 3000},
-      {0, 9000000, 2666},         // ten samples: oldest is the first, at 0
-      {0, 10000000, 1777},        // first sample gone: 2000 bytes over 9 s
+      {1000, 0, 0},            // newest at 0, oldest unused at 0: no span
+      {1000, 1000000, 16000},  // 2000 bytes over 1 s (oldest unused at 0)
+      {1000, 2000000, 12000},  // 3000 bytes over 2 s
+      {0, 3000000, 8000},      // 3000 bytes over 3 s
+      {0, 4000000, 6000},     {0, 5000000, 4800}, {0, 6000000, 4000}, {0, 7000000, 3428},  // truncated
+      {0, 8000000, 3000},     {0, 9000000, 2666},  // ten samples: oldest is the first, at 0
+      {0, 10000000, 1777},                         // first sample gone: 2000 bytes over 9 s
   };
   CThroughputMeter meter;
   for (const Step& s : steps) {

@@ -53,8 +53,9 @@ class RecordingObserver : public comm_test::RecordingFollowerOf<CAMCommObserver>
   }
   void OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture, uint32_t request_id) override {
     events.push_back("picture " + std::to_string(kind) + " " +
-                     (picture ? std::to_string(picture->GetSystemSetupId()) + "/" + std::to_string(picture->GetDataLength())
-                              : std::string("none")) +
+                     (picture
+                          ? std::to_string(picture->GetSystemSetupId()) + "/" + std::to_string(picture->GetDataLength())
+                          : std::string("none")) +
                      " #" + std::to_string(static_cast<int32_t>(request_id)));
   }
 };

@@ -218,8 +218,9 @@ TEST(AMComm, PictureEditsCommitAndRollback) {
   EXPECT_EQ(f.comm.UpdateSystemSetupPicture(), nullptr);
   EXPECT_EQ(trace.Count("[SDK] Not subscribed to a system-setup.\n"), 1u);
   f.Ready();
-  f.Deliver(kAmPicture, am_test::Unhex(am_test::Python(
-                            "print((struct.pack('<I', 1) + am.picture_body({'systemsetupid': 1, 'data': '01'})).hex())\n")));
+  f.Deliver(kAmPicture,
+            am_test::Unhex(am_test::Python(
+                "print((struct.pack('<I', 1) + am.picture_body({'systemsetupid': 1, 'data': '01'})).hex())\n")));
   EXPECT_EQ(f.comm.UpdateSystemSetupPicture(), nullptr);
   EXPECT_EQ(trace.Count("[SDK] The user is not allowed to update the system-setup picture.\n"), 1u);
   f.comm.SetUserLevel(89);
@@ -328,8 +329,8 @@ TEST(AMComm, EditRightsAndRefusals) {
     bool allowed;
   };
   const Case cases[] = {
-      {100, 1, 0, true}, {90, 1, 1, false}, {89, 1, 1, true},  {89, 1, 2, true},  {50, 1, 3, false},
-      {49, 1, 3, true},  {0, 1, 4, false},  {100, 2, 0, true}, {89, 2, 2, true},  {90, 2, 2, false},
+      {100, 1, 0, true}, {90, 1, 1, false}, {89, 1, 1, true},  {89, 1, 2, true}, {50, 1, 3, false},
+      {49, 1, 3, true},  {0, 1, 4, false},  {100, 2, 0, true}, {89, 2, 2, true}, {90, 2, 2, false},
       {0, 2, 1, false},  {0, 2, 3, false},  {0, 3, 0, false},  {0, 0, 0, false},
   };
   for (const Case& c : cases) {

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#include "transport/hwl_container.h"
 #include "foundation/object_vector.h"
 #include "foundation/observer.h"
 #include "managers/appliance/appliance_log.h"
 #include "managers/event_data.h"
+#include "transport/hwl_container.h"
 #include "transport/message_queue.h"
 
 class CAMEventDataObserver : public CObserverLink<CAMEventDataObserver> {

@@ -93,8 +93,10 @@ TEST(Timezone, BinaryFormAndRepeatedStarts) {
   EXPECT_EQ(CAMTimezoneTestPeer::GetEntries(tz).at(0), 1800);  // the later of the repeated start
   CRKBuffer out(0);
   WriteObject(out, tz);
-  EXPECT_EQ(am_test::BodyHex(out),
-            Python("print(am.timezones_body([{'name': 'Europe/Amsterdam', 'entries': [[0, 1800], [100, 7200]]}])[4:].hex())\n"));
+  EXPECT_EQ(
+      am_test::BodyHex(out),
+      Python(
+          "print(am.timezones_body([{'name': 'Europe/Amsterdam', 'entries': [[0, 1800], [100, 7200]]}])[4:].hex())\n"));
 
   // Hostile: an absurd count, an unterminated name.
   std::vector<uint8_t> bad(76, 'Z');
@@ -123,7 +125,7 @@ TEST(Timezone, CorrectionOfEachInterval) {
     int64_t correction;
   };
   const Case cases[] = {
-      {999999999, 3600000000}, {1000000000, 7200000000}, {-1, 3600000000}, {INT64_MIN, 3600000000},
+      {999999999, 3600000000}, {1000000000, 7200000000}, {-1, 3600000000},        {INT64_MIN, 3600000000},
       {0, 3600000000},         {INT64_MAX, 7200000000},  {999999999, 3600000000},
   };
   for (const Case& c : cases) EXPECT_EQ(tz.GetCorrection(c.t), c.correction) << c.t;

@@ -25,16 +25,27 @@ enum : uint32_t {
   kAmPictureSubscribe = 0x100005,  // out: subscribe; in: the picture
   kAmPicture = 0x100006,           // out: the edited picture; in: the picture
   kAmSystemSetupSubscribe = 0x100007,
-  kAmSystemSetups = 0x100009,      // base id: all, +1 inserted, +2 updated, +3 deleted
-  kAmLogItems = 0x10000D,          // base id: all, +1 inserted
+  kAmSystemSetups = 0x100009,  // base id: all, +1 inserted, +2 updated, +3 deleted
+  kAmLogItems = 0x10000D,      // base id: all, +1 inserted
   kAmManagerValues = 0x100017,
 };
 
 // What the shared comm layers need of the appliance manager: its service and version, the
 // ids it shares with every manager, how it is subscribed and told, and its
 // connection log items.
-inline constexpr CManagerRow kApplianceManagerRow = {
-    kApplianceManager, kApplianceManagerVersion, kNoId, kAmConnected, kAmDisconnected, kAmAddressChanged,
-    kAmSystemSetupSubscribe, true, true, true, false, 1, "amcommnotconnected",
-    "%s is -not- connected to the appliance-manager", "amcommconnected", "%s is connected to the appliance-manager"
-};
+inline constexpr CManagerRow kApplianceManagerRow = {kApplianceManager,
+                                                     kApplianceManagerVersion,
+                                                     kNoId,
+                                                     kAmConnected,
+                                                     kAmDisconnected,
+                                                     kAmAddressChanged,
+                                                     kAmSystemSetupSubscribe,
+                                                     true,
+                                                     true,
+                                                     true,
+                                                     false,
+                                                     1,
+                                                     "amcommnotconnected",
+                                                     "%s is -not- connected to the appliance-manager",
+                                                     "amcommconnected",
+                                                     "%s is connected to the appliance-manager"};

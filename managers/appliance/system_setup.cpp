@@ -186,8 +186,7 @@ void CAMSystemSetup::SerializeParameters(CParameters& p, bool read) {
     if (mask & kFieldMasterHostname) am_text::Put(p, "masterhostname", r.masterhostname, sizeof(r.masterhostname));
     if (mask & kFieldMasterUsername) am_text::Put(p, "masterusername", r.masterusername, sizeof(r.masterusername));
     if (mask & kFieldMasterConnectionState) p.SetUInt8("masterconnectionstate", r.masterconnectionstate);
-    if ((mask & kFieldThumbnail) && !thumbnail_.empty())
-      p.SetBinary("thumbnail", new CParameters::Bytes(thumbnail_));
+    if ((mask & kFieldThumbnail) && !thumbnail_.empty()) p.SetBinary("thumbnail", new CParameters::Bytes(thumbnail_));
     if (mask & kFieldDatabase) {
       p.SetUInt("databaseid", database_id_);
       p.SetInt64("utcbegintime", utc_begin_time_);
@@ -218,7 +217,8 @@ void CAMSystemSetup::SerializeParameters(CParameters& p, bool read) {
   }
 }
 
-CAMModifySystemSetup::CAMModifySystemSetup() : QBX::CModifySystemSetup(nullptr), CAMSystemSetup(0xFFFFFFFFu, 0xFFFFFFFFu) {
+CAMModifySystemSetup::CAMModifySystemSetup()
+    : QBX::CModifySystemSetup(nullptr), CAMSystemSetup(0xFFFFFFFFu, 0xFFFFFFFFu) {
   SetModifyHandle(&m_record);
 }
 

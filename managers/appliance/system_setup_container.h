@@ -17,17 +17,16 @@
 #include <memory>
 #include <string>
 
-#include "transport/hwl_container.h"
-#include "transport/modify_container.h"
 #include "foundation/object_map.h"
 #include "managers/appliance/appliance_comm_observer.h"
 #include "managers/appliance/system_setup.h"
 #include "managers/appliance/system_setup_picture.h"
 #include "managers/appliance/timezone.h"
+#include "transport/hwl_container.h"
+#include "transport/modify_container.h"
 
-using CSystemSetupContainerBase =
-    CNotifyingContainer<CModifyContainer<uint32_t, CAMSystemSetup, CAMModifySystemSetup>, CAMCommObserver,
-                        &CAMCommObserver::OnSystemSetups>;
+using CSystemSetupContainerBase = CNotifyingContainer<CModifyContainer<uint32_t, CAMSystemSetup, CAMModifySystemSetup>,
+                                                      CAMCommObserver, &CAMCommObserver::OnSystemSetups>;
 
 // Hears of every system-setup list after the observers have.
 class CSystemSetupFollower {

@@ -67,8 +67,13 @@ TEST(SystemSetupContainer, TimezoneCorrectionAgreesWithZoneinfo) {
   f.Deliver(kAmTimezones, am_test::Unhex(hex));
   ASSERT_EQ(f.comm.GetContainer().GetTimezoneCount(), 7u);
   std::vector<ListedSetup> setups;
-  const char* names[] = {"Europe/Amsterdam", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
-                         "America/Sao_Paulo", "Pacific/Chatham", "UTC"};
+  const char* names[] = {"Europe/Amsterdam",
+                         "America/New_York",
+                         "Australia/Lord_Howe",
+                         "Asia/Kolkata",
+                         "America/Sao_Paulo",
+                         "Pacific/Chatham",
+                         "UTC"};
   for (uint32_t i = 0; i < 7; ++i) setups.push_back({i + 1, 0, "s", names[i]});
   f.Setups(0, setups);
   CSystemSetupContainer& c = f.comm.GetContainer();
@@ -138,7 +143,8 @@ TEST(SystemSetupContainer, TimezonesWalkReplaceAndSurviveResets) {
   TraceCapture trace;
   f.Deliver(kAmTimezones, {2, 0, 0, 0, 'x'});
   f.Deliver(kAmTimezones, {0xFF, 0xFF, 0xFF, 0xFF});
-  EXPECT_EQ(trace.Count("[SDK] The time-zone list of message 0x00100004 runs past the end of its body; dropped.\n"), 2u);
+  EXPECT_EQ(trace.Count("[SDK] The time-zone list of message 0x00100004 runs past the end of its body; dropped.\n"),
+            2u);
   EXPECT_NE(f.comm.GetContainer().FindTimezone("c"), nullptr);
 }
 

@@ -300,8 +300,8 @@ TEST(SystemSetup, ParameterFormKeysByMask) {
     }
     texts += json + "\n";
   }
-  std::string keys = Python("for line in sys.stdin.read().splitlines():\n    print(' '.join(sorted(json.loads(line))))\n",
-                            texts);
+  std::string keys =
+      Python("for line in sys.stdin.read().splitlines():\n    print(' '.join(sorted(json.loads(line))))\n", texts);
   std::string expected;
   for (const Case& c : cases) expected += (expected.empty() ? "" : "\n") + c.keys;
   EXPECT_EQ(keys, expected);
@@ -348,8 +348,8 @@ TEST(SystemSetup, ParameterReaderCutsTextsAndKeepsAbsentFields) {
   CAMModifySystemSetup m;
   FillSetup(m);
   std::string hundred(100, 'd'), forty(40, 'u');
-  ASSERT_TRUE(am_test::FromJson(
-      m, "{\"description\":\"" + hundred + "\",\"masterusername\":\"" + forty + "\",\"masterpassword\":\"" + forty + "\"}"));
+  ASSERT_TRUE(am_test::FromJson(m, "{\"description\":\"" + hundred + "\",\"masterusername\":\"" + forty +
+                                       "\",\"masterpassword\":\"" + forty + "\"}"));
   EXPECT_EQ(std::string(m.GetDescription()), hundred.substr(0, 63));
   EXPECT_EQ(std::string(m.GetMasterUsername()), forty.substr(0, 31));
   EXPECT_EQ(std::string(m.GetMasterPassword()), forty.substr(0, 31));

@@ -37,9 +37,8 @@
 #include "transport/modify_container.h"
 
 class CBDConfigContainer
-    : public CNotifyingContainer<
-          CModifyContainer<uint32_t, CBMBeaconDownloadConfig, CBMModifyBeaconDownloadConfig>, CBMCommObserver,
-          &CBMCommObserver::OnBeaconDownloadConfigs> {
+    : public CNotifyingContainer<CModifyContainer<uint32_t, CBMBeaconDownloadConfig, CBMModifyBeaconDownloadConfig>,
+                                 CBMCommObserver, &CBMCommObserver::OnBeaconDownloadConfigs> {
  public:
   explicit CBDConfigContainer(CReportTarget<CBMCommObserver> target);
 };
@@ -50,8 +49,9 @@ struct CBMConfigKind : CKindRow<CBMBeaconDownloadConfig, CBMModifyBeaconDownload
   static constexpr uint32_t kBaseId = kBmConfigs;
   static constexpr uint32_t kDataType = 1;
   static constexpr uint32_t kObjectData = VKR_OBJECTDATA_BEACONDOWNLOADCONFIG;
-  static constexpr CKindRights kRights = {"a beacon-download configuration", kLevelEdit, kLevelEdit, kLevelDelete,
-                                          true, "the beacon-download configuration"};
+  static constexpr CKindRights kRights = {
+      "a beacon-download configuration",  kLevelEdit, kLevelEdit, kLevelDelete, true,
+      "the beacon-download configuration"};
   // Every field (the record has no tail).
   static constexpr uint64_t kJsonMask = JsonMaskWithout(0);
 };

@@ -172,7 +172,7 @@ struct RightsCase {
 };
 
 TEST(BMComm, EditsNeedASystemSetupAndTheUsersRight) {
-  const RightsCase cases[] = {{10, true, true, true}, {49, true, true, true},   {50, true, true, false},
+  const RightsCase cases[] = {{10, true, true, true},  {49, true, true, true},    {50, true, true, false},
                               {89, true, true, false}, {90, false, false, false}, {100, false, false, false}};
   for (const RightsCase& c : cases) {
     SCOPED_TRACE(c.level);
@@ -304,7 +304,9 @@ TEST(BMComm, DownloadsNeedASystemSetupNotAManagerAddress) {
   EXPECT_TRUE(f.comm.StartManualBeaconDownload(0xFFFFFFFEu, -5));
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmCancelDownload, kBmManualDownload}));
   EXPECT_EQ(f.sender.BodyHex(0), "");
-  EXPECT_EQ(f.sender.BodyHex(1), "feffffff" "fbffffffffffffff");
+  EXPECT_EQ(f.sender.BodyHex(1),
+            "feffffff"
+            "fbffffffffffffff");
   for (const auto& m : f.sender.messages) {
     EXPECT_EQ(m->GetDestinationAddress(), kNoId);
     EXPECT_EQ(m->GetDestinationService(), kBeaconManager);
@@ -328,12 +330,12 @@ TEST(BMComm, MessagesWithoutAHandlerOrAnEventData) {
   EXPECT_TRUE(f.comm.FreeEventData(id));
   EXPECT_FALSE(f.comm.FreeEventData(id));
   f.Deliver(kBmNewLogs, ListBody("log", ""), 0, id);
-  EXPECT_EQ(trace.Lines(), (Lines{"Message 0x00290005 not implemented (0x0029 -> 0x0000)!\r\n",
-                                  "Message 0x00290010 not implemented (0x0029 -> 0x0000)!\r\n",
-                                  "Message 0x00290015 not implemented (0x0029 -> 0x0000)!\r\n",
-                                  "[SDK] Received message 0x0029000A for unknown container (9)\n",
-                                  "[SDK] Received message 0x00290013 for unknown container (" +
-                                      std::to_string(id) + ")\n"}));
+  EXPECT_EQ(trace.Lines(),
+            (Lines{"Message 0x00290005 not implemented (0x0029 -> 0x0000)!\r\n",
+                   "Message 0x00290010 not implemented (0x0029 -> 0x0000)!\r\n",
+                   "Message 0x00290015 not implemented (0x0029 -> 0x0000)!\r\n",
+                   "[SDK] Received message 0x0029000A for unknown container (9)\n",
+                   "[SDK] Received message 0x00290013 for unknown container (" + std::to_string(id) + ")\n"}));
 }
 
 TEST(BMComm, AnEventDataIsFreedWithItsSubscriptionsWithdrawn) {
@@ -347,7 +349,11 @@ TEST(BMComm, AnEventDataIsFreedWithItsSubscriptionsWithdrawn) {
   f.comm.SubscribeSystemSetup(1);
   f.Subscribed(1);
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmSystemSetupSubscribe, kBmStatuses}));
-  EXPECT_EQ(f.sender.BodyHex(1), "01000000" "e803000000000000" "d007000000000000" "ffffffff01");
+  EXPECT_EQ(f.sender.BodyHex(1),
+            "01000000"
+            "e803000000000000"
+            "d007000000000000"
+            "ffffffff01");
   // Made under a current system setup: it gets the manager and the setup.
   EventObserver later;
   CBMEventData* second = f.Live(later);

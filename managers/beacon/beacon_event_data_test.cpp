@@ -59,8 +59,8 @@ TEST(BMEventData, StatusesWithCachingOnAreKeptUpdatedAndDeleted) {
   EXPECT_EQ(two->GetStatus(), 9);  // updated in place
   EXPECT_EQ(two->GetTriggerId(), kNoId);
   f.ToEvents(f.e, kBmStatuses + 3, ListBody("status", "dict(id=1, systemsetupid=1)"));
-  EXPECT_EQ(f.events.Take(), (Lines{"statuses 0 #6 [1 2 3]", "statuses 1 #0 [4]", "statuses 2 #0 [2]",
-                                    "statuses 3 #0 [1]"}));
+  EXPECT_EQ(f.events.Take(),
+            (Lines{"statuses 0 #6 [1 2 3]", "statuses 1 #0 [4]", "statuses 2 #0 [2]", "statuses 3 #0 [1]"}));
   EXPECT_TRUE(f.events.busy);
   EXPECT_EQ(f.e->GetBeaconDownloadStatusCount(), 3u);
   EXPECT_EQ(f.e->GetBeaconDownloadStatusHead()->GetId(), 2u);
@@ -95,7 +95,8 @@ TEST(BMEventData, TriggersWithTheirIdMapLeaveTheCacheWhenDeleted) {
   EventDataFixture f;
   f.SubscribeData(f.e, CBMEventData::kDataTriggers, true);
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmTriggers}));
-  f.ToEvents(f.e, kBmTriggers, ListBody("trigger", "dict(id=8, systemsetupid=1, input=2), dict(id=9, systemsetupid=1)"));
+  f.ToEvents(f.e, kBmTriggers,
+             ListBody("trigger", "dict(id=8, systemsetupid=1, input=2), dict(id=9, systemsetupid=1)"));
   f.ToEvents(f.e, kBmTriggers + 1, ListBody("trigger", "dict(id=10, systemsetupid=1)"));
   ASSERT_NE(f.e->FindBeaconDownloadTrigger(8), nullptr);
   EXPECT_EQ(f.e->FindBeaconDownloadTrigger(8)->GetInput(), 2);
@@ -122,7 +123,11 @@ TEST(BMEventData, ANewTimeWindowDropsEverythingAndAsksAgain) {
   EXPECT_EQ(f.events.Take(), (Lines{"statuses 4 #0 []", "logs 4 #-1 []"}));
   EXPECT_EQ(f.e->GetBeaconLogCount(8), 0u);
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmStatuses, kBmTriggers}));
-  EXPECT_EQ(f.sender.BodyHex(1), "01000000" "8813000000000000" "7017000000000000" "ffffffff01");
+  EXPECT_EQ(f.sender.BodyHex(1),
+            "01000000"
+            "8813000000000000"
+            "7017000000000000"
+            "ffffffff01");
   // Without a system setup the data is dropped and nothing goes out.
   f.comm.UnsubscribeSystemSetup(false);
   f.e->Reset(false);
@@ -138,7 +143,9 @@ TEST(BMEventData, LogsAskedForAreReportedOnceAndRefusedOnceTheyHaveArrived) {
   EXPECT_TRUE(f.e->RequestBeaconLogs(8, 3));
   EXPECT_TRUE(f.e->RequestBeaconLogs(8, 4));
   ASSERT_EQ(f.sender.Ids(), (Ids{kBmRequestedLogs, kBmRequestedLogs}));
-  EXPECT_EQ(f.sender.BodyHex(0), "01000000" "08000000");
+  EXPECT_EQ(f.sender.BodyHex(0),
+            "01000000"
+            "08000000");
   EXPECT_EQ(f.sender.messages[1]->GetRequestId(), 4u);
   EXPECT_EQ(f.sender.messages[1]->GetContainerId(), f.e->GetEventDataId());
   EXPECT_EQ(f.sender.messages[1]->GetDestinationAddress(), bm_test::kManagerAddress);
@@ -200,7 +207,8 @@ TEST(BMEventData, HostileLogListsChangeNothing) {
   EventDataFixture f;
   f.ToEvents(f.e, kBmNewLogs, ListBody("log", "dict(id=1, systemsetupid=1, triggerid=8, beaconid=3)"));
   f.events.Take();
-  const std::string dropped = "[SDK] The beacon-log list of message 0x00290013 runs past the end of its body; dropped.\n";
+  const std::string dropped =
+      "[SDK] The beacon-log list of message 0x00290013 runs past the end of its body; dropped.\n";
   // A log count past the end, a sample count past the end, and a list that
   // runs short after the held log (which must keep its record).
   const std::vector<std::vector<uint8_t>> bodies = {

@@ -55,7 +55,9 @@ bool FitsSamples(CRKBuffer& buffer, uint32_t count) {
 
 }  // namespace
 
-CBMBeaconData::CBMBeaconData() : QBX::CBeaconData(nullptr), CRKObject("beacondata") { m_record.utcoffset = 0xFFFFFFFFu; }
+CBMBeaconData::CBMBeaconData() : QBX::CBeaconData(nullptr), CRKObject("beacondata") {
+  m_record.utcoffset = 0xFFFFFFFFu;
+}
 
 CBMBeaconData::CBMBeaconData(uint32_t utc_offset, uint8_t rssi) : QBX::CBeaconData(nullptr), CRKObject("beacondata") {
   m_record.utcoffset = utc_offset;

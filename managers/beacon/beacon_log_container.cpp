@@ -78,8 +78,8 @@ bool CBDLogContainer::ReadLogs(CMessage& message, bool requested, CObjectVector<
   // its record and its count, and no body may run past the end.
   uint32_t count = 0;
   message.ReadUInt32(count);
-  bool fits = !message.HasFailed() &&
-              static_cast<uint64_t>(count) * CBMBeaconLog::kMinEntrySize <= message.GetRemaining();
+  bool fits =
+      !message.HasFailed() && static_cast<uint64_t>(count) * CBMBeaconLog::kMinEntrySize <= message.GetRemaining();
   uint32_t first = message.GetPosition();
   for (uint32_t i = 0; fits && i < count; ++i) {
     uint32_t ids[3];

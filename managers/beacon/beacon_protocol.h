@@ -17,12 +17,12 @@ enum : uint32_t {
   kBmDisconnected = 0x290002,
   kBmAddressChanged = 0x290003,
   kBmSystemSetupSubscribe = 0x290004,
-  kBmConfigs = 0x290006,      // base id: all, +1 inserted, +2 updated, +3 deleted
-  kBmStatuses = 0x29000A,     // base id: all, +1 inserted, +2 updated, +3 deleted
-  kBmTriggers = 0x29000E,     // base id: all, +1 inserted, +3 deleted (no updates)
+  kBmConfigs = 0x290006,   // base id: all, +1 inserted, +2 updated, +3 deleted
+  kBmStatuses = 0x29000A,  // base id: all, +1 inserted, +2 updated, +3 deleted
+  kBmTriggers = 0x29000E,  // base id: all, +1 inserted, +3 deleted (no updates)
   kBmTriggerUpdates = 0x290010,
-  kBmRequestedLogs = 0x290012,  // out: the log request; in: the logs asked for
-  kBmNewLogs = 0x290013,        // in: logs the manager sends by itself
+  kBmRequestedLogs = 0x290012,   // out: the log request; in: the logs asked for
+  kBmNewLogs = 0x290013,         // in: logs the manager sends by itself
   kBmCancelDownload = 0x290013,  // out: cancel the beacon download (no body)
   kBmManualDownload = 0x290014,
 };
@@ -30,8 +30,19 @@ enum : uint32_t {
 // What the shared comm layers need of the beacon manager: its service and version, the
 // ids it shares with every manager, how it is subscribed and told, and its
 // connection log items.
-inline constexpr CManagerRow kBeaconManagerRow = {
-    kBeaconManager, kBeaconManagerVersion, kNoId, kBmConnected, kBmDisconnected, kBmAddressChanged,
-    kBmSystemSetupSubscribe, false, true, true, false, 1, "bmcommnotconnected",
-    "%s is -not- connected to the beacon-manager", "bmcommconnected", "%s is connected to the beacon-manager"
-};
+inline constexpr CManagerRow kBeaconManagerRow = {kBeaconManager,
+                                                  kBeaconManagerVersion,
+                                                  kNoId,
+                                                  kBmConnected,
+                                                  kBmDisconnected,
+                                                  kBmAddressChanged,
+                                                  kBmSystemSetupSubscribe,
+                                                  false,
+                                                  true,
+                                                  true,
+                                                  false,
+                                                  1,
+                                                  "bmcommnotconnected",
+                                                  "%s is -not- connected to the beacon-manager",
+                                                  "bmcommconnected",
+                                                  "%s is connected to the beacon-manager"};

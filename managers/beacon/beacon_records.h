@@ -45,8 +45,7 @@ class CBMBeaconDownloadConfig : public CRecordObject<QBX::CBeaconDownloadConfig,
   void SerializeParameters(CParameters& parameters, bool read) override;
 };
 
-class CBMModifyBeaconDownloadConfig
-    : public CModifyRecord<QBX::CModifyBeaconDownloadConfig, CBMBeaconDownloadConfig> {
+class CBMModifyBeaconDownloadConfig : public CModifyRecord<QBX::CModifyBeaconDownloadConfig, CBMBeaconDownloadConfig> {
  public:
   CBMModifyBeaconDownloadConfig() : CModifyRecord(0xFFFFFFFFu, 0xFFFFFFFFu) {}
   // The whole record of the source, its ids and padding included.
@@ -63,8 +62,7 @@ class CBMBeaconDownloadStatus : public CRecordObject<QBX::CBeaconDownloadStatus,
   void SerializeParameters(CParameters& parameters, bool read) override;
 };
 
-class CBMBeaconDownloadTrigger
-    : public CRecordObject<QBX::CBeaconDownloadTrigger, qbx_beacondownloadtrigger_t, -1> {
+class CBMBeaconDownloadTrigger : public CRecordObject<QBX::CBeaconDownloadTrigger, qbx_beacondownloadtrigger_t, -1> {
  public:
   CBMBeaconDownloadTrigger(uint32_t system_setup_id, uint32_t id);
 

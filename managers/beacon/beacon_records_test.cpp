@@ -91,11 +91,11 @@ TEST(BeaconRecords, EntriesFromTheManagersEncoderKeepTheEntrysIdsAndTheirOtherBy
 }
 
 TEST(BeaconRecords, NewObjectsCarryTheDefaultsOfTheRecordTables) {
-  std::vector<std::string> lines = SplitLines(bm_test::Python(
-      "for name in ('config', 'status', 'trigger', 'log'):\n"
-      "    k = bm.KINDS[name]\n"
-      "    print(k.layout.pack(k.make(id=9, systemsetupid=2)).hex())\n"
-      "print(bm.SAMPLE.pack(bm.SAMPLE.defaults).hex())\n"));
+  std::vector<std::string> lines =
+      SplitLines(bm_test::Python("for name in ('config', 'status', 'trigger', 'log'):\n"
+                                 "    k = bm.KINDS[name]\n"
+                                 "    print(k.layout.pack(k.make(id=9, systemsetupid=2)).hex())\n"
+                                 "print(bm.SAMPLE.pack(bm.SAMPLE.defaults).hex())\n"));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(RecordHex(CBMBeaconDownloadConfig(2, 9)), lines[0]);
   EXPECT_EQ(RecordHex(CBMBeaconDownloadStatus(2, 9)), lines[1]);

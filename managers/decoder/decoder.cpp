@@ -19,8 +19,9 @@ using D = CDMDecoder;
 constexpr CRecordField::Use kWO = CRecordField::kWriteOnly;
 
 #define KESTRO_HOLDOFF(i) \
-  {"input" #i "holdoff", D::kFieldExtended, offsetof(Record, inputholdoff) + 2 * (i), CRecordField::kU16, kWO}
-#define KESTRO_IOFLAGS(i) {"io" #i "flags", D::kFieldExtended, offsetof(Record, ioflags) + (i), CRecordField::kU8, kWO}
+  { "input" #i "holdoff", D::kFieldExtended, offsetof(Record, inputholdoff) + 2 * (i), CRecordField::kU16, kWO }
+#define KESTRO_IOFLAGS(i) \
+  { "io" #i "flags", D::kFieldExtended, offsetof(Record, ioflags) + (i), CRecordField::kU8, kWO }
 
 const CRecordField kRecordFields[] = {
     {"id", D::kFieldId, offsetof(Record, id), CRecordField::kI64},
@@ -43,10 +44,22 @@ const CRecordField kRecordFields[] = {
      sizeof(Record::name)},
     {"syncmethod", D::kFieldSyncMethod, offsetof(Record, syncmethod), CRecordField::kU8},
     {"startofsecond", D::kFieldStartOfSecond, offsetof(Record, startofsecond), CRecordField::kU8},
-    KESTRO_HOLDOFF(0), KESTRO_HOLDOFF(1), KESTRO_HOLDOFF(2), KESTRO_HOLDOFF(3),
-    KESTRO_HOLDOFF(4), KESTRO_HOLDOFF(5), KESTRO_HOLDOFF(6), KESTRO_HOLDOFF(7),
-    KESTRO_IOFLAGS(0), KESTRO_IOFLAGS(1), KESTRO_IOFLAGS(2), KESTRO_IOFLAGS(3),
-    KESTRO_IOFLAGS(4), KESTRO_IOFLAGS(5), KESTRO_IOFLAGS(6), KESTRO_IOFLAGS(7),
+    KESTRO_HOLDOFF(0),
+    KESTRO_HOLDOFF(1),
+    KESTRO_HOLDOFF(2),
+    KESTRO_HOLDOFF(3),
+    KESTRO_HOLDOFF(4),
+    KESTRO_HOLDOFF(5),
+    KESTRO_HOLDOFF(6),
+    KESTRO_HOLDOFF(7),
+    KESTRO_IOFLAGS(0),
+    KESTRO_IOFLAGS(1),
+    KESTRO_IOFLAGS(2),
+    KESTRO_IOFLAGS(3),
+    KESTRO_IOFLAGS(4),
+    KESTRO_IOFLAGS(5),
+    KESTRO_IOFLAGS(6),
+    KESTRO_IOFLAGS(7),
     {"toggle1period", D::kFieldExtended, offsetof(Record, toggle1period), CRecordField::kU16, kWO},
     {"toggle2period", D::kFieldExtended, offsetof(Record, toggle2period), CRecordField::kU16, kWO},
 };

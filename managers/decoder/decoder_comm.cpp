@@ -124,8 +124,7 @@ void CDMComm::UpdateOnlineDecoders(uint32_t kind, CObjectVector<CDMDecoder>& lis
           removed.push_back(id);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (removed.empty()) return;
@@ -168,7 +167,8 @@ bool CDMComm::IdentifyDecoder(int64_t id, uint32_t first, int64_t second) {
 }
 
 bool CDMComm::DisconnectDecoder(int64_t id) {
-  return LevelBelow(GetUserLevel(), kLevelDisconnect, "disconnect a decoder") && Container<CDMDecoderKind>().Disconnect(id);
+  return LevelBelow(GetUserLevel(), kLevelDisconnect, "disconnect a decoder") &&
+         Container<CDMDecoderKind>().Disconnect(id);
 }
 
 bool CDMComm::SetIOTerminalOutputState(uint32_t ioterminal_id, uint32_t output, uint32_t state) {

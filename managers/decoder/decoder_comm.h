@@ -40,12 +40,12 @@
 #include <set>
 #include <string>
 
+#include "managers/comm_kinds.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/decoder/decoder_event_data.h"
 #include "managers/decoder/diagnostic_settings.h"
 #include "managers/decoder/setup_containers.h"
 #include "managers/edit_rights.h"
-#include "managers/comm_kinds.h"
 #include "managers/event_data_comm.h"
 #include "transport/message_handlers.h"
 #include "transport/message_queue.h"

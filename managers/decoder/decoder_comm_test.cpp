@@ -162,7 +162,12 @@ TEST(DMComm, ResendWindowFromTheManagersEncoder) {
   f.sender.Clear();
   e->SetTimeRange(10, 20);
   EXPECT_EQ(events.Take(), (Lines{"passings 4 #0 []"}));
-  EXPECT_EQ(f.sender.BodyHex(0), "01000000" "0a00000000000000" "1400000000000000" "ffffffff" "01");
+  EXPECT_EQ(f.sender.BodyHex(0),
+            "01000000"
+            "0a00000000000000"
+            "1400000000000000"
+            "ffffffff"
+            "01");
 }
 
 TEST(DMComm, ResubscriptionAfterASystemSetupSwitch) {

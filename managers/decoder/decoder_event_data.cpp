@@ -83,8 +83,7 @@ CDMEventData::CDMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, in
                   new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestFirmwareUpdate));
   AddSubscription(kDataGPSInfo, new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestGPS));
   AddSubscription(kDataNTPInfo, new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestNTP));
-  AddSubscription(kDataResendDataInfo,
-                  new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestResendData));
+  AddSubscription(kDataResendDataInfo, new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestResendData));
   AddSubscription(kDataCurrentDecoderStatuses,
                   new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestCurrentDecoderStatus));
   AddSubscription(kDataSystemInfo, new CInfoSubscription(decoder_info_, CDecoderInfoContainer::kRequestSystem));
@@ -92,16 +91,32 @@ CDMEventData::CDMEventData(uint32_t event_data_id, CBaseMessageQueue* sender, in
   AddSubscription(kDataFirstContacts,
                   new CExtraSubscription<CPassingContainer, &CPassingContainer::RequestFirstContacts,
                                          &CPassingContainer::IsFirstContactRequested>(passings_));
-  AddSubscription(kDataPassingInfo,
-                  new CExtraSubscription<CPassingContainer, &CPassingContainer::RequestPassingInfo,
-                                         &CPassingContainer::IsPassingInfoRequested>(passings_));
+  AddSubscription(kDataPassingInfo, new CExtraSubscription<CPassingContainer, &CPassingContainer::RequestPassingInfo,
+                                                           &CPassingContainer::IsPassingInfoRequested>(passings_));
   // The containers' own requests first, then the additional ones.
   SetResubscribeOrder({
-      kDataAuxEvents, kDataAuxStatuses, kDataDecoderStatuses, kDataDriverInfos, kDataLoopStatuses,
-      kDataLoopTriggers, kDataManualEvents, kDataPassings, kDataTransponderStatuses, kDataTwoWayMessages,
-      kDataCurrentAuxStatuses, kDataFirmwareUpdateInfo, kDataGPSInfo, kDataNTPInfo, kDataResendDataInfo,
-      kDataCurrentDecoderStatuses, kDataSystemInfo, kDataVersionInfo, kDataCurrentLoopStatuses,
-      kDataFirstContacts, kDataPassingInfo, kDataCurrentTransponderStatuses,
+      kDataAuxEvents,
+      kDataAuxStatuses,
+      kDataDecoderStatuses,
+      kDataDriverInfos,
+      kDataLoopStatuses,
+      kDataLoopTriggers,
+      kDataManualEvents,
+      kDataPassings,
+      kDataTransponderStatuses,
+      kDataTwoWayMessages,
+      kDataCurrentAuxStatuses,
+      kDataFirmwareUpdateInfo,
+      kDataGPSInfo,
+      kDataNTPInfo,
+      kDataResendDataInfo,
+      kDataCurrentDecoderStatuses,
+      kDataSystemInfo,
+      kDataVersionInfo,
+      kDataCurrentLoopStatuses,
+      kDataFirstContacts,
+      kDataPassingInfo,
+      kDataCurrentTransponderStatuses,
   });
   Reset(false);
 }
@@ -112,12 +127,9 @@ CDMEventData::~CDMEventData() { Release(); }
 // decoder-information requests set none.
 uint32_t CDMEventData::OptionsTypeOf(uint32_t type) const {
   switch (type) {
-    case kDataCurrentDecoderStatuses:
-      return kDataDecoderStatuses;
-    case kDataCurrentLoopStatuses:
-      return kDataLoopStatuses;
-    case kDataCurrentTransponderStatuses:
-      return kDataTransponderStatuses;
+    case kDataCurrentDecoderStatuses: return kDataDecoderStatuses;
+    case kDataCurrentLoopStatuses: return kDataLoopStatuses;
+    case kDataCurrentTransponderStatuses: return kDataTransponderStatuses;
     case kDataCurrentAuxStatuses:
     case kDataFirmwareUpdateInfo:
     case kDataGPSInfo:
@@ -126,24 +138,18 @@ uint32_t CDMEventData::OptionsTypeOf(uint32_t type) const {
     case kDataSystemInfo:
     case kDataVersionInfo:
     case kDataFirstContacts:
-    case kDataPassingInfo:
-      return 0;
-    default:
-      return type;
+    case kDataPassingInfo: return 0;
+    default: return type;
   }
 }
 
 bool CDMEventData::IsAllowed(uint32_t type, uint32_t operation) const {
   if (operation == VKR_OPERATION_READ) return true;
   switch (type) {
-    case kDataManualEvents:
-      return IsOperationAllowed(kManualEventRights, operation, GetUserLevel());
-    case kDataPassings:
-      return IsOperationAllowed(kPassingRights, operation, GetUserLevel());
-    case kDataTwoWayMessages:
-      return IsOperationAllowed(kTwoWayMessageRights, operation, GetUserLevel());
-    default:
-      return false;
+    case kDataManualEvents: return IsOperationAllowed(kManualEventRights, operation, GetUserLevel());
+    case kDataPassings: return IsOperationAllowed(kPassingRights, operation, GetUserLevel());
+    case kDataTwoWayMessages: return IsOperationAllowed(kTwoWayMessageRights, operation, GetUserLevel());
+    default: return false;
   }
 }
 

@@ -84,7 +84,6 @@ class CDMEventData : public CEventData<CDMEventDataObserver> {
   CDMEventData(const CDMEventData&) = delete;
   CDMEventData& operator=(const CDMEventData&) = delete;
 
-
   // Edits and rights.
   bool IsAllowed(uint32_t type, uint32_t operation) const;
   // A new pending passing (id all ones) for the application to fill.

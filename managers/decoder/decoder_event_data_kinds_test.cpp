@@ -125,17 +125,28 @@ TEST(DMEventDataKinds, RequestsAndOptionsOfEveryDataType) {
     uint32_t id;
     bool own;  // the container's own request: its option word, a reset on unsubscribe
   } cases[] = {
-      {1, kDmAuxEvents, true},           {2, kDmAuxStatuses, true},
-      {3, kDmCurrentAuxStatuses, false}, {4, kDmFirmwareUpdateInfo, false},
-      {5, kDmGPSInfo, false},            {6, kDmNTPInfo, false},
-      {7, kDmResendDataInfo, false},     {8, kDmDecoderStatuses, true},
-      {9, kDmCurrentDecoderStatuses, false}, {10, kDmSystemInfo, false},
-      {11, kDmVersionInfo, false},       {12, kDmDriverInfos, true},
-      {14, kDmLoopTriggers, true},       {15, kDmLoopStatuses, true},
-      {16, kDmCurrentLoopStatuses, false}, {17, kDmManualEvents, true},
-      {18, kDmPassings, true},           {19, kDmFirstContacts, false},
-      {20, kDmPassingInfo, false},       {21, kDmTransponderStatuses, true},
-      {22, kDmCurrentTransponderStatuses, false}, {24, kDmTwoWayMessages, true},
+      {1, kDmAuxEvents, true},
+      {2, kDmAuxStatuses, true},
+      {3, kDmCurrentAuxStatuses, false},
+      {4, kDmFirmwareUpdateInfo, false},
+      {5, kDmGPSInfo, false},
+      {6, kDmNTPInfo, false},
+      {7, kDmResendDataInfo, false},
+      {8, kDmDecoderStatuses, true},
+      {9, kDmCurrentDecoderStatuses, false},
+      {10, kDmSystemInfo, false},
+      {11, kDmVersionInfo, false},
+      {12, kDmDriverInfos, true},
+      {14, kDmLoopTriggers, true},
+      {15, kDmLoopStatuses, true},
+      {16, kDmCurrentLoopStatuses, false},
+      {17, kDmManualEvents, true},
+      {18, kDmPassings, true},
+      {19, kDmFirstContacts, false},
+      {20, kDmPassingInfo, false},
+      {21, kDmTransponderStatuses, true},
+      {22, kDmCurrentTransponderStatuses, false},
+      {24, kDmTwoWayMessages, true},
   };
   for (const Case& c : cases) {
     f.fixture.sender.Clear();
@@ -165,11 +176,28 @@ TEST(DMEventDataKinds, RequestsAndOptionsOfEveryDataType) {
   f.fixture.sender.Clear();
   f.events->Resubscribe(1, false);
   Ids withdrawn = f.fixture.sender.Ids();
-  EXPECT_EQ(withdrawn, (Ids{kDmAuxEvents, kDmAuxStatuses, kDmDecoderStatuses, kDmDriverInfos, kDmLoopStatuses,
-                            kDmLoopTriggers, kDmManualEvents, kDmPassings, kDmTransponderStatuses, kDmTwoWayMessages,
-                            kDmCurrentAuxStatuses, kDmFirmwareUpdateInfo, kDmGPSInfo, kDmNTPInfo, kDmResendDataInfo,
-                            kDmCurrentDecoderStatuses, kDmSystemInfo, kDmVersionInfo, kDmCurrentLoopStatuses,
-                            kDmFirstContacts, kDmPassingInfo, kDmCurrentTransponderStatuses}));
+  EXPECT_EQ(withdrawn, (Ids{kDmAuxEvents,
+                            kDmAuxStatuses,
+                            kDmDecoderStatuses,
+                            kDmDriverInfos,
+                            kDmLoopStatuses,
+                            kDmLoopTriggers,
+                            kDmManualEvents,
+                            kDmPassings,
+                            kDmTransponderStatuses,
+                            kDmTwoWayMessages,
+                            kDmCurrentAuxStatuses,
+                            kDmFirmwareUpdateInfo,
+                            kDmGPSInfo,
+                            kDmNTPInfo,
+                            kDmResendDataInfo,
+                            kDmCurrentDecoderStatuses,
+                            kDmSystemInfo,
+                            kDmVersionInfo,
+                            kDmCurrentLoopStatuses,
+                            kDmFirstContacts,
+                            kDmPassingInfo,
+                            kDmCurrentTransponderStatuses}));
   for (size_t i = 0; i < withdrawn.size(); ++i) EXPECT_EQ(f.fixture.sender.LastByte(i), 0) << i;
 }
 
@@ -191,12 +219,11 @@ TEST(DMEventDataKinds, ReplayAndResetInMemberOrder) {
   late.Clear();
   // The reset reports what was held, container by container.
   f.events->Reset(false);
-  EXPECT_EQ(late.all,
-            (Lines{"auxevents 4 #0 []", "auxstatus 4 -", "auxstatuses 4 #0 []", "gps 4 -", "decoderstatus 4 -",
-                   "decoderstatuses 4 #0 []", "driverinfo 4 -", "driverinfos 4 #0 []", "loopstatus 4 -",
-                   "loopstatuses 4 #0 []", "looptrigger 4 -", "looptriggers 4 #0 []", "manualevents 4 #0 []",
-                   "passings 4 #0 []", "transponderstatus 4 -", "transponderstatuses 4 #0 []",
-                   "twowaymessages 4 #0 []"}));
+  EXPECT_EQ(late.all, (Lines{"auxevents 4 #0 []", "auxstatus 4 -", "auxstatuses 4 #0 []", "gps 4 -",
+                             "decoderstatus 4 -", "decoderstatuses 4 #0 []", "driverinfo 4 -", "driverinfos 4 #0 []",
+                             "loopstatus 4 -", "loopstatuses 4 #0 []", "looptrigger 4 -", "looptriggers 4 #0 []",
+                             "manualevents 4 #0 []", "passings 4 #0 []", "transponderstatus 4 -",
+                             "transponderstatuses 4 #0 []", "twowaymessages 4 #0 []"}));
   EXPECT_EQ(f.events->GetSystemSetupId(), kNoId);
 }
 

@@ -85,6 +85,6 @@ class CDMEventDataObserver : public CObserverLink<CDMEventDataObserver> {
   virtual void OnPassings(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMPassing>& /*list*/) {}
   virtual void OnTransponderStatuses(uint32_t /*kind*/, uint32_t /*request_id*/,
                                      CObjectVector<CDMTransponderStatus>& /*list*/) {}
-  virtual void OnTwoWayMessages(uint32_t /*kind*/, uint32_t /*request_id*/,
-                                CObjectVector<CDMTwoWayMessage>& /*list*/) {}
+  virtual void OnTwoWayMessages(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CDMTwoWayMessage>& /*list*/) {
+  }
 };

@@ -153,8 +153,7 @@ TEST(DMEventData, SubscriptionsWaitForAWindowAndASystemSetup) {
   EXPECT_TRUE(e->Request(true, CDMEventData::kDataFirstContacts, 0));
   EXPECT_TRUE(f.sender.messages.empty());
   // Types without data, and out of range.
-  for (uint32_t type : {0u, 13u, 23u, 25u, 1000u})
-    EXPECT_FALSE(e->Request(true, type, 0)) << type;
+  for (uint32_t type : {0u, 13u, 23u, 25u, 1000u}) EXPECT_FALSE(e->Request(true, type, 0)) << type;
   EXPECT_TRUE(f.sender.messages.empty());
 
   e->SetTimeRange(5000, kOpenTime);
@@ -248,8 +247,8 @@ TEST(DMEventData, EditsNeedASystemSetupAndTheLevel) {
   struct Case {
     uint32_t level;
     bool insert, update;
-  } cases[] = {{0, true, true}, {49, true, true}, {50, false, true}, {89, false, true}, {90, false, false},
-               {100, false, false}};
+  } cases[] = {{0, true, true},   {49, true, true},   {50, false, true},
+               {89, false, true}, {90, false, false}, {100, false, false}};
   for (const Case& c : cases) {
     f.comm.SetUserLevel(c.level);
     EXPECT_EQ(e->GetUserLevel(), c.level);

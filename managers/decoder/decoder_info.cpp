@@ -13,9 +13,8 @@ const CInfoField kTwoWords[] = {{F::kU32, 0}, {F::kU32, 0}};
 const CInfoField kGPSFields[] = {{F::kIdBlock, 96}};
 const CInfoField kNTPFields[] = {{F::kIdBlock, 48}};
 const CInfoField kSystemFields[] = {
-    {F::kIdBlock, 24}, {F::kU32, 0}, {F::kU32, 0}, {F::kU8, 0},  {F::kU8, 0},  {F::kU8, 0},  {F::kU8, 0},
-    {F::kU32, 0},      {F::kU8, 0},  {F::kU8, 0},  {F::kU32, 0}, {F::kU32, 0}, {F::kU32, 0}, {F::kU32, 0},
-    {F::kU32, 0},
+    {F::kIdBlock, 24}, {F::kU32, 0}, {F::kU32, 0}, {F::kU8, 0},  {F::kU8, 0},  {F::kU8, 0},  {F::kU8, 0},  {F::kU32, 0},
+    {F::kU8, 0},       {F::kU8, 0},  {F::kU32, 0}, {F::kU32, 0}, {F::kU32, 0}, {F::kU32, 0}, {F::kU32, 0},
 };
 const CInfoField kVersionFields[] = {
     {F::kU32, 0}, {F::kU8, 0},  {F::kText, 0}, {F::kText, 0}, {F::kU32, 0},
@@ -24,17 +23,12 @@ const CInfoField kVersionFields[] = {
 
 uint32_t FieldSize(const CInfoField& f) {
   switch (f.kind) {
-    case F::kU8:
-      return 1;
-    case F::kU16:
-      return 2;
+    case F::kU8: return 1;
+    case F::kU16: return 2;
     case F::kU32:
-    case F::kText:
-      return 4;
-    case F::kI64:
-      return 8;
-    case F::kIdBlock:
-      return f.block_size;
+    case F::kText: return 4;
+    case F::kI64: return 8;
+    case F::kIdBlock: return f.block_size;
   }
   return 0;
 }
@@ -84,24 +78,12 @@ void CDecoderFieldInfo::SerializeBinary(CRKBuffer& buffer, bool read) {
     for (size_t i = 0; i < layout_.count; ++i) {
       const CInfoField& f = layout_.fields[i];
       switch (f.kind) {
-        case F::kU8:
-          buffer.WriteUInt8(static_cast<uint8_t>(values_[i]));
-          break;
-        case F::kU16:
-          buffer.WriteUInt16(static_cast<uint16_t>(values_[i]));
-          break;
-        case F::kU32:
-          buffer.WriteUInt32(static_cast<uint32_t>(values_[i]));
-          break;
-        case F::kI64:
-          buffer.WriteUInt64(values_[i]);
-          break;
-        case F::kText:
-          buffer.WriteString(texts_[i]);
-          break;
-        case F::kIdBlock:
-          buffer.WriteBytes(block_.data(), block_.size());
-          break;
+        case F::kU8: buffer.WriteUInt8(static_cast<uint8_t>(values_[i])); break;
+        case F::kU16: buffer.WriteUInt16(static_cast<uint16_t>(values_[i])); break;
+        case F::kU32: buffer.WriteUInt32(static_cast<uint32_t>(values_[i])); break;
+        case F::kI64: buffer.WriteUInt64(values_[i]); break;
+        case F::kText: buffer.WriteString(texts_[i]); break;
+        case F::kIdBlock: buffer.WriteBytes(block_.data(), block_.size()); break;
       }
     }
     return;
@@ -131,9 +113,7 @@ void CDecoderFieldInfo::SerializeBinary(CRKBuffer& buffer, bool read) {
         values[i] = v;
         break;
       }
-      case F::kI64:
-        buffer.ReadUInt64(values[i]);
-        break;
+      case F::kI64: buffer.ReadUInt64(values[i]); break;
       case F::kText:
         // The length is checked against the bytes left before anything is
         // allocated.

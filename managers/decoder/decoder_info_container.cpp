@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "managers/decoder/decoder_protocol.h"
-#include "transport/message.h"
 #include "transport/hwl_container.h"
+#include "transport/message.h"
 #include "transport/message_handlers.h"
 
 namespace {
@@ -25,9 +25,12 @@ bool FitsBody(CMessage& message, uint32_t count, uint32_t entry_size) {
 
 CDecoderInfoContainer::CDecoderInfoContainer(CReportTarget<CDMEventDataObserver> target)
     : target_(target),
-      requests_{{kDmFirmwareUpdateInfo, kDecoderManagerVersion}, {kDmGPSInfo, kDecoderManagerVersion},
-                {kDmNTPInfo, kDecoderManagerVersion},            {kDmResendDataInfo, kDecoderManagerVersion},
-                {kDmCurrentDecoderStatuses, kDecoderManagerVersion}, {kDmSystemInfo, kDecoderManagerVersion},
+      requests_{{kDmFirmwareUpdateInfo, kDecoderManagerVersion},
+                {kDmGPSInfo, kDecoderManagerVersion},
+                {kDmNTPInfo, kDecoderManagerVersion},
+                {kDmResendDataInfo, kDecoderManagerVersion},
+                {kDmCurrentDecoderStatuses, kDecoderManagerVersion},
+                {kDmSystemInfo, kDecoderManagerVersion},
                 {kDmVersionInfo, kDecoderManagerVersion}} {}
 
 CDecoderInfoContainer::~CDecoderInfoContainer() {

@@ -122,15 +122,15 @@ TEST(DecoderInfo, BodiesTheirCountsCannotFit) {
   LiveEvents f;
   std::vector<std::vector<uint8_t>> bodies = EventsPythonBodies(
       "good = de.info_body('gps', [dict(decoder_id=1), dict(decoder_id=2)])\n"
-      "print(good[:-1].hex())\n"                                     // the second entry runs short
-      "print((struct.pack('<I', 0xFFFFFFFF) + good[4:]).hex())\n"    // a count beyond the body
+      "print(good[:-1].hex())\n"                                   // the second entry runs short
+      "print((struct.pack('<I', 0xFFFFFFFF) + good[4:]).hex())\n"  // a count beyond the body
       "v = de.info_body('version', [dict(decoder_id=3, text1='abc')])\n"
       "print((v[:17] + struct.pack('<I', 0x7FFFFFFF) + v[21:]).hex())\n"  // a text length beyond it
       "log = bytearray(de.info_body('log', [dict(decoder_id=4, items=[dict(id=1)])]))\n"
-      "log[24:28] = struct.pack('<I', 0x10000000)\n"                 // log items beyond it
+      "log[24:28] = struct.pack('<I', 0x10000000)\n"  // log items beyond it
       "print(bytes(log).hex())\n"
       "fpga = bytearray(de.info_body('fpga', [dict(decoder_id=5, values=[1])]))\n"
-      "fpga[21:25] = struct.pack('<I', 0x7FFFFFFF)\n"                 // values beyond it
+      "fpga[21:25] = struct.pack('<I', 0x7FFFFFFF)\n"  // values beyond it
       "print(bytes(fpga).hex())\n"
       "print(de.info_body('firmware_update', [dict(decoder_id=6)])[:-1].hex())\n");
   ASSERT_EQ(bodies.size(), 6u);
@@ -189,8 +189,13 @@ TEST(DecoderInfo, Requests) {
   objects.Add(&status);
   f.events->SendDecoderObjectList(4, objects);
   ASSERT_EQ(f.fixture.sender.Ids(), (Ids{kDmFPGAInfos, kDmLogInfo, kDmObjectList}));
-  EXPECT_EQ(f.fixture.sender.BodyHex(0), "01000000" "0807060504030201" "09");
-  EXPECT_EQ(f.fixture.sender.BodyHex(1), "01000000" "0300000000000000");
+  EXPECT_EQ(f.fixture.sender.BodyHex(0),
+            "01000000"
+            "0807060504030201"
+            "09");
+  EXPECT_EQ(f.fixture.sender.BodyHex(1),
+            "01000000"
+            "0300000000000000");
   EXPECT_EQ(f.fixture.sender.messages[1]->GetContainerId(), f.events->GetEventDataId());
   EXPECT_EQ(f.fixture.sender.messages[2]->GetContainerId(), 0u);
   EXPECT_EQ(f.fixture.sender.Body(2).size(), 16u + CDMDecoderStatus::kBinarySize);

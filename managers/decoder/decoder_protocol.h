@@ -57,8 +57,19 @@ enum : uint32_t {
 // What the shared comm layers need of the decoder manager: its service and version, the
 // ids it shares with every manager, how it is subscribed and told, and its
 // connection log items.
-inline constexpr CManagerRow kDecoderManagerRow = {
-    kDecoderManager, kDecoderManagerVersion, 0, kDmConnected, kDmDisconnected, kDmAddressChanged,
-    kDmSystemSetupSubscribe, false, false, true, false, 0, "dmcommnotconnected",
-    "%s is -not- connected to the decoder-manager", "dmcommconnected", "%s is connected to the decoder-manager"
-};
+inline constexpr CManagerRow kDecoderManagerRow = {kDecoderManager,
+                                                   kDecoderManagerVersion,
+                                                   0,
+                                                   kDmConnected,
+                                                   kDmDisconnected,
+                                                   kDmAddressChanged,
+                                                   kDmSystemSetupSubscribe,
+                                                   false,
+                                                   false,
+                                                   true,
+                                                   false,
+                                                   0,
+                                                   "dmcommnotconnected",
+                                                   "%s is -not- connected to the decoder-manager",
+                                                   "dmcommconnected",
+                                                   "%s is connected to the decoder-manager"};

@@ -34,8 +34,9 @@ inline std::vector<uint8_t> SetupList(const std::string& kind, const std::string
 // What the fake's decoder reads from a list body: one line of JSON per
 // object.
 inline std::vector<std::string> DecodeList(const std::string& kind, const std::vector<uint8_t>& body) {
-  return SplitLines(SetupPython("for o in ds.parse_list('" + kind + "', bytes.fromhex(sys.stdin.read())):\n"
-                                "    print(json.dumps(o, sort_keys=True))\n",
+  return SplitLines(SetupPython("for o in ds.parse_list('" + kind +
+                                    "', bytes.fromhex(sys.stdin.read())):\n"
+                                    "    print(json.dumps(o, sort_keys=True))\n",
                                 Hex(body)));
 }
 

@@ -93,10 +93,10 @@ struct SetupFixture : comm_test::CommFixtureOf<dm_test::DecoderProtocol, SetupOb
   // ids 1 and 2 and one decoder online.
   void ReadyWithData() {
     Ready();
-    Give(kSetupKinds[0], "[dict(id=1, systemsetupid=1, connectionip='10.0.0.1', connectionport=3097, flags=2),"
-                         " dict(id=2, systemsetupid=1, connectionip='10.0.0.2', connectionport=3097, flags=0)]");
-    for (size_t i = 1; i < 5; ++i)
-      Give(kSetupKinds[i], "[dict(id=1, systemsetupid=1), dict(id=2, systemsetupid=1)]");
+    Give(kSetupKinds[0],
+         "[dict(id=1, systemsetupid=1, connectionip='10.0.0.1', connectionport=3097, flags=2),"
+         " dict(id=2, systemsetupid=1, connectionip='10.0.0.2', connectionport=3097, flags=0)]");
+    for (size_t i = 1; i < 5; ++i) Give(kSetupKinds[i], "[dict(id=1, systemsetupid=1), dict(id=2, systemsetupid=1)]");
     sender.Clear();
     observer.Take();
   }
@@ -125,8 +125,8 @@ TEST(DMSetup, ListsOfEachKindReachOnlyTheirOwnOperation) {
   EXPECT_EQ(f.comm.Container<CDMLoopKind>().GetCount(), 2u);
   EXPECT_EQ(trace.Count("[SDK] All data (  2 items, 'transponder-group') has been received.\n"), 1u);
   // A list that runs past its body is dropped whole.
-  f.Deliver(kDmLoops + 1, SetupList("loop", "[dict(id=8, systemsetupid=1), dict(id=9, systemsetupid=1)]",
-                                    "{'cut': 3}"));
+  f.Deliver(kDmLoops + 1,
+            SetupList("loop", "[dict(id=8, systemsetupid=1), dict(id=9, systemsetupid=1)]", "{'cut': 3}"));
   EXPECT_EQ(trace.Count("[SDK] The loop list of message 0x00030027 runs past the end of its body; dropped.\n"), 1u);
   EXPECT_TRUE(f.observer.Take().empty());
   EXPECT_EQ(f.comm.Container<CDMLoopKind>().GetCount(), 2u);
@@ -166,8 +166,8 @@ TEST(DMSetup, ANewObserverHearsOfTheKindsWithDataInTheReplayOrder) {
     if (k.type != CDMIOTerminalKind::kDataType) f.Give(k, "[dict(id=6, systemsetupid=1)]");
   SetupObserver late;
   late.Attach(&f.comm);
-  EXPECT_EQ(late.Take(), (Lines{"loops 0 #0 [6]", "decoders 0 #0 [6]", "transpondergroups 0 #0 [6]",
-                                "transponders 0 #0 [6]"}));
+  EXPECT_EQ(late.Take(),
+            (Lines{"loops 0 #0 [6]", "decoders 0 #0 [6]", "transpondergroups 0 #0 [6]", "transponders 0 #0 [6]"}));
   late.Detach(&f.comm);
 }
 
@@ -190,14 +190,10 @@ Edits EditsOf() {
 }
 Edits EditsOfType(uint32_t type) {
   switch (type) {
-    case CDMIOTerminalKind::kDataType:
-      return EditsOf<CDMIOTerminalKind>();
-    case CDMLoopKind::kDataType:
-      return EditsOf<CDMLoopKind>();
-    case CDMTransponderKind::kDataType:
-      return EditsOf<CDMTransponderKind>();
-    default:
-      return EditsOf<CDMTransponderGroupKind>();
+    case CDMIOTerminalKind::kDataType: return EditsOf<CDMIOTerminalKind>();
+    case CDMLoopKind::kDataType: return EditsOf<CDMLoopKind>();
+    case CDMTransponderKind::kDataType: return EditsOf<CDMTransponderKind>();
+    default: return EditsOf<CDMTransponderGroupKind>();
   }
 }
 
@@ -290,8 +286,8 @@ TEST(DMSetup, CommitsGoOutInTheManagersOrderAndTheFakeReadsThem) {
   // The fields of the entries of commit i that the check names, as the
   // fake's decoder reads them.
   auto with_keys = [&](const char* keys, size_t i, const char* kind) {
-    return SetupPython(std::string("keys = ") + keys +
-                           "\no = ds.parse_list('" + kind + "', bytes.fromhex(sys.stdin.read()))\n"
+    return SetupPython(std::string("keys = ") + keys + "\no = ds.parse_list('" + kind +
+                           "', bytes.fromhex(sys.stdin.read()))\n"
                            "print(json.dumps([{k: v for k, v in e.items() if k in keys} for e in o], sort_keys=True))",
                        Hex(f.sender.messages[i]->GetData(), f.sender.messages[i]->GetLength()));
   };
@@ -321,8 +317,9 @@ TEST(DMSetup, DecoderCommandsCarryTheirExactBodies) {
   TraceCapture trace;
   SetupFixture f;
   f.Ready();
-  f.Give(kSetupKinds[0], "[dict(id=5, systemsetupid=2, connectionip='10.0.0.7', connectionport=3097, flags=2),"
-                         " dict(id=-6, systemsetupid=3, connectionip='10.0.0.8', connectionport=3097)]");
+  f.Give(kSetupKinds[0],
+         "[dict(id=5, systemsetupid=2, connectionip='10.0.0.7', connectionport=3097, flags=2),"
+         " dict(id=-6, systemsetupid=3, connectionip='10.0.0.8', connectionport=3097)]");
   f.Give(kSetupKinds[1], "[dict(id=20, systemsetupid=4)]");
   f.Give(kSetupKinds[2], "[dict(id=10, systemsetupid=5)]");
   f.comm.SetUserLevel(0);
@@ -357,7 +354,11 @@ TEST(DMSetup, DecoderCommandsCarryTheirExactBodies) {
     EXPECT_EQ(f.sender.messages[i]->GetContainerId(), 0u);
   }
   // The identify body of decoder 5 in system setup 2, byte for byte.
-  EXPECT_EQ(f.sender.BodyHex(4), "02000000" "0500000000000000" "2a000000" "0000000000000000");
+  EXPECT_EQ(f.sender.BodyHex(4),
+            "02000000"
+            "0500000000000000"
+            "2a000000"
+            "0000000000000000");
   // Decoders the container lacks: nothing sent, no line, false.
   f.sender.Clear();
   trace.Clear();
@@ -379,8 +380,9 @@ TEST(DMSetup, CommandRightsAndRefusals) {
   EXPECT_EQ(trace.Lines(), (Lines(2, "[SDK] Not subscribed to a system-setup.\n")));
   f.comm.SubscribeSystemSetup(1);
   f.Subscribed(1);
-  f.Give(kSetupKinds[0], "[dict(id=5, systemsetupid=1, connectionip='10.0.0.7', connectionport=3097, flags=3),"
-                         " dict(id=6, systemsetupid=1, connectionip='10.0.0.8', connectionport=3097, flags=1)]");
+  f.Give(kSetupKinds[0],
+         "[dict(id=5, systemsetupid=1, connectionip='10.0.0.7', connectionport=3097, flags=3),"
+         " dict(id=6, systemsetupid=1, connectionip='10.0.0.8', connectionport=3097, flags=1)]");
   f.Give(kSetupKinds[1], "[dict(id=20, systemsetupid=1)]");
   f.Give(kSetupKinds[2], "[dict(id=10, systemsetupid=1)]");
   f.sender.Clear();
@@ -447,9 +449,10 @@ TEST(DMSetup, TheDecoderIndexLeavesTheApplicationsWalkAlone) {
   f.Ready();
   // Two decoders with one id in a list: the index names the cached decoder
   // at each address.
-  f.Give(kSetupKinds[0], "[dict(id=1, systemsetupid=1, connectionip='10.0.0.1'),"
-                         " dict(id=1, systemsetupid=1, connectionip='10.0.0.2'),"
-                         " dict(id=2, systemsetupid=1, connectionip='10.0.0.3')]");
+  f.Give(kSetupKinds[0],
+         "[dict(id=1, systemsetupid=1, connectionip='10.0.0.1'),"
+         " dict(id=1, systemsetupid=1, connectionip='10.0.0.2'),"
+         " dict(id=2, systemsetupid=1, connectionip='10.0.0.3')]");
   for (uint32_t ip : {0x0100000Au, 0x0200000Au, 0x0300000Au}) {
     ASSERT_NE(f.comm.FindDecoderByIp(ip), nullptr) << ip;
     EXPECT_EQ(f.comm.FindDecoderByIp(ip)->GetConnectionIp(), ip);
@@ -476,10 +479,10 @@ TEST(DMSetup, DecodersThatGoAwayLeaveEveryEventDataOnce) {
   CDMEventData* b = f.comm.AllocEventData(1);
   first.Attach(a);
   second.Attach(b);
-  std::vector<uint8_t> statuses = dm_test::Unhex(dm_test::Python(
-      "import decoder_events as de\n"
-      "print(de.KINDS['decoder_status'].list_body([de.KINDS['decoder_status'].make(id=i, decoderid=d)\n"
-      "                                            for i, d in ((1, 5), (2, 6))]).hex())"));
+  std::vector<uint8_t> statuses = dm_test::Unhex(
+      dm_test::Python("import decoder_events as de\n"
+                      "print(de.KINDS['decoder_status'].list_body([de.KINDS['decoder_status'].make(id=i, decoderid=d)\n"
+                      "                                            for i, d in ((1, 5), (2, 6))]).hex())"));
   for (CDMEventData* e : {a, b}) f.Deliver(kDmDecoderStatuses, statuses, 0, e->GetEventDataId());
   first.Take();
   second.Take();

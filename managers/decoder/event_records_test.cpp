@@ -145,7 +145,10 @@ TEST(TwoWayMessage, CanFrames) {
   EXPECT_EQ(am_test::Hex(r->canframe, 12), "141000000000000000000000");
   const uint8_t twelve[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   m.SetCan(0x900, 3, 12, twelve);
-  EXPECT_EQ(am_test::Hex(r->canframe, 12), "2018" "0102030405060708" "0000");
+  EXPECT_EQ(am_test::Hex(r->canframe, 12),
+            "2018"
+            "0102030405060708"
+            "0000");
   uint32_t id = 0, rtr = 0, length = 0;
   const uint8_t* data = nullptr;
   m.GetCan(id, rtr, length, data);
@@ -166,8 +169,9 @@ TEST(TwoWayMessage, JsonForms) {
   CDMModifyTwoWayMessage m;
   const uint8_t two[2] = {9, 9};
   m.SetCan(5, 0, 2, two);
-  ASSERT_TRUE(FromJson(m, "{\"transponderid\":\"77\",\"canid\":\"2043\",\"candatalength\":\"3\","
-                          "\"candata\":\"0102030405060708090a\"}"));
+  ASSERT_TRUE(FromJson(m,
+                       "{\"transponderid\":\"77\",\"canid\":\"2043\",\"candatalength\":\"3\","
+                       "\"candata\":\"0102030405060708090a\"}"));
   EXPECT_EQ(m.GetTransponderId(), 77u);
   EXPECT_EQ(m.GetCanId(), 2043u);
   EXPECT_EQ(m.GetCanDataLength(), 3u);

@@ -4,9 +4,9 @@
 
 #include "foundation/buffer.h"
 #include "managers/decoder/decoder_protocol.h"
+#include "transport/hwl_container.h"
 #include "transport/message.h"
 #include "transport/message_handlers.h"
-#include "transport/hwl_container.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "transport/modify_container.h"
 
 class CManualEventContainer
-    : public CNotifyingContainer<CModifyContainer<uint32_t, CDMManualEvent, CDMModifyManualEvent>,
-                                 CDMEventDataObserver, &CDMEventDataObserver::OnManualEvents> {
+    : public CNotifyingContainer<CModifyContainer<uint32_t, CDMManualEvent, CDMModifyManualEvent>, CDMEventDataObserver,
+                                 &CDMEventDataObserver::OnManualEvents> {
  public:
   explicit CManualEventContainer(CReportTarget<CDMEventDataObserver> target)
       : CNotifyingContainer(target, "manual-event", kDmManualEvents, kDecoderManagerVersion) {}

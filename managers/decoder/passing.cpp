@@ -6,8 +6,8 @@
 
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
-#include "managers/record_fields.h"
 #include "managers/decoder/transponder_code.h"
+#include "managers/record_fields.h"
 
 // The record of a CDMPassing is the public class's: right after its virtual
 // table pointer, at the start of the object.

@@ -21,16 +21,15 @@
 
 #include "foundation/object_map.h"
 #include "managers/decoder/decoder_event_data_observer.h"
-#include "managers/event_request.h"
 #include "managers/decoder/passing.h"
 #include "managers/decoder/passing_first_contact.h"
 #include "managers/decoder/passing_info.h"
+#include "managers/event_request.h"
 #include "transport/hwl_container.h"
 #include "transport/modify_container.h"
 
-using CPassingContainerBase =
-    CNotifyingContainer<CModifyContainer<uint32_t, CDMPassing, CDMModifyPassing>, CDMEventDataObserver,
-                        &CDMEventDataObserver::OnPassings>;
+using CPassingContainerBase = CNotifyingContainer<CModifyContainer<uint32_t, CDMPassing, CDMModifyPassing>,
+                                                  CDMEventDataObserver, &CDMEventDataObserver::OnPassings>;
 
 class CPassingContainer : public CPassingContainerBase {
  public:

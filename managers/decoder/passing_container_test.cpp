@@ -77,8 +77,8 @@ TEST(PassingContainer, LatestPerTransponderAndLoop) {
   f.List(2, {At(3, 7, 4, 900), At(1, 7, 3, 950)});
   EXPECT_EQ(f.Latest({7}, {{7, 3}, {7, 4}}), "7:5 7/3:5 7/4:3");
   EXPECT_EQ(f.container.Find(1)->GetUtcTime(), 950);
-  EXPECT_EQ(f.owner.Take(), (Lines{"passings 1 #0 [1 2]", "passings 1 #0 [3 4]", "passings 1 #0 [5]",
-                                   "passings 2 #0 [3 1]"}));
+  EXPECT_EQ(f.owner.Take(),
+            (Lines{"passings 1 #0 [1 2]", "passings 1 #0 [3 4]", "passings 1 #0 [5]", "passings 2 #0 [3 1]"}));
 
   // A deleted latest passing: its keys fall back to the latest of those
   // left (by their times now), in the order they came.
@@ -105,8 +105,8 @@ TEST(PassingContainer, AllDataRebuildsTheMapsAndCachingOffKeepsNone) {
   // All data again: cleared first, then rebuilt over the new list only.
   f.List(0, {At(9, 7, 3, 10), At(8, 7, 5, 20)});
   EXPECT_EQ(f.Latest({7}, {{7, 3}, {7, 5}}), "7:8 7/3:9 7/5:8");
-  EXPECT_EQ(f.owner.Take(), (Lines{"passings 0 #4 [1 2]", "passings 1 #0 [3]", "passings 4 #0 []",
-                                   "passings 0 #0 [9 8]"}));
+  EXPECT_EQ(f.owner.Take(),
+            (Lines{"passings 0 #4 [1 2]", "passings 1 #0 [3]", "passings 4 #0 []", "passings 0 #0 [9 8]"}));
 
   // Caching off: the options reset the cache; lists are reported and
   // dropped; the maps stay empty.
@@ -117,8 +117,7 @@ TEST(PassingContainer, AllDataRebuildsTheMapsAndCachingOffKeepsNone) {
   f.List(3, {At(5, 7, 3, 600)});
   EXPECT_EQ(f.Latest({7}, {{7, 3}}), "7:- 7/3:-");
   EXPECT_EQ(f.container.GetCount(), 0u);
-  EXPECT_EQ(f.owner.Take(), (Lines{"passings 4 #0 []", "passings 1 #0 [4]", "passings 0 #0 [5]",
-                                   "passings 3 #0 []"}));
+  EXPECT_EQ(f.owner.Take(), (Lines{"passings 4 #0 []", "passings 1 #0 [4]", "passings 0 #0 [5]", "passings 3 #0 []"}));
 }
 
 TEST(PassingContainer, ResetFromInsideTheNotification) {
@@ -164,8 +163,8 @@ TEST(PassingContainer, AListReceivedInsideTheNotificationOfAnother) {
     f.List(1, {At(6, 7, 3, 600)});
     f.List(2, {At(6, 7, 3, 650), At(9, 7, 3, 900)});
     // Cached, the unknown id 9 is not reported updated; not cached, both are.
-    const Lines updated = caching ? Lines{"passings 1 #0 [6]", "passings 2 #0 [6]"}
-                                  : Lines{"passings 1 #0 [6]", "passings 2 #0 [6 9]"};
+    const Lines updated =
+        caching ? Lines{"passings 1 #0 [6]", "passings 2 #0 [6]"} : Lines{"passings 1 #0 [6]", "passings 2 #0 [6 9]"};
     EXPECT_EQ(f.owner.Take(), updated);
   }
 }

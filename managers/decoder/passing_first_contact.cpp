@@ -6,8 +6,8 @@
 #include "foundation/buffer.h"
 #include "foundation/parameters.h"
 #include "managers/decoder/passing.h"
-#include "managers/record_fields.h"
 #include "managers/decoder/transponder_code.h"
+#include "managers/record_fields.h"
 
 static_assert(sizeof(qbx_passingfirstcontact_t) == 40, "first-contact record");
 static_assert(sizeof(QBX::CPassingFirstContact) == 8 + sizeof(qbx_passingfirstcontact_t),
@@ -24,8 +24,7 @@ const CRecordField kFirstContactFields[] = {
     {"systemsetupid", Contact::kFieldSystemSetupId, offsetof(Record, systemsetupid), CRecordField::kU32},
     {"loopid", Contact::kFieldLoopId, offsetof(Record, loopid), CRecordField::kU32},
     {"transponderid", Contact::kFieldTransponderId, offsetof(Record, transponderid), CRecordField::kTransponderCode},
-    {"transpondershortid", Contact::kFieldTransponderShortId, offsetof(Record, transpondershortid),
-     CRecordField::kU32},
+    {"transpondershortid", Contact::kFieldTransponderShortId, offsetof(Record, transpondershortid), CRecordField::kU32},
     {"flags", Contact::kFieldFlags, offsetof(Record, flags), CRecordField::kU32},
 };
 

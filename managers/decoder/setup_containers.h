@@ -23,8 +23,8 @@
 
 #include "kestro_sdk_client.h"
 #include "managers/decoder/decoder.h"
-#include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/decoder_comm_observer.h"
+#include "managers/decoder/decoder_protocol.h"
 #include "managers/decoder/setup_objects.h"
 #include "managers/edit_rights.h"
 #include "managers/kind_row.h"
@@ -83,8 +83,8 @@ struct CDMTransponderKind
   static constexpr CKindRights kRights = {"a transponder", kLevelEdit, kLevelEdit, kLevelDelete, true};
   static constexpr uint64_t kJsonMask = CDMTransponder::kJsonMask;
 };
-struct CDMTransponderGroupKind : CDMKindRow<CDMTransponderGroup, CDMModifyTransponderGroup,
-                                            CTransponderGroupContainer, &CDMCommObserver::OnTransponderGroups> {
+struct CDMTransponderGroupKind : CDMKindRow<CDMTransponderGroup, CDMModifyTransponderGroup, CTransponderGroupContainer,
+                                            &CDMCommObserver::OnTransponderGroups> {
   static constexpr const char* kName = "transponder-group";
   static constexpr uint32_t kBaseId = kDmTransponderGroups;
   static constexpr uint32_t kDataType = 5;

@@ -108,12 +108,12 @@ TEST(DecoderSetupObjects, EntriesFromTheManagersEncoderAndBack) {
   // Each entry leads with ids (2, 9) other than its record's (4, 5): the
   // entry's win, and the object writes back what the manager wrote with
   // them.
-  std::vector<std::vector<uint8_t>> lines = SetupPythonBodies(
-      std::string(kValues) +
-      "for kind in ('decoder', 'ioterminal', 'loop', 'transponder', 'transpondergroup'):\n"
-      "    k = ds.KINDS[kind]\n"
-      "    print(prefixed(k, k.make(id=5, systemsetupid=4, **values[kind]), 2, 9).hex())\n"
-      "    print(k.entry(k.make(id=9, systemsetupid=2, **values[kind])).hex())\n");
+  std::vector<std::vector<uint8_t>> lines =
+      SetupPythonBodies(std::string(kValues) +
+                        "for kind in ('decoder', 'ioterminal', 'loop', 'transponder', 'transpondergroup'):\n"
+                        "    k = ds.KINDS[kind]\n"
+                        "    print(prefixed(k, k.make(id=5, systemsetupid=4, **values[kind]), 2, 9).hex())\n"
+                        "    print(k.entry(k.make(id=9, systemsetupid=2, **values[kind])).hex())\n");
   ASSERT_EQ(lines.size(), 10u);
   for (size_t i = 0; i < 5; ++i) {
     CRKBuffer b(0);
@@ -134,14 +134,14 @@ TEST(DecoderSetupObjects, EntriesFromTheManagersEncoderAndBack) {
 }
 
 TEST(DecoderSetupObjects, ReceivedTextsEndInsideTheirFieldsAndShortBodiesChangeNothing) {
-  std::vector<std::vector<uint8_t>> lines = SetupPythonBodies(
-      std::string(kValues) +
-      "for kind in ('decoder', 'ioterminal', 'loop', 'transponder', 'transpondergroup'):\n"
-      "    k = ds.KINDS[kind]\n"
-      "    v = dict(values[kind])\n"
-      "    for f in k.fields:\n"
-      "        if f.kind == 'text': v[f.name] = 'ab'\n"
-      "    print(k.entry(k.make(id=5, systemsetupid=4, **v), {'unterminated': True}).hex())\n");
+  std::vector<std::vector<uint8_t>> lines =
+      SetupPythonBodies(std::string(kValues) +
+                        "for kind in ('decoder', 'ioterminal', 'loop', 'transponder', 'transpondergroup'):\n"
+                        "    k = ds.KINDS[kind]\n"
+                        "    v = dict(values[kind])\n"
+                        "    for f in k.fields:\n"
+                        "        if f.kind == 'text': v[f.name] = 'ab'\n"
+                        "    print(k.entry(k.make(id=5, systemsetupid=4, **v), {'unterminated': True}).hex())\n");
   ASSERT_EQ(lines.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
     CRKBuffer b(0);
@@ -173,9 +173,9 @@ TEST(DecoderSetupObjects, ReceivedTextsEndInsideTheirFieldsAndShortBodiesChangeN
 
 TEST(DecoderSetupObjects, ALoopsTwoWayIdAbove63BecomesZeroOnTheWireOnly) {
   for (uint32_t twoway : {63u, 64u, 0xFFFFFFFFu}) {
-    std::vector<uint8_t> entry = dm_test::Unhex(SetupPython(
-        "print(ds.KINDS['loop'].entry(ds.make('loop', id=1, systemsetupid=1, twowayid=" + std::to_string(twoway) +
-        ")).hex())"));
+    std::vector<uint8_t> entry =
+        dm_test::Unhex(SetupPython("print(ds.KINDS['loop'].entry(ds.make('loop', id=1, systemsetupid=1, twowayid=" +
+                                   std::to_string(twoway) + ")).hex())"));
     CRKBuffer b(0);
     std::unique_ptr<CDMLoop> loop = ReadEntry<CDMLoop>(entry, b);
     EXPECT_EQ(loop->GetTwoWayId(), twoway == 63 ? 63u : 0u) << twoway;
@@ -224,9 +224,8 @@ TEST(DecoderSetupObjects, TheExportMasksWriteTheirKindsKeys) {
 TEST(DecoderSetupObjects, JsonReadersTakeWhatTheManagerLetsChange) {
   CDMTransponder t(1, 2);
   t.MutableRecord().flags = 7;
-  const std::string text =
-      R"j({"id":"9","systemsetupid":"9","flags":"1","shortid":"12abc","groupid":"(NULL)",)j"
-      R"j("label":"0123456789ABCDEFGHIJ","lastactivitydate":"x","databaseid":"4"})j";
+  const std::string text = R"j({"id":"9","systemsetupid":"9","flags":"1","shortid":"12abc","groupid":"(NULL)",)j"
+                           R"j("label":"0123456789ABCDEFGHIJ","lastactivitydate":"x","databaseid":"4"})j";
   ASSERT_TRUE(FromJson(t, text));
   EXPECT_EQ(t.GetId(), 2u);
   EXPECT_EQ(t.GetSystemSetupId(), 1u);

@@ -16,8 +16,8 @@
 
 namespace {
 
-using dm_test::LiveEvents;
 using dm_test::kOpenHex;
+using dm_test::LiveEvents;
 using Lines = std::vector<std::string>;
 using Ids = std::vector<uint32_t>;
 
@@ -75,8 +75,8 @@ TEST(LatestStatus, TransponderStatusesKeepTheNewestPerTransponder) {
   f.Deliver(kDmTransponderStatuses + 3, TransponderStatuses({{5, 900}}, 2));
   EXPECT_TRUE(f.observer.Take(f.observer.singles).empty());
   EXPECT_EQ(f.events->FindCurrentTransponderStatus(5)->GetUtcTime(), 200);
-  EXPECT_EQ(f.observer.Take(f.observer.lists),
-            (Lines{"transponderstatuses 1 #0 [10 11 12]", "transponderstatuses 2 #0 [2]", "transponderstatuses 3 #0 [2]"}));
+  EXPECT_EQ(f.observer.Take(f.observer.lists), (Lines{"transponderstatuses 1 #0 [10 11 12]",
+                                                      "transponderstatuses 2 #0 [2]", "transponderstatuses 3 #0 [2]"}));
 
   // All data again: cleared first (a null entry, an empty list), then
   // rebuilt from the new list alone; 0x30062 is the same path.

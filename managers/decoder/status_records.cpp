@@ -106,8 +106,7 @@ const CRecordField kDecoderStatusFields[] = {
     {"decoderid", CDMDecoderStatus::kFieldDecoderId, offsetof(qbx_decoderstatus_t, decoderid), F::kI64, kW},
     {"utctime", CDMDecoderStatus::kFieldUtcTime, offsetof(qbx_decoderstatus_t, utctime), F::kI64, kW},
     {"id", CDMDecoderStatus::kFieldId, offsetof(qbx_decoderstatus_t, id), F::kU32, kW},
-    {"systemsetupid", CDMDecoderStatus::kFieldSystemSetupId, offsetof(qbx_decoderstatus_t, systemsetupid), F::kU32,
-     kW},
+    {"systemsetupid", CDMDecoderStatus::kFieldSystemSetupId, offsetof(qbx_decoderstatus_t, systemsetupid), F::kU32, kW},
     {"loopid", CDMDecoderStatus::kFieldLoopId, offsetof(qbx_decoderstatus_t, loopid), F::kU32, kW},
     {"ioterminalid", CDMDecoderStatus::kFieldIOTerminalId, offsetof(qbx_decoderstatus_t, ioterminalid), F::kU32, kW},
     {"flags", CDMDecoderStatus::kFieldFlags, offsetof(qbx_decoderstatus_t, flags), F::kU16, kW},
@@ -140,8 +139,7 @@ void SerializeFields(CParameters& parameters, bool read, void* record, const CRe
 
 }  // namespace
 
-CDMAuxStatus::CDMAuxStatus(uint32_t system_setup_id, uint32_t id)
-    : CRecordObject("auxstatus", system_setup_id, id) {
+CDMAuxStatus::CDMAuxStatus(uint32_t system_setup_id, uint32_t id) : CRecordObject("auxstatus", system_setup_id, id) {
   m_record.decoderid = INT64_MAX;
 }
 
@@ -149,8 +147,7 @@ void CDMAuxStatus::SerializeParameters(CParameters& parameters, bool read) {
   SerializeFields(parameters, read, &m_record, kAuxStatusFields);
 }
 
-CDMDriverInfo::CDMDriverInfo(uint32_t system_setup_id, uint32_t id)
-    : CRecordObject("driverinfo", system_setup_id, id) {
+CDMDriverInfo::CDMDriverInfo(uint32_t system_setup_id, uint32_t id) : CRecordObject("driverinfo", system_setup_id, id) {
   m_record.utcbegintime = INT64_MAX;
   m_record.utcendtime = INT64_MAX;
   m_record.transponderid = 0xFFFFFFFFu;
@@ -161,8 +158,7 @@ void CDMDriverInfo::SerializeParameters(CParameters& parameters, bool read) {
   SerializeFields(parameters, read, &m_record, kDriverInfoFields);
 }
 
-CDMLoopStatus::CDMLoopStatus(uint32_t system_setup_id, uint32_t id)
-    : CRecordObject("loopstatus", system_setup_id, id) {
+CDMLoopStatus::CDMLoopStatus(uint32_t system_setup_id, uint32_t id) : CRecordObject("loopstatus", system_setup_id, id) {
   m_record.loopid = 0xFFFFFFFFu;
   m_record.trigger_strength = -1;  // 0xFFFF: none
   m_record.trigger_temperature = -1;
@@ -181,8 +177,7 @@ CLoopTriggerData::CLoopTriggerData(const dm_looptrigger_t* record) {
     memset(&m_record, 0, sizeof(m_record));
 }
 
-CLoopTrigger::CLoopTrigger(uint32_t system_setup_id, uint32_t id)
-    : CRecordObject("looptrigger", system_setup_id, id) {
+CLoopTrigger::CLoopTrigger(uint32_t system_setup_id, uint32_t id) : CRecordObject("looptrigger", system_setup_id, id) {
   m_record.temperature = -1;  // 0xFFFF
 }
 

@@ -251,11 +251,11 @@ void ExpectWithin(const std::string& described, const std::string& reference, co
 // the reference of the record tables; edge values set by hand.
 TEST(StatusRecords, GettersAgainstTheReference) {
   // Five records of varied bytes per kind, as entries with list ids 1, 1.
-  std::vector<std::string> raw = SplitLines(EventsPython(
-      "for n in range(5):\n"
-      "    for size in (56, 40, 40, 48, 48):\n"
-      "        print((struct.pack('<II', 1, 1) + bytes(((i * 73 + n * 29 + 5) * (n + 1)) & 0xFF\n"
-      "                                                for i in range(size))).hex())\n"));
+  std::vector<std::string> raw = SplitLines(
+      EventsPython("for n in range(5):\n"
+                   "    for size in (56, 40, 40, 48, 48):\n"
+                   "        print((struct.pack('<II', 1, 1) + bytes(((i * 73 + n * 29 + 5) * (n + 1)) & 0xFF\n"
+                   "                                                for i in range(size))).hex())\n"));
   ASSERT_EQ(raw.size(), 25u);
   std::vector<std::unique_ptr<CDMAuxStatus>> aux;
   std::vector<std::unique_ptr<CDMDriverInfo>> drivers;
@@ -308,8 +308,7 @@ TEST(StatusRecords, GettersAgainstTheReference) {
   for (auto& o : aux) add("auxstatus", o->GetRecord(), sizeof(qbx_auxstatus_t), Describe(*o));
   for (auto& o : drivers) add("driverinfo", o->GetRecord(), sizeof(qbx_driverinfo_t), Describe(*o));
   for (auto& o : loops) add("loopstatus", o->GetRecord(), sizeof(qbx_loopstatus_t), Describe(*o));
-  for (auto& o : transponders)
-    add("transponderstatus", o->GetRecord(), sizeof(qbx_transponderstatus_t), Describe(*o));
+  for (auto& o : transponders) add("transponderstatus", o->GetRecord(), sizeof(qbx_transponderstatus_t), Describe(*o));
   for (auto& o : decoders) add("decoderstatus", o->GetRecord(), sizeof(qbx_decoderstatus_t), Describe(*o));
   Lines reference = SplitLines(RunPythonReference("records.py", input));
   ASSERT_EQ(reference.size(), described.size());
@@ -337,9 +336,10 @@ TEST(StatusRecords, JsonForms) {
   CDMAuxStatus aux(2, 3);
   aux.MutableRecord().input = 0x81;
   aux.MutableRecord().output = 0xFFFFFFFFu;
-  std::string script = "for line in sys.stdin:\n    print(' '.join('%s=%s' % kv for kv in sorted(json.loads(line).items())))\n";
-  std::string input = ToJson(t, 0) + "\n" + ToJson(loop, 0xFFFFF) + "\n" + ToJson(decoder, 0x1080) + "\n" +
-                      ToJson(aux, 0x180) + "\n";
+  std::string script =
+      "for line in sys.stdin:\n    print(' '.join('%s=%s' % kv for kv in sorted(json.loads(line).items())))\n";
+  std::string input =
+      ToJson(t, 0) + "\n" + ToJson(loop, 0xFFFFF) + "\n" + ToJson(decoder, 0x1080) + "\n" + ToJson(aux, 0x180) + "\n";
   Lines lines = SplitLines(dm_test::Python(script, input));
   ASSERT_EQ(lines.size(), 4u);
   // A transponder status writes all fifteen keys whatever the mask.

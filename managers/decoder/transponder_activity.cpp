@@ -5,8 +5,8 @@
 #include "foundation/buffer.h"
 #include "managers/decoder/decoder_protocol.h"
 #include "managers/record_fields.h"
-#include "transport/message.h"
 #include "transport/hwl_container.h"
+#include "transport/message.h"
 
 namespace {
 

@@ -77,11 +77,17 @@ TEST(TransponderActivities, ValidityWindow) {
     bool valid;
   } cases[] = {
       // A record without times is valid at every time.
-      {kOpenTime, kOpenTime, INT64_MIN, true}, {kOpenTime, kOpenTime, 0, true},
+      {kOpenTime, kOpenTime, INT64_MIN, true},
+      {kOpenTime, kOpenTime, 0, true},
       {kOpenTime, kOpenTime, kOpenTime, true},
-      {10, 20, 9, false},  {10, 20, 10, true}, {10, 20, 20, true}, {10, 20, 21, false},
-      {10, kOpenTime, 9, false}, {10, kOpenTime, kOpenTime, true},
-      {kOpenTime, 20, INT64_MIN, true}, {kOpenTime, 20, 21, false},
+      {10, 20, 9, false},
+      {10, 20, 10, true},
+      {10, 20, 20, true},
+      {10, 20, 21, false},
+      {10, kOpenTime, 9, false},
+      {10, kOpenTime, kOpenTime, true},
+      {kOpenTime, 20, INT64_MIN, true},
+      {kOpenTime, 20, 21, false},
   };
   for (const Case& c : cases) {
     CTransponderActivity a(1, 1);

@@ -121,9 +121,9 @@ char* TransponderToString(char* buffer, uint32_t size, uint32_t code, int32_t ty
 }
 
 char* TransponderTypeToString(char* buffer, uint32_t size, int32_t type) {
-  static const char* const kNames[] = {"N/A", "Orbin", "Orbin-3", "KZ", "Orbin-4", "QX7", "Kavdor", "Runlet",
-                                       "Stridecard"};
-  const char* name = type >= 0 && type < static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[type]
-                                                                                                   : "Unknown";
+  static const char* const kNames[] = {"N/A", "Orbin",  "Orbin-3", "KZ",        "Orbin-4",
+                                       "QX7", "Kavdor", "Runlet",  "Stridecard"};
+  const char* name =
+      type >= 0 && type < static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[type] : "Unknown";
   return Put(buffer, size, name, strlen(name));
 }

@@ -39,7 +39,7 @@ TEST(TransponderCode, Examples) {
       {"CC-00000", 6, 0x6000000u, "CC-00000"},
       {"CCC-00000", 6, 0x6000000u, "CC-00000"},
       {"ZZZ-99999", 6, 438163295u, "ZZZ-99999"},
-      {"FG12345", 6, 102375641u, "FG-12345"},  // dashes are optional
+      {"FG12345", 6, 102375641u, "FG-12345"},                                 // dashes are optional
       {"HFG-123456", 6, 0x6000000u + 692u * 100000u + 123456u, "HFH-23456"},  // into the next letter number
       {"1234567", 6, 1234567u, "1234567"},  // "C1234567": the second character is no letter
       {"FGH", 6, 0, "0"},                   // three characters are never a letter form
@@ -49,7 +49,7 @@ TEST(TransponderCode, Examples) {
       {"4294967295", 0, 0xFFFFFFFFu, "4294967295"},
       {"-1", 1, 0xFFFFFFFFu, "4294967295"},
       {"  +42abc", 3, 42u, "42"},
-      {"4294967296", 1, 0, "0"},  // wraps to 32 bits
+      {"4294967296", 1, 0, "0"},                               // wraps to 32 bits
       {"99999999999999999999", 1, 0xFFFFFFFFu, "4294967295"},  // held at the 64-bit range first
       {"", 6, 0, "0"},
       {"fg-12345", 6, 0, "0"},  // letters are upper case
@@ -152,9 +152,10 @@ TEST(TransponderCode, RoundTripsAgainstTheReference) {
 TEST(TransponderCode, ArbitraryTextsAgainstTheReference) {
   std::mt19937 g(15);
   const char kAlphabet[] = "CFGHKLNPRSTVWXZABc0123456789- +\t";
-  std::vector<std::string> texts = {"", "-", "--", "C", "CF", "CFG", "CFG-", "FGH-", "-FGH", "F-G-H-1", "ZZZ-",
-                                    "  FG-12345", "+FG-12345", "FG-+123", "FG- 42", "FG--1", "1234567-",
-                                    "C123456", "CCCCCCC", "CCCCCCCC", "FG-1234567890123456789012345678"};
+  std::vector<std::string> texts = {
+      "",       "-",     "--",       "C",       "CF",         "CFG",       "CFG-",
+      "FGH-",   "-FGH",  "F-G-H-1",  "ZZZ-",    "  FG-12345", "+FG-12345", "FG-+123",
+      "FG- 42", "FG--1", "1234567-", "C123456", "CCCCCCC",    "CCCCCCCC",  "FG-1234567890123456789012345678"};
   for (int i = 0; i < 10000; ++i) {
     std::string t;
     size_t n = g() % 41;

@@ -21,15 +21,13 @@ const CRecordField kWrittenFields[] = {
     {"id", Message::kFieldId, offsetof(Record, id), CRecordField::kU32},
     {"requestid", Message::kFieldRequestId, offsetof(Record, requestid), CRecordField::kU32},
     {"transponderid", Message::kFieldTransponderId, offsetof(Record, transponderid), CRecordField::kU32},
-    {"transpondershortid", Message::kFieldTransponderShortId, offsetof(Record, transpondershortid),
-     CRecordField::kU32},
+    {"transpondershortid", Message::kFieldTransponderShortId, offsetof(Record, transpondershortid), CRecordField::kU32},
     {"timetoexpire", Message::kFieldTimeToExpire, offsetof(Record, timetoexpire), CRecordField::kU16},
 };
 
 const CRecordField kReadFields[] = {
     {"transponderid", Message::kFieldTransponderId, offsetof(Record, transponderid), CRecordField::kU32},
-    {"transpondershortid", Message::kFieldTransponderShortId, offsetof(Record, transpondershortid),
-     CRecordField::kU32},
+    {"transpondershortid", Message::kFieldTransponderShortId, offsetof(Record, transpondershortid), CRecordField::kU32},
     {"timetoexpire", Message::kFieldTimeToExpire, offsetof(Record, timetoexpire), CRecordField::kU16},
 };
 

@@ -40,9 +40,9 @@ std::vector<uint8_t> BytesOf(const CGMChartImage& image) {
 }
 
 TEST(GMChartImage, BinaryFormIsTheFakesBody) {
-  std::vector<uint8_t> body = FakeBody(
-      R"({"timecreatedutc": -2, "requestid": 4294967295, "width": 65535, "height": 480, "type": 200,)"
-      R"( "reserved": "01020304050607", "size": 300})");
+  std::vector<uint8_t> body =
+      FakeBody(R"({"timecreatedutc": -2, "requestid": 4294967295, "width": 65535, "height": 480, "type": 200,)"
+               R"( "reserved": "01020304050607", "size": 300})");
   CRKBuffer b(0);
   am_test::Fill(b, body, 0);
   CGMChartImage image;
@@ -59,10 +59,11 @@ TEST(GMChartImage, BinaryFormIsTheFakesBody) {
   for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(image.GetImageData()[i], i % 256) << i;
   // Written back: the same bytes, and what the fake reads from them.
   EXPECT_EQ(Written(image), body);
-  EXPECT_EQ(Python("i = gm.parse_image(bytes.fromhex(sys.stdin.read()))\n"
-                   "print(i['requestid'], i['type'], i['width'], i['height'], i['timecreatedutc'], len(i['data']) // 2)\n",
-                   Hex(Written(image))),
-            "4294967295 200 65535 480 -2 300");
+  EXPECT_EQ(
+      Python("i = gm.parse_image(bytes.fromhex(sys.stdin.read()))\n"
+             "print(i['requestid'], i['type'], i['width'], i['height'], i['timecreatedutc'], len(i['data']) // 2)\n",
+             Hex(Written(image))),
+      "4294967295 200 65535 480 -2 300");
 }
 
 TEST(GMChartImage, ShortBodiesAndLyingLengthsLeaveTheImageAsItWas) {

@@ -12,8 +12,7 @@ void Write(CMessage& m, int64_t v) { m.WriteInt64(v); }
 
 }  // namespace
 
-CGMComm::CGMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name,
-                 int32_t observer_places)
+CGMComm::CGMComm(CBaseMessageQueue* sink, CRKLogWriter* log_writer, const char* client_name, int32_t observer_places)
     : CCommLink(sink, log_writer, client_name, observer_places, kGraphicsManagerRow) {}
 
 CGMComm::~CGMComm() {

@@ -59,9 +59,10 @@ using Fixture = comm_test::CommFixtureOf<GraphicsProtocol>;
 
 // The fake appliance's body of an image (graphics_manager.image_body).
 std::vector<uint8_t> ImageBody(const std::string& layout) {
-  return Unhex(am_test::Python("import graphics_manager as gm\n"
-                               "print(gm.image_body(json.loads(sys.stdin.read()))[0].hex())\n",
-                               layout));
+  return Unhex(
+      am_test::Python("import graphics_manager as gm\n"
+                      "print(gm.image_body(json.loads(sys.stdin.read()))[0].hex())\n",
+                      layout));
 }
 
 TEST(GMComm, TheAnnouncementSetsTheAddressAndResetsNothing) {
@@ -128,9 +129,23 @@ TEST(GMComm, RequestBodiesByteForByte) {
     const char* body;
   };
   const Expected expected[] = {
-      {7, "07000000" "02" "8002" "e001"},
-      {0, "0b000000" "0c000000" "ffffffff" "f2ffffffffffffff" "4001" "c800"},
-      {0, "01000000" "02000000" "0300" "0400"},
+      {7,
+       "07000000"
+       "02"
+       "8002"
+       "e001"},
+      {0,
+       "0b000000"
+       "0c000000"
+       "ffffffff"
+       "f2ffffffffffffff"
+       "4001"
+       "c800"},
+      {0,
+       "01000000"
+       "02000000"
+       "0300"
+       "0400"},
   };
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);

@@ -26,8 +26,19 @@ enum : uint32_t {
 // What the shared comm layers need of the graphics manager: its service and version, the
 // ids it shares with every manager, how it is subscribed and told, and its
 // connection log items.
-inline constexpr CManagerRow kGraphicsManagerRow = {
-    kGraphicsManager, kGraphicsManagerVersion, kNoId, kGmConnected, kGmDisconnected, kGmAddressChanged, 0, false,
-    true, false, true, 0, "gmcommnotconnected", "%s is -not- connected to the graphics-manager", "gmcommconnected",
-    "%s is connected to the graphics-manager"
-};
+inline constexpr CManagerRow kGraphicsManagerRow = {kGraphicsManager,
+                                                    kGraphicsManagerVersion,
+                                                    kNoId,
+                                                    kGmConnected,
+                                                    kGmDisconnected,
+                                                    kGmAddressChanged,
+                                                    0,
+                                                    false,
+                                                    true,
+                                                    false,
+                                                    true,
+                                                    0,
+                                                    "gmcommnotconnected",
+                                                    "%s is -not- connected to the graphics-manager",
+                                                    "gmcommconnected",
+                                                    "%s is connected to the graphics-manager"};

@@ -85,8 +85,12 @@ struct TimingProtocol {
 
 // The seven data types, in the order of the comm's table of containers.
 inline std::vector<uint32_t> AllTypes() {
-  return {CTIEventKind::kDataType,           CTIRunGroupKind::kDataType,   CTIRunRangeKind::kDataType,
-          CTIRunKind::kDataType,             CTICompetitorGroupKind::kDataType, CTICompetitorKind::kDataType,
+  return {CTIEventKind::kDataType,
+          CTIRunGroupKind::kDataType,
+          CTIRunRangeKind::kDataType,
+          CTIRunKind::kDataType,
+          CTICompetitorGroupKind::kDataType,
+          CTICompetitorKind::kDataType,
           CTITimingConfigurationKind::kDataType};
 }
 
@@ -117,7 +121,9 @@ inline std::string EncodeList(const std::string& kind, const std::string& object
 // list objects.
 inline std::string RandomObjects(uint32_t count, uint32_t draw) {
   return "import random\n"
-         "rng = random.Random(" + std::to_string(draw) + ")\n"
+         "rng = random.Random(" +
+         std::to_string(draw) +
+         ")\n"
          "kind = tm.KINDS[kind_name]\n"
          "def value(k):\n"
          "    if isinstance(k, tuple):\n"
@@ -128,7 +134,9 @@ inline std::string RandomObjects(uint32_t count, uint32_t draw) {
          "    v = rng.choice([0, (1 << bits) - 1, rng.randrange(1 << bits)])\n"
          "    return v - (1 << bits) if k.islower() and v >= 1 << (bits - 1) else v\n"
          "objects = []\n"
-         "for i in range(" + std::to_string(count) + "):\n"
+         "for i in range(" +
+         std::to_string(count) +
+         "):\n"
          "    o = {name: value(k) for name, _, k, _ in kind.layout.fields}\n"
          "    o[kind.key] = i + 1\n"
          "    if 'databaseid' in kind.defaults:\n"

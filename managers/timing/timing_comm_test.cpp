@@ -150,14 +150,15 @@ TEST(TIComm, RequestsFollowTheSystemSetupReplyAndTheManagersReturn) {
   CRKBuffer b(0);
   b.WriteString("timing-manager").WriteUInt32(1);
   f.Deliver(kTiConnected, comm_test::Bytes(b));
-  EXPECT_EQ(f.observer.Take(), (Lines{"events 4 #0 []", "run groups 4 #0 []", "run ranges 4 #0 []", "runs 4 #0 []",
-                                      "competitor groups 4 #0 []", "competitors 4 #0 []", "configurations 4 #0 []",
-                                      "connected"}));
+  EXPECT_EQ(f.observer.Take(),
+            (Lines{"events 4 #0 []", "run groups 4 #0 []", "run ranges 4 #0 []", "runs 4 #0 []",
+                   "competitor groups 4 #0 []", "competitors 4 #0 []", "configurations 4 #0 []", "connected"}));
   EXPECT_EQ(f.comm.GetCurrentSystemSetupId(), kNoId);
   EXPECT_TRUE(f.sender.messages.empty());
   f.comm.SubscribeSystemSetup(2);
   f.Subscribed(2);
-  EXPECT_EQ(f.sender.Ids(), (Ids{kTiSystemSetupSubscribe, kTiEvents, kTiRuns, kTiCompetitors, kTiTimingConfigurations}));
+  EXPECT_EQ(f.sender.Ids(),
+            (Ids{kTiSystemSetupSubscribe, kTiEvents, kTiRuns, kTiCompetitors, kTiTimingConfigurations}));
 }
 
 // A switch asked for while a subscription is pending is kept: once the
@@ -294,9 +295,9 @@ TEST(TIComm, DisconnectAddressChangeAndALostConnection) {
   EXPECT_TRUE(f.comm.IsConnected());
 
   f.Deliver(kTiDisconnected);
-  EXPECT_EQ(f.observer.Take(), (Lines{"reset", "events 4 #0 []", "run groups 4 #0 []", "run ranges 4 #0 []",
-                                      "runs 4 #0 []", "competitor groups 4 #0 []", "competitors 4 #0 []",
-                                      "configurations 4 #0 []"}));
+  EXPECT_EQ(f.observer.Take(),
+            (Lines{"reset", "events 4 #0 []", "run groups 4 #0 []", "run ranges 4 #0 []", "runs 4 #0 []",
+                   "competitor groups 4 #0 []", "competitors 4 #0 []", "configurations 4 #0 []"}));
   EXPECT_FALSE(f.comm.IsConnected());
   // The notice to the client carries no service.
   ASSERT_EQ(f.sender.Ids(), Ids{1});
@@ -353,16 +354,20 @@ void* HandleOf(T* copy) {
 
 std::vector<KindEdits> AllKindEdits() {
   return {
-      {CTIEventKind::kDataType, "an event", 90, 90, 50, [](CTIComm& c) { return HandleOf(c.Insert<CTIEventKind>(kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.Update<CTIEventKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIEventKind>(1); },
+      {CTIEventKind::kDataType, "an event", 90, 90, 50,
+       [](CTIComm& c) { return HandleOf(c.Insert<CTIEventKind>(kNoId)); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIEventKind>(1)); },
+       [](CTIComm& c) { return c.Delete<CTIEventKind>(1); },
        [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIEventKind>(h)); }},
       {CTIRunGroupKind::kDataType, "a run-group", 90, 90, 50,
        [](CTIComm& c) { return HandleOf(c.Insert<CTIRunGroupKind>(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.Update<CTIRunGroupKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIRunGroupKind>(1); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIRunGroupKind>(1)); },
+       [](CTIComm& c) { return c.Delete<CTIRunGroupKind>(1); },
        [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIRunGroupKind>(h)); }},
       {CTIRunRangeKind::kDataType, "a run-range", 50, 50, 50,
        [](CTIComm& c) { return HandleOf(c.Insert<CTIRunRangeKind>(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.Update<CTIRunRangeKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIRunRangeKind>(1); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTIRunRangeKind>(1)); },
+       [](CTIComm& c) { return c.Delete<CTIRunRangeKind>(1); },
        [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTIRunRangeKind>(h)); }},
       {CTIRunKind::kDataType, "a run", 90, 90, 50, [](CTIComm& c) { return HandleOf(c.Insert<CTIRunKind>(1, kNoId)); },
        [](CTIComm& c) { return HandleOf(c.Update<CTIRunKind>(1)); }, [](CTIComm& c) { return c.Delete<CTIRunKind>(1); },
@@ -374,7 +379,8 @@ std::vector<KindEdits> AllKindEdits() {
        [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTICompetitorGroupKind>(h)); }},
       {CTICompetitorKind::kDataType, "a competitor", 90, 90, 50,
        [](CTIComm& c) { return HandleOf(c.Insert<CTICompetitorKind>(1, kNoId)); },
-       [](CTIComm& c) { return HandleOf(c.Update<CTICompetitorKind>(1)); }, [](CTIComm& c) { return c.Delete<CTICompetitorKind>(1); },
+       [](CTIComm& c) { return HandleOf(c.Update<CTICompetitorKind>(1)); },
+       [](CTIComm& c) { return c.Delete<CTICompetitorKind>(1); },
        [](CTIComm& c, const void* h) { return HandleOf(c.GetModify<CTICompetitorKind>(h)); }},
       {CTITimingConfigurationKind::kDataType, "a timing-configuration", 90, 90, 50,
        [](CTIComm& c) { return HandleOf(c.Insert<CTITimingConfigurationKind>(2)); },
@@ -415,9 +421,12 @@ TEST(TIComm, TheRightsOfEveryKindAndOperation) {
         const bool allowed = level < c.below;
         EXPECT_EQ(c.run(), allowed) << k.noun << " " << c.verb << " at " << level;
         Lines expected;
-        if (!allowed) expected.push_back("[SDK] The user is not allowed to " + std::string(c.verb) + " " + k.noun + ".\n");
+        if (!allowed)
+          expected.push_back("[SDK] The user is not allowed to " + std::string(c.verb) + " " + k.noun + ".\n");
         EXPECT_EQ(trace.Lines(), expected) << k.noun << " " << c.verb << " at " << level;
-        EXPECT_EQ(f.comm.IsAllowed(k.type, std::string(c.verb) == "insert" ? 1 : std::string(c.verb) == "update" ? 2 : 3),
+        EXPECT_EQ(f.comm.IsAllowed(k.type, std::string(c.verb) == "insert"   ? 1
+                                           : std::string(c.verb) == "update" ? 2
+                                                                             : 3),
                   allowed);
         f.comm.RollbackAll();
       }
@@ -515,7 +524,10 @@ TEST(TIComm, CommitsAndRollbacksInKindOrder) {
                                  kTiCompetitorGroups + 1, kTiCompetitors + 3, kTiTimingConfigurations + 1}));
   for (const auto& m : f.sender.messages) EXPECT_EQ(m->GetRequestId(), 3u);
   // An insert with all ones goes out with all ones.
-  EXPECT_EQ(f.sender.BodyHex(0).substr(0, 24), "01000000" "01000000" "ffffffff");
+  EXPECT_EQ(f.sender.BodyHex(0).substr(0, 24),
+            "01000000"
+            "01000000"
+            "ffffffff");
   f.sender.Clear();
   EXPECT_TRUE(f.comm.CommitAll(0));
   EXPECT_TRUE(f.sender.messages.empty());

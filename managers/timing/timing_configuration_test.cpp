@@ -171,7 +171,8 @@ TEST(TimingConfiguration, ACountPastTheBodyDropsTheList) {
                             R"("pitsequenceids_count": 4294967295)", R"("pitsequenceids_count": 2)"}) {
     trace.Clear();
     std::string objects = std::string(R"([{"tracksolutionid": 2, "lapcounterloopids": [1, 2], "pitsequenceids": [3]},
-                                          {"tracksolutionid": 3, )") + knobs + "}]";
+                                          {"tracksolutionid": 3, )") +
+                          knobs + "}]";
     for (uint32_t change : {0u, 1u, 2u}) {
       f.List(kTiTimingConfigurations + change, ti_test::EncodeList("timing_configuration", objects));
       const std::string line = "[SDK] The timing-configuration list of message 0x0014010" + std::to_string(change) +

@@ -63,16 +63,14 @@ struct CTIEventKind : CTIKindRow<CTIEvent, CTIModifyEvent, CEventContainer, &CTI
   static constexpr uint32_t kDataType = 3;
   static constexpr CKindRights kRights = {"an event", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
-struct CTIRunGroupKind
-    : CTIKindRow<CTIRunGroup, CTIModifyRunGroup, CRunGroupContainer, &CTICommObserver::OnRunGroups> {
+struct CTIRunGroupKind : CTIKindRow<CTIRunGroup, CTIModifyRunGroup, CRunGroupContainer, &CTICommObserver::OnRunGroups> {
   static constexpr const char* kName = "run-group";
   static constexpr uint32_t kBaseId = kTiRunGroups;
   static constexpr uint32_t kDataType = 5;
   static constexpr CKindRights kRights = {"a run-group", kLevelEdit, kLevelEdit, kLevelDelete, true};
   static void SetParent(Modify& copy, uint32_t event_id) { copy.MutableRecord().eventid = event_id; }
 };
-struct CTIRunRangeKind
-    : CTIKindRow<CTIRunRange, CTIModifyRunRange, CRunRangeContainer, &CTICommObserver::OnRunRanges> {
+struct CTIRunRangeKind : CTIKindRow<CTIRunRange, CTIModifyRunRange, CRunRangeContainer, &CTICommObserver::OnRunRanges> {
   static constexpr const char* kName = "run-range";
   static constexpr uint32_t kBaseId = kTiRunRanges;
   static constexpr uint32_t kDataType = 6;
@@ -127,8 +125,9 @@ struct CTIKinds {
 // The container of a kind row: its name, base id and the timing manager's
 // version word, reporting to the target with the row's operation.
 template <typename Kind>
-class CTIContainer : public CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
-                                                CTICommObserver, Kind::kOperation> {
+class CTIContainer
+    : public CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
+                                 CTICommObserver, Kind::kOperation> {
   using Base = CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
                                    CTICommObserver, Kind::kOperation>;
 

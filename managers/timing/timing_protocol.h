@@ -32,8 +32,19 @@ enum : uint32_t {
 // What the shared comm layers need of the timing manager: its service and version, the
 // ids it shares with every manager, how it is subscribed and told, and its
 // connection log items.
-inline constexpr CManagerRow kTimingManagerRow = {
-    kTimingManager, kTimingManagerVersion, kNoId, kTiConnected, kTiDisconnected, kTiAddressChanged,
-    kTiSystemSetupSubscribe, false, true, true, false, 0, "ticommnotconnected",
-    "%s is -not- connected to the timing-manager", "ticommconnected", "%s is connected to the timing-manager"
-};
+inline constexpr CManagerRow kTimingManagerRow = {kTimingManager,
+                                                  kTimingManagerVersion,
+                                                  kNoId,
+                                                  kTiConnected,
+                                                  kTiDisconnected,
+                                                  kTiAddressChanged,
+                                                  kTiSystemSetupSubscribe,
+                                                  false,
+                                                  true,
+                                                  true,
+                                                  false,
+                                                  0,
+                                                  "ticommnotconnected",
+                                                  "%s is -not- connected to the timing-manager",
+                                                  "ticommconnected",
+                                                  "%s is connected to the timing-manager"};

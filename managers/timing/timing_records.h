@@ -38,8 +38,7 @@
 // record, key member, tail, type name, JSON table and tail bit, and sets its
 // record defaults.
 template <typename Kind>
-class CTIObject
-    : public CSetupRecordObject<typename Kind::Public, typename Kind::Record, Kind::kTail, Kind::kKey> {
+class CTIObject : public CSetupRecordObject<typename Kind::Public, typename Kind::Record, Kind::kTail, Kind::kKey> {
   using Base = CSetupRecordObject<typename Kind::Public, typename Kind::Record, Kind::kTail, Kind::kKey>;
 
  public:
@@ -119,8 +118,7 @@ struct CTIRunGroupRow {
       {"flags", 0x2, offsetof(Record, flags), CRecordField::kU32},
       {"systemsetupid", 0x4, offsetof(Record, systemsetupid), CRecordField::kU32},
       {"eventid", 0x8, offsetof(Record, eventid), CRecordField::kU32},
-      {"competitorgroupid", 0x10, offsetof(Record, competitorgroupid), CRecordField::kU32,
-       CRecordField::kWriteOnly},
+      {"competitorgroupid", 0x10, offsetof(Record, competitorgroupid), CRecordField::kU32, CRecordField::kWriteOnly},
       {"name", 0x20, offsetof(Record, name), CRecordField::kText, CRecordField::kReadWrite, 32},
       {"shortname", 0x40, offsetof(Record, shortname), CRecordField::kText, CRecordField::kReadWrite, 16},
       {"description", 0x80, offsetof(Record, description), CRecordField::kText, CRecordField::kReadWrite, 64},
@@ -166,8 +164,7 @@ struct CTIRunRow {
       {"type", 0x8, offsetof(Record, type), CRecordField::kU8},
       {"systemsetupid", 0x10, offsetof(Record, systemsetupid), CRecordField::kU32},
       {"rungroupid", 0x20, offsetof(Record, rungroupid), CRecordField::kU32},
-      {"competitorgroupid", 0x40, offsetof(Record, competitorgroupid), CRecordField::kU32,
-       CRecordField::kWriteOnly},
+      {"competitorgroupid", 0x40, offsetof(Record, competitorgroupid), CRecordField::kU32, CRecordField::kWriteOnly},
       {"tracksolutionid", 0x80, offsetof(Record, tracksolutionid), CRecordField::kU32},
       {"name", 0x100, offsetof(Record, name), CRecordField::kText, CRecordField::kReadWrite, 32},
       {"shortname", 0x200, offsetof(Record, shortname), CRecordField::kText, CRecordField::kReadWrite, 16},

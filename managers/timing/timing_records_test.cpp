@@ -259,7 +259,8 @@ TEST(TimingRecords, ARunRangeCarriesItsDatabaseIdAloneAndIsValidInsideItsRecords
 }
 
 TEST(TimingRecords, TheEntryIdsWinOverTheRecordsCopies) {
-  std::string hex = ti_test::EncodeList("event", R"([{"id": 9, "systemsetupid": 2, "key": 4, "list_systemsetupid": 5}])");
+  std::string hex =
+      ti_test::EncodeList("event", R"([{"id": 9, "systemsetupid": 2, "key": 4, "list_systemsetupid": 5}])");
   TimingFixture f;
   f.Ready();
   f.List(kTiEvents, hex);

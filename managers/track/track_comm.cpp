@@ -38,4 +38,3 @@ CTMTrackSolution* CTMComm::FindTrackSolution(uint32_t id) {
     last_track_solution_ = Find<CTMTrackSolutionKind>(id);
   return last_track_solution_;
 }
-

@@ -39,8 +39,8 @@
 #include <utility>
 #include <vector>
 
-#include "managers/edit_rights.h"
 #include "managers/comm_kinds.h"
+#include "managers/edit_rights.h"
 #include "managers/system_setup_following.h"
 #include "managers/track/track_comm_observer.h"
 #include "managers/track/track_containers.h"
@@ -143,9 +143,9 @@ class CTMComm : public CKindsComm<CSystemSetupFollowing<CTMCommObserver>, CTMKin
   };
   struct EntryLoopIndex {
     std::vector<Node> nodes;
-    Nodes by_loop;                  // node indexes grouped by entry loop
-    std::vector<LoopRange> loops;   // sorted by loop
-    std::vector<IdFacts> facts;     // by first node
+    Nodes by_loop;                 // node indexes grouped by entry loop
+    std::vector<LoopRange> loops;  // sorted by loop
+    std::vector<IdFacts> facts;    // by first node
     std::vector<uint32_t> path_stamp, chain_stamp;
     uint32_t path_mark = 0, chain_mark = 0;
     Span Successors(uint32_t loop) const;

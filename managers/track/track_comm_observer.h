@@ -38,7 +38,8 @@ class CTMCommObserver : public CObserverLink<CTMCommObserver> {
   virtual void OnSequences(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CTMSequence>& /*list*/) {}
   virtual void OnSequenceSegments(uint32_t /*kind*/, uint32_t /*request_id*/,
                                   CObjectVector<CTMSequenceSegment>& /*list*/) {}
-  virtual void OnTrackSolutions(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CTMTrackSolution>& /*list*/) {}
+  virtual void OnTrackSolutions(uint32_t /*kind*/, uint32_t /*request_id*/, CObjectVector<CTMTrackSolution>& /*list*/) {
+  }
   virtual void OnTrackSolutionGroups(uint32_t /*kind*/, uint32_t /*request_id*/,
                                      CObjectVector<CTMTrackSolutionGroup>& /*list*/) {}
 };

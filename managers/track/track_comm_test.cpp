@@ -346,8 +346,7 @@ TEST(TMComm, EachKindsListsReachItsOwnOperationOnly) {
     f.Deliver(kind.base + 1, kind.list({3}), 6);
     f.Deliver(kind.base + 2, kind.list({1, 9}), 7);  // 9 is not cached
     f.Deliver(kind.base + 3, kind.list({2}), 8);
-    EXPECT_EQ(f.observer.Take(),
-              (Lines{w + " 0 #5 [1 2]", w + " 1 #6 [3]", w + " 2 #7 [1]", w + " 3 #8 [2]"}));
+    EXPECT_EQ(f.observer.Take(), (Lines{w + " 0 #5 [1 2]", w + " 1 #6 [3]", w + " 2 #7 [1]", w + " 3 #8 [2]"}));
     EXPECT_TRUE(f.comm.IsDataAvailable(kind.type));
     // A second all-data list clears what was there first.
     f.Deliver(kind.base, kind.list({4}), 9);

@@ -54,7 +54,9 @@ struct CTMSectorKind : CTMKindRow<CTMSector, CTMModifySector, CSectorContainer, 
   static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SECTOR;
   static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = true;
-  static void SetParent(Modify& copy, uint32_t track_solution_id) { copy.MutableRecord().tracksolutionid = track_solution_id; }
+  static void SetParent(Modify& copy, uint32_t track_solution_id) {
+    copy.MutableRecord().tracksolutionid = track_solution_id;
+  }
   static constexpr CKindRights kRights = {"a sector", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
 struct CTMSegmentKind : CTMKindRow<CTMSegment, CTMModifySegment, CSegmentContainer, &CTMCommObserver::OnSegments> {
@@ -66,9 +68,8 @@ struct CTMSegmentKind : CTMKindRow<CTMSegment, CTMModifySegment, CSegmentContain
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a segment", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
-struct CTMSegmentDiagSettingsKind
-    : CTMKindRow<CTMSegmentDiagSettings, CTMModifySegmentDiagSettings, CSegmentDiagSettingsContainer,
-                 &CTMCommObserver::OnSegmentDiagSettings> {
+struct CTMSegmentDiagSettingsKind : CTMKindRow<CTMSegmentDiagSettings, CTMModifySegmentDiagSettings,
+                                               CSegmentDiagSettingsContainer, &CTMCommObserver::OnSegmentDiagSettings> {
   static constexpr const char* kName = "segment-diag-settings";
   static constexpr uint32_t kBaseId = kTmSegmentDiagSettings;
   static constexpr uint32_t kDataType = 3;
@@ -76,15 +77,16 @@ struct CTMSegmentDiagSettingsKind
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a segment-diag-settings", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
-struct CTMSequenceKind
-    : CTMKindRow<CTMSequence, CTMModifySequence, CSequenceContainer, &CTMCommObserver::OnSequences> {
+struct CTMSequenceKind : CTMKindRow<CTMSequence, CTMModifySequence, CSequenceContainer, &CTMCommObserver::OnSequences> {
   static constexpr const char* kName = "sequence";
   static constexpr uint32_t kBaseId = kTmSequences;
   static constexpr uint32_t kDataType = 4;
   static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SEQUENCE;
   static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = true;
-  static void SetParent(Modify& copy, uint32_t track_solution_id) { copy.MutableRecord().tracksolutionid = track_solution_id; }
+  static void SetParent(Modify& copy, uint32_t track_solution_id) {
+    copy.MutableRecord().tracksolutionid = track_solution_id;
+  }
   static constexpr CKindRights kRights = {"a sequence", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
 struct CTMSequenceSegmentKind : CTMKindRow<CTMSequenceSegment, CTMModifySequenceSegment, CSequenceSegmentContainer,
@@ -95,7 +97,9 @@ struct CTMSequenceSegmentKind : CTMKindRow<CTMSequenceSegment, CTMModifySequence
   static constexpr uint32_t kObjectData = VKR_OBJECTDATA_SEQUENCESEGMENT;
   static constexpr bool kHeardFirst = true;
   static constexpr bool kInTrackSolution = true;
-  static void SetParent(Modify& copy, uint32_t track_solution_id) { copy.MutableRecord().tracksolutionid = track_solution_id; }
+  static void SetParent(Modify& copy, uint32_t track_solution_id) {
+    copy.MutableRecord().tracksolutionid = track_solution_id;
+  }
   static constexpr CKindRights kRights = {"a sequence-segment", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
 struct CTMTrackSolutionKind : CTMKindRow<CTMTrackSolution, CTMModifyTrackSolution, CTrackSolutionContainer,
@@ -108,9 +112,8 @@ struct CTMTrackSolutionKind : CTMKindRow<CTMTrackSolution, CTMModifyTrackSolutio
   static constexpr bool kInTrackSolution = false;
   static constexpr CKindRights kRights = {"a track-solution", kLevelEdit, kLevelEdit, kLevelDelete, true};
 };
-struct CTMTrackSolutionGroupKind
-    : CTMKindRow<CTMTrackSolutionGroup, CTMModifyTrackSolutionGroup, CTrackSolutionGroupContainer,
-                 &CTMCommObserver::OnTrackSolutionGroups> {
+struct CTMTrackSolutionGroupKind : CTMKindRow<CTMTrackSolutionGroup, CTMModifyTrackSolutionGroup,
+                                              CTrackSolutionGroupContainer, &CTMCommObserver::OnTrackSolutionGroups> {
   static constexpr const char* kName = "track-solution group";
   static constexpr uint32_t kBaseId = kTmTrackSolutionGroups;
   static constexpr uint32_t kDataType = 7;
@@ -133,8 +136,9 @@ struct CTMKinds {
 // The container of a kind row: its name, base id and the track manager's
 // version word, reporting to the target with the row's operation.
 template <typename Kind>
-class CTMContainer : public CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
-                                                CTMCommObserver, Kind::kOperation> {
+class CTMContainer
+    : public CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,
+                                 CTMCommObserver, Kind::kOperation> {
  public:
   using KindRow = Kind;
   using Base = CNotifyingContainer<CModifyContainer<uint32_t, typename Kind::Object, typename Kind::Modify>,

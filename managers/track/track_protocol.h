@@ -30,8 +30,19 @@ enum : uint32_t {
 // What the shared comm layers need of the track manager: its service and version, the
 // ids it shares with every manager, how it is subscribed and told, and its
 // connection log items.
-inline constexpr CManagerRow kTrackManagerRow = {
-    kTrackManager, kTrackManagerVersion, kNoId, kTmConnected, kTmDisconnected, kTmAddressChanged,
-    kTmSystemSetupSubscribe, false, true, true, false, 0, "tmcommnotconnected",
-    "%s is -not- connected to the track-manager", "tmcommconnected", "%s is connected to the track-manager"
-};
+inline constexpr CManagerRow kTrackManagerRow = {kTrackManager,
+                                                 kTrackManagerVersion,
+                                                 kNoId,
+                                                 kTmConnected,
+                                                 kTmDisconnected,
+                                                 kTmAddressChanged,
+                                                 kTmSystemSetupSubscribe,
+                                                 false,
+                                                 true,
+                                                 true,
+                                                 false,
+                                                 0,
+                                                 "tmcommnotconnected",
+                                                 "%s is -not- connected to the track-manager",
+                                                 "tmcommconnected",
+                                                 "%s is connected to the track-manager"};

@@ -96,8 +96,8 @@ TYPED_TEST(TrackRecords, ANewObjectIsTheFakesDefault) {
   using K = TypeParam;
   typename K::Object o(1, 5);
   const std::string kind = FakeName<K>();
-  EXPECT_EQ(RecordHex<K>(o),
-            Python("print(tm.KINDS['" + kind + "'].record_bytes(tm.make('" + kind + "', id=5, systemsetupid=1)).hex())"));
+  EXPECT_EQ(RecordHex<K>(o), Python("print(tm.KINDS['" + kind + "'].record_bytes(tm.make('" + kind +
+                                    "', id=5, systemsetupid=1)).hex())"));
   EXPECT_EQ(o.GetDatabaseId(), 0u);
   EXPECT_EQ(o.GetUtcBeginTime(), INT64_MAX);
   EXPECT_EQ(o.GetUtcEndTime(), INT64_MAX);
@@ -131,7 +131,9 @@ TYPED_TEST(TrackRecords, TheBinaryFormRoundTripsThroughTheFake) {
   EXPECT_EQ(Python(std::string(kRandomObjects) + "back = tm.parse_list('" + kind +
                        "', bytes.fromhex(sys.stdin.read()))\n"
                        "for b in back: b.pop('list_systemsetupid'); b.pop('key')\n"
-                       "made = objects('" + kind + "')\n"
+                       "made = objects('" +
+                       kind +
+                       "')\n"
                        "print('same' if back == made else 'differ\\n%r\\n%r' % (back, made))",
                    am_test::BodyHex(out)),
             "same");
@@ -140,9 +142,9 @@ TYPED_TEST(TrackRecords, TheBinaryFormRoundTripsThroughTheFake) {
 TYPED_TEST(TrackRecords, ABodyThatRunsShortLeavesTheObjectAsItWas) {
   using K = TypeParam;
   const std::string kind = FakeName<K>();
-  std::vector<uint8_t> body = Unhex(Python(
-      "print(tm.list_body('" + kind + "', [dict(id=9, userdata={'key': 'a value'}, bitmask='0102') if '" + kind +
-      "' == 'segment' else dict(id=9, userdata={'key': 'a value'})]).hex())"));
+  std::vector<uint8_t> body =
+      Unhex(Python("print(tm.list_body('" + kind + "', [dict(id=9, userdata={'key': 'a value'}, bitmask='0102') if '" +
+                   kind + "' == 'segment' else dict(id=9, userdata={'key': 'a value'})]).hex())"));
   ASSERT_GT(body.size(), 12u);
   typename K::Object held(1, 9);
   held.SetDatabaseId(77);
@@ -175,8 +177,8 @@ TYPED_TEST(TrackRecords, ReceivedTextsEndInsideTheirFields) {
   ASSERT_FALSE(b.HasFailed());
   // Each text field came full of '#': it now ends in a zero in its last byte.
   const uint8_t* got = reinterpret_cast<const uint8_t*>(o->GetRecord());
-  std::vector<std::string> fields = SplitLines(Python(
-      "for f in tm.KINDS['" + kind + "'].fields:\n    if f.kind == 'text': print(f.offset, f.size)"));
+  std::vector<std::string> fields =
+      SplitLines(Python("for f in tm.KINDS['" + kind + "'].fields:\n    if f.kind == 'text': print(f.offset, f.size)"));
   for (const std::string& f : fields) {
     size_t offset = std::stoul(f.substr(0, f.find(' '))), width = std::stoul(f.substr(f.find(' ') + 1));
     EXPECT_EQ(got[offset], '#') << offset;
@@ -190,8 +192,8 @@ TYPED_TEST(TrackRecords, ReceivedTextsEndInsideTheirFields) {
 std::vector<std::string> KeysOf(const std::vector<std::string>& texts) {
   std::string input;
   for (const std::string& t : texts) input += t + "\n";
-  return SplitLines(Python("for line in sys.stdin.read().splitlines(): print(' '.join(sorted(json.loads(line))))",
-                           input));
+  return SplitLines(
+      Python("for line in sys.stdin.read().splitlines(): print(' '.join(sorted(json.loads(line))))", input));
 }
 
 std::string Sorted(std::vector<std::string> words) {
@@ -216,19 +218,24 @@ TEST(TrackJson, EachKindWritesItsKeysAndTheExportMaskLeavesOutTheDatabaseGroup) 
   CTMModifyTrackSolution track_solution(3, 9);
   CTMModifyTrackSolutionGroup group(3, 9);
   const std::vector<Row> table = {
-      {&sector, 0xFFFFFFFFFFFFFDFFull,
+      {&sector,
+       0xFFFFFFFFFFFFFDFFull,
        {"id", "systemsetupid", "tracksolutionid", "order", "flags", "entryloopid", "exitloopid", "name",
         "description"}},
-      {&segment, 0xFFFFFFFFFFFFDFFFull,
+      {&segment,
+       0xFFFFFFFFFFFFDFFFull,
        {"id", "systemsetupid", "loopid1", "loopid2", "flags", "length", "bitmaskx", "bitmasky", "bitmaskwidth",
         "bitmaskheight", "bitmaskdata", "name", "description"}},
-      {&diag, 0xFFFFFFFFFFFFFF7Full,
+      {&diag,
+       0xFFFFFFFFFFFFFF7Full,
        {"id", "systemsetupid", "segmentid", "transpondergroupid", "flags", "minimumduration", "maximumduration"}},
       {&sequence, 0xFFFFFFFFFFFFFFBFull, {"id", "systemsetupid", "tracksolutionid", "weight", "name", "description"}},
-      {&sequence_segment, 0xFFFFFFFFFFFFFDFFull,
+      {&sequence_segment,
+       0xFFFFFFFFFFFFFDFFull,
        {"id", "systemsetupid", "tracksolutionid", "sequenceid", "segmentid", "order", "entryloopid", "exitloopid",
         "status"}},
-      {&track_solution, 0xFFFFFFFFFFFFFF7Full,
+      {&track_solution,
+       0xFFFFFFFFFFFFFF7Full,
        {"id", "systemsetupid", "flags", "length", "groupid", "name", "description"}},
       {&group, 0xFFFFFFFFFFFFFFDFull, {"id", "systemsetupid", "flags", "name", "description"}},
   };

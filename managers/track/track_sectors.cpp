@@ -103,8 +103,8 @@ void CTMComm::RebuildIndexes() {
 }
 
 CTMComm::Span CTMComm::EntryLoopIndex::Successors(uint32_t loop) const {
-  auto found = std::lower_bound(loops.begin(), loops.end(), loop,
-                                [](const LoopRange& r, uint32_t l) { return r.loop < l; });
+  auto found =
+      std::lower_bound(loops.begin(), loops.end(), loop, [](const LoopRange& r, uint32_t l) { return r.loop < l; });
   if (found == loops.end() || found->loop != loop) return Span();
   return Span{by_loop.data() + found->begin, found->size};
 }
@@ -161,36 +161,41 @@ void CTMComm::BuildEntryLoopIndex(uint32_t track_solution_id) {
   keys.reserve(count);
   // Each node's successors: the nodes entering at its exit loop.
   for (uint32_t node = 0; node < count; ++node) keys.emplace_back(index.nodes[node].segment->GetExitLoopId(), node);
-  Join(keys, index.loops, loop_of, [&](uint32_t node, const LoopRange& r) { index.nodes[node].successors = span_of(r); });
+  Join(keys, index.loops, loop_of,
+       [&](uint32_t node, const LoopRange& r) { index.nodes[node].successors = span_of(r); });
   // The first node of each id: the nodes by id, each run in node order.
   keys.clear();
   for (uint32_t node = 0; node < count; ++node) keys.emplace_back(index.nodes[node].segment->GetId(), node);
   if (!std::is_sorted(keys.begin(), keys.end())) std::stable_sort(keys.begin(), keys.end());
   for (size_t at = 1; at < keys.size(); ++at)
-    if (keys[at].first == keys[at - 1].first) index.nodes[keys[at].second].first = index.nodes[keys[at - 1].second].first;
+    if (keys[at].first == keys[at - 1].first)
+      index.nodes[keys[at].second].first = index.nodes[keys[at - 1].second].first;
   // What a path's length needs of each id: the sequence segment the id map
   // names (it may not be the node's own when the manager sent the id
   // twice), the nodes entering at its exit loop, its segment's length.
   index.facts.assign(count, IdFacts());
   std::vector<const CTMSequenceSegment*> mapped(count, nullptr);
-  Join(keys, sequence_segment_ids_, [](const std::pair<uint32_t, const CTMSequenceSegment*>& e) { return e.first; },
-       [&](uint32_t node, const std::pair<uint32_t, const CTMSequenceSegment*>& e) {
-         uint32_t first = index.nodes[node].first;
-         index.facts[first].found = true;
-         mapped[first] = e.second;
-       });
+  Join(
+      keys, sequence_segment_ids_, [](const std::pair<uint32_t, const CTMSequenceSegment*>& e) { return e.first; },
+      [&](uint32_t node, const std::pair<uint32_t, const CTMSequenceSegment*>& e) {
+        uint32_t first = index.nodes[node].first;
+        index.facts[first].found = true;
+        mapped[first] = e.second;
+      });
   keys.clear();
   for (uint32_t node = 0; node < count; ++node)
     if (mapped[node]) keys.emplace_back(mapped[node]->GetExitLoopId(), node);
-  Join(keys, index.loops, loop_of, [&](uint32_t first, const LoopRange& r) { index.facts[first].successors = span_of(r); });
+  Join(keys, index.loops, loop_of,
+       [&](uint32_t first, const LoopRange& r) { index.facts[first].successors = span_of(r); });
   keys.clear();
   for (uint32_t node = 0; node < count; ++node)
     if (mapped[node]) keys.emplace_back(mapped[node]->GetSegmentId(), node);
-  Join(keys, segment_lengths_, [](const std::pair<uint32_t, int64_t>& e) { return e.first; },
-       [&](uint32_t first, const std::pair<uint32_t, int64_t>& e) {
-         index.facts[first].has_segment = true;
-         index.facts[first].length = e.second;
-       });
+  Join(
+      keys, segment_lengths_, [](const std::pair<uint32_t, int64_t>& e) { return e.first; },
+      [&](uint32_t first, const std::pair<uint32_t, int64_t>& e) {
+        index.facts[first].has_segment = true;
+        index.facts[first].length = e.second;
+      });
   index.path_stamp.assign(count, 0);
   index.chain_stamp.assign(count, 0);
   index.path_mark = index.chain_mark = 0;
@@ -351,7 +356,7 @@ void CTMComm::ComputeTrackSolutionSectors(uint32_t track_solution_id, const Sect
   const uint64_t resets = sectors.GetResetCount();
   uint32_t kind = VKR_KIND_UPDATED, request_id = 0;
   CReportTarget<CTMCommObserver>(&Places()).ReportUntil([&] { return sectors.GetResetCount() != resets; },
-                                                         &CTMCommObserver::OnSectors, kind, request_id, result);
+                                                        &CTMCommObserver::OnSectors, kind, request_id, result);
 }
 
 void CTMComm::RecomputeAllSectors(const SectorIds* fresh) {

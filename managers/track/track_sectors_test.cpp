@@ -54,8 +54,10 @@ class PathObserver : public tm_test::Observer {
  public:
   bool Computed(const CTMSector& s) const {
     return comm && comm->Container<CTMSectorKind>().IsAvailable() && comm->Container<CTMSegmentKind>().IsAvailable() &&
-           comm->Container<CTMSequenceKind>().IsAvailable() && comm->Container<CTMSequenceSegmentKind>().IsAvailable() &&
-           comm->Container<CTMTrackSolutionKind>().IsAvailable() && comm->Find<CTMTrackSolutionKind>(s.GetTrackSolutionId());
+           comm->Container<CTMSequenceKind>().IsAvailable() &&
+           comm->Container<CTMSequenceSegmentKind>().IsAvailable() &&
+           comm->Container<CTMTrackSolutionKind>().IsAvailable() &&
+           comm->Find<CTMTrackSolutionKind>(s.GetTrackSolutionId());
   }
   void OnSectors(uint32_t kind, uint32_t request_id, CObjectVector<CTMSector>& list) override {
     if (kind == VKR_KIND_UPDATED || kind == VKR_KIND_ALLDATA || kind == VKR_KIND_INSERTED)
@@ -142,9 +144,8 @@ TEST(TrackSectors, TheExamples) {
     f.Sectors({{7, 1, 4}});
     EXPECT_EQ(f.TakePaths(), (Lines{"1 7 0 1 2 4 3"}));
     // A deleted list carries the objects' bodies as the manager last had them.
-    f.Deliver(kTmSequenceSegments + 3, ListOf<CTMSequenceSegment>({3}, [](qbx_sequencesegment_t& r) {
-                r.tracksolutionid = 1;
-              }));
+    f.Deliver(kTmSequenceSegments + 3,
+              ListOf<CTMSequenceSegment>({3}, [](qbx_sequencesegment_t& r) { r.tracksolutionid = 1; }));
     EXPECT_EQ(f.TakePaths(), (Lines{"1 7 124 1 2 4"}));
   }
   {
@@ -181,7 +182,12 @@ TEST(TrackSectors, TheSortOrdersAreStrictWithTiesInCacheOrder) {
   // Sequences of weight 2, 1, 0x60000000 and 0xC0000000 (a negative key as
   // signed), and sequence segments of an unknown sequence (9): those first,
   // in cache order, then by key, ties in cache order.
-  f.Track({{1, 1, 1, 2, 1}, {2, 2, 1, 2, 1}, {3, 9, 1, 2, 1}, {4, 3, 1, 2, 1}, {5, 4, 1, 2, 1}, {6, 9, 1, 2, 1},
+  f.Track({{1, 1, 1, 2, 1},
+           {2, 2, 1, 2, 1},
+           {3, 9, 1, 2, 1},
+           {4, 3, 1, 2, 1},
+           {5, 4, 1, 2, 1},
+           {6, 9, 1, 2, 1},
            {7, 2, 1, 2, 1}},
           {2, 1, 0x60000000u, 0xC0000000u});
   f.Sectors({});  // the last kind's data builds the indexes
@@ -469,8 +475,8 @@ TEST(TrackHitTest, MatchesTheReference) {
       uint32_t ts, x, y;
       std::string answer;
       in >> ts >> x >> y >> answer;
-      CTMSequenceSegment* found = f->comm.FindSequenceSegmentAtPoint(ts, static_cast<uint16_t>(x),
-                                                                     static_cast<uint16_t>(y));
+      CTMSequenceSegment* found =
+          f->comm.FindSequenceSegmentAtPoint(ts, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
       EXPECT_EQ(found ? std::to_string(found->GetId()) : "none", answer) << line;
       ++points;
       hits += answer != "none";

@@ -1,6 +1,6 @@
 // Exported client-handle functions: argument checks and forwarding only.
-#include "sdk/handles/export_shapes.h"
 #include "sdk/exports/handles.h"
+#include "sdk/handles/export_shapes.h"
 #include "sdk/handles/library.h"
 
 using namespace exports;
@@ -110,7 +110,8 @@ QBX_API void QBX_CALL vkr_changes_rollback(vkr_handle_t* handle) {
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_systemsetup(vkr_handle_t* handle, vkr_notify_systemsetup_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::systemsetup, callback);
 }
-QBX_API vkr_handle_t* QBX_CALL vkr_notify_systemsetuppicture(vkr_handle_t* handle, vkr_notify_systemsetuppicture_t callback) {
+QBX_API vkr_handle_t* QBX_CALL vkr_notify_systemsetuppicture(vkr_handle_t* handle,
+                                                             vkr_notify_systemsetuppicture_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::systemsetuppicture, callback);
 }
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_decoder(vkr_handle_t* handle, vkr_notify_decoder_t callback) {
@@ -125,22 +126,26 @@ QBX_API vkr_handle_t* QBX_CALL vkr_notify_loop(vkr_handle_t* handle, vkr_notify_
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_segment(vkr_handle_t* handle, vkr_notify_segment_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::segment, callback);
 }
-QBX_API vkr_handle_t* QBX_CALL vkr_notify_segmentdiagsettings(vkr_handle_t* handle, vkr_notify_segmentdiagsettings_t callback) {
+QBX_API vkr_handle_t* QBX_CALL vkr_notify_segmentdiagsettings(vkr_handle_t* handle,
+                                                              vkr_notify_segmentdiagsettings_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::segmentdiagsettings, callback);
 }
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_transponder(vkr_handle_t* handle, vkr_notify_transponder_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::transponder, callback);
 }
-QBX_API vkr_handle_t* QBX_CALL vkr_notify_transpondergroup(vkr_handle_t* handle, vkr_notify_transpondergroup_t callback) {
+QBX_API vkr_handle_t* QBX_CALL vkr_notify_transpondergroup(vkr_handle_t* handle,
+                                                           vkr_notify_transpondergroup_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::transpondergroup, callback);
 }
-QBX_API vkr_handle_t* QBX_CALL vkr_notify_beacondownloadconfig(vkr_handle_t* handle, vkr_notify_beacondownloadconfig_t callback) {
+QBX_API vkr_handle_t* QBX_CALL vkr_notify_beacondownloadconfig(vkr_handle_t* handle,
+                                                               vkr_notify_beacondownloadconfig_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::beacondownloadconfig, callback);
 }
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_tracksolution(vkr_handle_t* handle, vkr_notify_tracksolution_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::tracksolution, callback);
 }
-QBX_API vkr_handle_t* QBX_CALL vkr_notify_tracksolutiongroup(vkr_handle_t* handle, vkr_notify_tracksolutiongroup_t callback) {
+QBX_API vkr_handle_t* QBX_CALL vkr_notify_tracksolutiongroup(vkr_handle_t* handle,
+                                                             vkr_notify_tracksolutiongroup_t callback) {
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::tracksolutiongroup, callback);
 }
 QBX_API vkr_handle_t* QBX_CALL vkr_notify_sequence(vkr_handle_t* handle, vkr_notify_sequence_t callback) {
@@ -153,11 +158,15 @@ QBX_API vkr_handle_t* QBX_CALL vkr_notify_sector(vkr_handle_t* handle, vkr_notif
   return SetNotify<ClientHandle>(handle, &CVKRClientObserver::sector, callback);
 }
 
-QBX_API bool QBX_CALL vkr_time_is_synced(vkr_handle_t* handle) { CVKRClientObserver* client = ClientOf(handle);
-  return client && client->IsTimeSynced(); }
+QBX_API bool QBX_CALL vkr_time_is_synced(vkr_handle_t* handle) {
+  CVKRClientObserver* client = ClientOf(handle);
+  return client && client->IsTimeSynced();
+}
 
-QBX_API int64_t QBX_CALL vkr_time_get_utc(vkr_handle_t* handle) { CVKRClientObserver* client = ClientOf(handle);
-  return client ? client->GetUtcTime() : 0; }
+QBX_API int64_t QBX_CALL vkr_time_get_utc(vkr_handle_t* handle) {
+  CVKRClientObserver* client = ClientOf(handle);
+  return client ? client->GetUtcTime() : 0;
+}
 
 QBX_API uint32_t QBX_CALL vkr_time_get_utcsyncsource(vkr_handle_t* handle) {
   CVKRClientObserver* client = ClientOf(handle);

@@ -23,7 +23,7 @@ char* Whole(char* buffer, uint32_t size, const char* text) {
 }  // namespace
 
 QBX_API char* QBX_CALL qbx_get_time_as_string(char* buffer, uint32_t size, int64_t time, uint8_t short_form,
-                                               int32_t decimals) {
+                                              int32_t decimals) {
   char text[64];
   return Whole(buffer, size, FormatDuration(text, sizeof(text), time, short_form != 0, decimals));
 }

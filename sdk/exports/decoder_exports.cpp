@@ -33,8 +33,8 @@ QBX_API bool QBX_CALL vkr_ioterminal_output_set_state(vkr_handle_t* handle, uint
   return client && decoder_commands::SetOutputState(*client, ioterminal_id, output, state);
 }
 
-QBX_API bool QBX_CALL vkr_ioterminal_analogoutput_set_dac(vkr_handle_t* handle, uint32_t ioterminal_id,
-                                                          uint32_t output, uint32_t value) {
+QBX_API bool QBX_CALL vkr_ioterminal_analogoutput_set_dac(vkr_handle_t* handle, uint32_t ioterminal_id, uint32_t output,
+                                                          uint32_t value) {
   CVKRClientObserver* client = ClientOf(handle);
   return client && decoder_commands::SetAnalogOutputDac(*client, ioterminal_id, output, value);
 }

@@ -2,8 +2,8 @@
 // counts, edits, user data, JSON), one line each over the shapes of
 // export_shapes.h with the kinds' rows of decoder_kinds.h.
 #include "sdk/exports/decoder_kinds.h"
-#include "sdk/handles/export_shapes.h"
 #include "sdk/handles/decoder_commands.h"
+#include "sdk/handles/export_shapes.h"
 
 using namespace exports;
 
@@ -19,9 +19,7 @@ QBX_API const qbx_decoder_t* QBX_CALL vkr_decoder_find(vkr_handle_t* handle, int
   return Find<DecoderKind>(handle, decoder_id);
 }
 
-QBX_API uint32_t QBX_CALL vkr_decoder_get_count(vkr_handle_t* handle) {
-  return GetCount<DecoderKind>(handle);
-}
+QBX_API uint32_t QBX_CALL vkr_decoder_get_count(vkr_handle_t* handle) { return GetCount<DecoderKind>(handle); }
 
 QBX_API bool QBX_CALL vkr_decoder_connect_to_json(vkr_handle_t* handle, int64_t decoder_id, char* buffer,
                                                   uint32_t size) {
@@ -45,9 +43,7 @@ QBX_API const qbx_ioterminal_t* QBX_CALL vkr_ioterminal_find(vkr_handle_t* handl
   return Find<IOTerminalKind>(handle, id);
 }
 
-QBX_API uint32_t QBX_CALL vkr_ioterminal_get_count(vkr_handle_t* handle) {
-  return GetCount<IOTerminalKind>(handle);
-}
+QBX_API uint32_t QBX_CALL vkr_ioterminal_get_count(vkr_handle_t* handle) { return GetCount<IOTerminalKind>(handle); }
 
 QBX_API qbx_ioterminal_t* QBX_CALL vkr_ioterminal_insert(vkr_handle_t* handle, uint32_t id) {
   return Insert<IOTerminalKind>(handle, id);
@@ -84,33 +80,21 @@ QBX_API bool QBX_CALL vkr_ioterminal_from_json(vkr_handle_t* handle, qbx_iotermi
   return FromJson<IOTerminalKind>(handle, modify, text, length);
 }
 
-QBX_API const qbx_loop_t* QBX_CALL vkr_loop_get_head(vkr_handle_t* handle) {
-  return GetHead<LoopKind>(handle);
-}
+QBX_API const qbx_loop_t* QBX_CALL vkr_loop_get_head(vkr_handle_t* handle) { return GetHead<LoopKind>(handle); }
 
-QBX_API const qbx_loop_t* QBX_CALL vkr_loop_get_next(vkr_handle_t* handle) {
-  return GetNext<LoopKind>(handle);
-}
+QBX_API const qbx_loop_t* QBX_CALL vkr_loop_get_next(vkr_handle_t* handle) { return GetNext<LoopKind>(handle); }
 
 QBX_API const qbx_loop_t* QBX_CALL vkr_loop_find(vkr_handle_t* handle, uint32_t id) {
   return Find<LoopKind>(handle, id);
 }
 
-QBX_API uint32_t QBX_CALL vkr_loop_get_count(vkr_handle_t* handle) {
-  return GetCount<LoopKind>(handle);
-}
+QBX_API uint32_t QBX_CALL vkr_loop_get_count(vkr_handle_t* handle) { return GetCount<LoopKind>(handle); }
 
-QBX_API qbx_loop_t* QBX_CALL vkr_loop_insert(vkr_handle_t* handle, uint32_t id) {
-  return Insert<LoopKind>(handle, id);
-}
+QBX_API qbx_loop_t* QBX_CALL vkr_loop_insert(vkr_handle_t* handle, uint32_t id) { return Insert<LoopKind>(handle, id); }
 
-QBX_API qbx_loop_t* QBX_CALL vkr_loop_update(vkr_handle_t* handle, uint32_t id) {
-  return Update<LoopKind>(handle, id);
-}
+QBX_API qbx_loop_t* QBX_CALL vkr_loop_update(vkr_handle_t* handle, uint32_t id) { return Update<LoopKind>(handle, id); }
 
-QBX_API bool QBX_CALL vkr_loop_delete(vkr_handle_t* handle, uint32_t id) {
-  return Delete<LoopKind>(handle, id);
-}
+QBX_API bool QBX_CALL vkr_loop_delete(vkr_handle_t* handle, uint32_t id) { return Delete<LoopKind>(handle, id); }
 
 QBX_API bool QBX_CALL vkr_loop_add_userdata(vkr_handle_t* handle, qbx_loop_t* modify, const char* key,
                                             const char* value) {
@@ -146,9 +130,7 @@ QBX_API const qbx_transponder_t* QBX_CALL vkr_transponder_find(vkr_handle_t* han
   return Find<TransponderKind>(handle, id);
 }
 
-QBX_API uint32_t QBX_CALL vkr_transponder_get_count(vkr_handle_t* handle) {
-  return GetCount<TransponderKind>(handle);
-}
+QBX_API uint32_t QBX_CALL vkr_transponder_get_count(vkr_handle_t* handle) { return GetCount<TransponderKind>(handle); }
 
 QBX_API qbx_transponder_t* QBX_CALL vkr_transponder_insert(vkr_handle_t* handle, uint32_t id) {
   return Insert<TransponderKind>(handle, id);

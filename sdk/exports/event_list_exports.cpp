@@ -71,16 +71,13 @@ QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_get_next(vkr_eventdata_t
 QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_find(vkr_eventdata_t* events, uint32_t id) {
   return Find<DriverInfoKind>(events, id);
 }
-QBX_API uint32_t QBX_CALL vkr_driverinfo_get_count(vkr_eventdata_t* events) {
-  return GetCount<DriverInfoKind>(events);
-}
+QBX_API uint32_t QBX_CALL vkr_driverinfo_get_count(vkr_eventdata_t* events) { return GetCount<DriverInfoKind>(events); }
 QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_get_head(vkr_eventdata_t* events) {
   return GetCurrentHead<DriverInfoKind>(events);
 }
 QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_get_next(vkr_eventdata_t* events) {
   return GetCurrentNext<DriverInfoKind>(events);
 }
-QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_find(vkr_eventdata_t* events,
-                                                                     uint32_t transponder_id) {
+QBX_API const qbx_driverinfo_t* QBX_CALL vkr_driverinfo_current_find(vkr_eventdata_t* events, uint32_t transponder_id) {
   return FindCurrent<DriverInfoKind>(events, transponder_id);
 }

@@ -1,8 +1,8 @@
 // Exported event-data functions: argument checks and forwarding only.
 #include "sdk/exports/beacon_kinds.h"
 #include "sdk/exports/event_kinds.h"
-#include "sdk/handles/export_shapes.h"
 #include "sdk/exports/handles.h"
+#include "sdk/handles/export_shapes.h"
 
 using namespace exports;
 
@@ -34,7 +34,8 @@ QBX_API bool QBX_CALL vkr_eventdata_handle_dealloc(vkr_handle_t* client, vkr_eve
   return owner && events && owner->DeallocEventData(events);
 }
 
-QBX_API bool QBX_CALL vkr_eventdata_subscribe(vkr_eventdata_t* events, uint32_t code, uint32_t option, uint32_t resend) {
+QBX_API bool QBX_CALL vkr_eventdata_subscribe(vkr_eventdata_t* events, uint32_t code, uint32_t option,
+                                              uint32_t resend) {
   CVKREventDataObserver* e = EventsOf(events);
   // Any non-zero word asks for caching, not only those whose low byte is set.
   return e && e->Subscribe(true, code, option, resend != 0 ? 1 : 0);
@@ -74,7 +75,8 @@ QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_auxevent(vkr_eventdata_t* events, v
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_auxstatus(vkr_eventdata_t* events, vkr_notify_auxstatus_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::auxstatus, callback);
 }
-QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_decoderstatus(vkr_eventdata_t* events, vkr_notify_decoderstatus_t callback) {
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_decoderstatus(vkr_eventdata_t* events,
+                                                           vkr_notify_decoderstatus_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::decoderstatus, callback);
 }
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_driverinfo(vkr_eventdata_t* events, vkr_notify_driverinfo_t callback) {
@@ -89,19 +91,24 @@ QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_manualevent(vkr_eventdata_t* events
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_passing(vkr_eventdata_t* events, vkr_notify_passing_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::passing, callback);
 }
-QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_passingfirstcontact(vkr_eventdata_t* events, vkr_notify_passingfirstcontact_t callback) {
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_passingfirstcontact(vkr_eventdata_t* events,
+                                                                 vkr_notify_passingfirstcontact_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::passingfirstcontact, callback);
 }
-QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_transponderstatus(vkr_eventdata_t* events, vkr_notify_transponderstatus_t callback) {
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_transponderstatus(vkr_eventdata_t* events,
+                                                               vkr_notify_transponderstatus_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::transponderstatus, callback);
 }
-QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_twowaymessage(vkr_eventdata_t* events, vkr_notify_twowaymessage_t callback) {
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_twowaymessage(vkr_eventdata_t* events,
+                                                           vkr_notify_twowaymessage_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::twowaymessage, callback);
 }
-QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadstatus(vkr_eventdata_t* events, vkr_notify_beacondownloadstatus_t callback) {
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadstatus(vkr_eventdata_t* events,
+                                                                  vkr_notify_beacondownloadstatus_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::beacondownloadstatus, callback);
 }
-QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadtrigger(vkr_eventdata_t* events, vkr_notify_beacondownloadtrigger_t callback) {
+QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beacondownloadtrigger(vkr_eventdata_t* events,
+                                                                   vkr_notify_beacondownloadtrigger_t callback) {
   return SetNotify<EventDataHandle>(events, &CVKREventDataObserver::beacondownloadtrigger, callback);
 }
 QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beaconlog(vkr_eventdata_t* events, vkr_notify_beaconlog_t callback) {
@@ -110,9 +117,15 @@ QBX_API vkr_eventdata_t* QBX_CALL vkr_notify_beaconlog(vkr_eventdata_t* events, 
 
 // ---- passings ---------------------------------------------------------------
 
-QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_head(vkr_eventdata_t* events) { return GetHead<PassingKind>(events); }
-QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_tail(vkr_eventdata_t* events) { return GetTail<PassingKind>(events); }
-QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_next(vkr_eventdata_t* events) { return GetNext<PassingKind>(events); }
+QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_head(vkr_eventdata_t* events) {
+  return GetHead<PassingKind>(events);
+}
+QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_tail(vkr_eventdata_t* events) {
+  return GetTail<PassingKind>(events);
+}
+QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_next(vkr_eventdata_t* events) {
+  return GetNext<PassingKind>(events);
+}
 QBX_API const qbx_passing_t* QBX_CALL vkr_passing_get_previous(vkr_eventdata_t* events) {
   return GetPrevious<PassingKind>(events);
 }

@@ -1,8 +1,8 @@
 #include "sdk/handles/client_observer.h"
 
 #include <array>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "foundation/trace.h"
 #include "managers/appliance/appliance_comm.h"
@@ -47,10 +47,9 @@ using ObjectDataTable = std::array<ObjectData, kObjectDataCodes>;
 
 template <uint16_t Service, typename... Ks>
 constexpr void AddObjectData(ObjectDataTable& table, CKindList<Ks...>) {
-  ((Ks::kObjectData != kNoObjectData
-        ? (table[Ks::kObjectData].service = Service, table[Ks::kObjectData].type = Ks::kDataType,
-           ++table[Ks::kObjectData].rows, 0)
-        : 0),
+  ((Ks::kObjectData != kNoObjectData ? (table[Ks::kObjectData].service = Service,
+                                        table[Ks::kObjectData].type = Ks::kDataType, ++table[Ks::kObjectData].rows, 0)
+                                     : 0),
    ...);
 }
 
@@ -177,12 +176,12 @@ void CVKRClientObserver::ApplianceObserver::OnSystemSetupInUse(uint32_t system_s
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetups(uint32_t kind, uint32_t,
-                                                          CObjectVector<CAMSystemSetup>& list) {
+                                                           CObjectVector<CAMSystemSetup>& list) {
   NotifyRecordList(owner_->CallOuts(), owner_->systemsetup, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
 void CVKRClientObserver::ApplianceObserver::OnSystemSetupPicture(uint32_t kind, CAMSystemSetupPicture* picture,
-                                                                uint32_t) {
+                                                                 uint32_t) {
   if (!owner_->systemsetuppicture || !picture) return;
   const qbx_systemsetuppicture_t* record = picture->GetRecord();
   owner_->CallOuts().Run([&] { owner_->systemsetuppicture(owner_->Handle(), kind, record, owner_->GetContext()); });
@@ -229,8 +228,9 @@ void CVKRClientObserver::BeaconObserver::OnConnected() {
 }
 
 void CVKRClientObserver::BeaconObserver::OnBeaconDownloadConfigs(uint32_t kind, uint32_t,
-                                                                CObjectVector<CBMBeaconDownloadConfig>& list) {
-  NotifyRecordList(owner_->CallOuts(), owner_->beacondownloadconfig, owner_->Handle(), kind, list, owner_->GetContext());
+                                                                 CObjectVector<CBMBeaconDownloadConfig>& list) {
+  NotifyRecordList(owner_->CallOuts(), owner_->beacondownloadconfig, owner_->Handle(), kind, list,
+                   owner_->GetContext());
 }
 
 void CVKRClientObserver::DecoderObserver::OnDecoders(uint32_t kind, uint32_t, CObjectVector<CDMDecoder>& list) {
@@ -245,8 +245,7 @@ void CVKRClientObserver::DecoderObserver::OnLoops(uint32_t kind, uint32_t, CObje
   NotifyRecordList(owner_->CallOuts(), owner_->loop, owner_->Handle(), kind, list, owner_->GetContext());
 }
 
-void CVKRClientObserver::DecoderObserver::OnTransponders(uint32_t kind, uint32_t,
-                                                         CObjectVector<CDMTransponder>& list) {
+void CVKRClientObserver::DecoderObserver::OnTransponders(uint32_t kind, uint32_t, CObjectVector<CDMTransponder>& list) {
   NotifyRecordList(owner_->CallOuts(), owner_->transponder, owner_->Handle(), kind, list, owner_->GetContext());
 }
 

@@ -23,8 +23,8 @@
 #include "managers/beacon/beacon_comm_observer.h"
 #include "managers/decoder/decoder_comm_observer.h"
 #include "managers/graphics/graphics_comm_observer.h"
-#include "sdk/handles/client_timing.h"
 #include "managers/track/track_comm_observer.h"
+#include "sdk/handles/client_timing.h"
 #include "sdk/handles/vkr_client.h"
 
 class CTMModifySegment;
@@ -33,8 +33,8 @@ class CVKREventDataObserver;
 // The chart-image callback of a client handle: the image's record, its bytes
 // (null when it has none) and their number, all valid for the one call. No
 // export sets it or requests images; C++ code inside the library may.
-typedef void(QBX_CALL* ChartImageCallback)(vkr_handle_t* handle, const qbx_chartimage_t* image,
-                                           const uint8_t* bytes, uint32_t length, void* context);
+typedef void(QBX_CALL* ChartImageCallback)(vkr_handle_t* handle, const qbx_chartimage_t* image, const uint8_t* bytes,
+                                           uint32_t length, void* context);
 
 // Where an object-data code goes: a manager's comm and its data type there
 // (no comm for a code no manager serves).

@@ -94,9 +94,11 @@ class ClientTimingThreaded : public ::testing::Test {
   }
   CTIComm& Comm() { return *client_->GetTimingComm(); }
   bool AllData() {
-    return Comm().Container<CTIEventKind>().IsAvailable() && Comm().Container<CTIRunGroupKind>().IsAvailable() && Comm().Container<CTIRunRangeKind>().IsAvailable() &&
-           Comm().Container<CTIRunKind>().IsAvailable() && Comm().Container<CTICompetitorGroupKind>().IsAvailable() &&
-           Comm().Container<CTICompetitorKind>().IsAvailable() && Comm().Container<CTITimingConfigurationKind>().IsAvailable();
+    return Comm().Container<CTIEventKind>().IsAvailable() && Comm().Container<CTIRunGroupKind>().IsAvailable() &&
+           Comm().Container<CTIRunRangeKind>().IsAvailable() && Comm().Container<CTIRunKind>().IsAvailable() &&
+           Comm().Container<CTICompetitorGroupKind>().IsAvailable() &&
+           Comm().Container<CTICompetitorKind>().IsAvailable() &&
+           Comm().Container<CTITimingConfigurationKind>().IsAvailable();
   }
   // Connected, following system setup 1 (the fake's setup in use), with the
   // data of every kind.
@@ -111,8 +113,8 @@ class ClientTimingThreaded : public ::testing::Test {
   // their arrival.
   std::vector<fake::ReceivedFrame> ListRequests() {
     fake::FrameFilter filter;
-    filter.ids = {kTiEvents, kTiRunGroups, kTiRunRanges, kTiRuns, kTiCompetitorGroups, kTiCompetitors,
-                  kTiTimingConfigurations};
+    filter.ids = {kTiEvents,           kTiRunGroups,   kTiRunRanges,           kTiRuns,
+                  kTiCompetitorGroups, kTiCompetitors, kTiTimingConfigurations};
     return appliance_->Frames(filter);
   }
 
@@ -135,8 +137,8 @@ TEST_F(ClientTimingThreaded, TheRequestsFollowTheConfirmedSystemSetupAndTheManag
   EXPECT_LT(setup[0].seq, timing[0].seq);
   std::vector<fake::ReceivedFrame> requests = ListRequests();
   ASSERT_EQ(requests.size(), 7u);
-  const char* const kOrder[] = {"event", "run_group", "run", "run_range", "competitor_group", "competitor",
-                                "timing_configuration"};
+  const char* const kOrder[] = {"event",      "run_group",           "run", "run_range", "competitor_group",
+                                "competitor", "timing_configuration"};
   for (size_t i = 0; i < requests.size(); ++i) {
     EXPECT_GT(requests[i].seq, timing[0].seq);
     EXPECT_EQ(requests[i].decoded["kind"].AsString(), kOrder[i]);

@@ -20,8 +20,7 @@ class CVKRTimingPartTestPeer {
   static bool GetRunUserData(CVKRTimingPart& part, uint32_t id, const char* key, char* buffer, uint32_t size) {
     return exports::GetUserData<Kind<CTIRunKind>>(&part, id, key, buffer, size);
   }
-  static bool GetCompetitorUserData(CVKRTimingPart& part, uint32_t id, const char* key, char* buffer,
-                                    uint32_t size) {
+  static bool GetCompetitorUserData(CVKRTimingPart& part, uint32_t id, const char* key, char* buffer, uint32_t size) {
     return exports::GetUserData<Kind<CTICompetitorKind>>(&part, id, key, buffer, size);
   }
 

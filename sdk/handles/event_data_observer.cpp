@@ -41,8 +41,7 @@ Code MapCode(uint32_t code) {
     case VKR_EVENTDATA_PASSINGFIRSTCONTACT: return {true, true, CDMEventData::kDataFirstContacts, 0, Caching::kOff};
     case VKR_EVENTDATA_TRANSPONDERSTATUS_CURRENT:
       return {true, true, CDMEventData::kDataCurrentTransponderStatuses, 0, Caching::kOff};
-    case VKR_EVENTDATA_TWOWAYMESSAGE:
-      return {true, true, CDMEventData::kDataTwoWayMessages, 1, Caching::kAsRequested};
+    case VKR_EVENTDATA_TWOWAYMESSAGE: return {true, true, CDMEventData::kDataTwoWayMessages, 1, Caching::kAsRequested};
     case VKR_EVENTDATA_BEACONDOWNLOADSTATUS:
       return {true, false, CBMEventData::kDataStatuses, 1, Caching::kAsRequested};
     // Triggers keep an id map too, so that a deleted trigger leaves the
@@ -50,8 +49,7 @@ Code MapCode(uint32_t code) {
     case VKR_EVENTDATA_BEACONDOWNLOADTRIGGER:
       return {true, false, CBMEventData::kDataTriggers, 1, Caching::kAsRequested};
     case VKR_EVENTDATA_DRIVERINFO: return {true, true, CDMEventData::kDataDriverInfos, 1, Caching::kAsRequested};
-    case VKR_EVENTDATA_MANUALEVENT:
-      return {true, true, CDMEventData::kDataManualEvents, 1, Caching::kAsRequested};
+    case VKR_EVENTDATA_MANUALEVENT: return {true, true, CDMEventData::kDataManualEvents, 1, Caching::kAsRequested};
     default: return {false, false, 0, 0, Caching::kOff};
   }
 }
@@ -181,7 +179,6 @@ void CVKREventDataObserver::OnPassings(uint32_t kind, uint32_t, CObjectVector<CD
 void CVKREventDataObserver::OnPassingFirstContact(uint32_t kind, CDMPassingFirstContact* contact) {
   NotifyOne(call_outs_, passingfirstcontact, Handle(), kind, contact, context_);
 }
-
 
 void CVKREventDataObserver::OnManualEvents(uint32_t kind, uint32_t, CObjectVector<CDMManualEvent>& list) {
   NotifyRecordList(call_outs_, manualevent, Handle(), kind, list, context_);

@@ -139,8 +139,8 @@ bool UpdateMayGoOut(OwnerOf<K>& owner) {
 // A new editable copy (the kind's insert arguments after the handle), as
 // its modify handle; NULL when refused.
 template <typename K, typename... Args>
-auto Insert(typename K::Handle* handle, Args... args) -> decltype(ModifyHandleOf(K::Insert(
-    std::declval<OwnerOf<K>&>(), args...))) {
+auto Insert(typename K::Handle* handle, Args... args)
+    -> decltype(ModifyHandleOf(K::Insert(std::declval<OwnerOf<K>&>(), args...))) {
   OwnerOf<K>* owner = K::Owner(handle);
   if (!owner || !EditsMayGoOut<K>(*owner)) return nullptr;
   return ModifyHandleOf(K::Insert(*owner, args...));

@@ -69,16 +69,16 @@ TEST(LibraryLoad, TakesTheCodePageThatTheLocaleEnvironmentNames) {
       {nullptr, nullptr, "de_DE@euro", 65001},
       {nullptr, nullptr, "de_DE.", 65001},
       {nullptr, nullptr, "xx_XX.no-such-codeset", 65001},
-      {nullptr, nullptr, "xx_XX.UTF-16", 65001},  // its characters are not made of bytes
-      {nullptr, "en_US.CP1252", "de_DE.UTF-8", 1252},  // LC_CTYPE before LANG
+      {nullptr, nullptr, "xx_XX.UTF-16", 65001},                   // its characters are not made of bytes
+      {nullptr, "en_US.CP1252", "de_DE.UTF-8", 1252},              // LC_CTYPE before LANG
       {"de_DE.ISO-8859-1", "en_US.CP1252", "de_DE.UTF-8", 28591},  // LC_ALL before both
-      {"", "en_US.CP1252", "de_DE.UTF-8", 1252},  // an empty variable counts as not set
+      {"", "en_US.CP1252", "de_DE.UTF-8", 1252},                   // an empty variable counts as not set
       {nullptr, "", "ru_RU.CP1251", 1251},
       {"C", "en_US.CP1252", nullptr, 65001},  // "C" in LC_ALL wins
   };
   for (const Case& c : cases) {
-    std::string name = std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") + " " +
-                       (c.lang ? c.lang : "-");
+    std::string name =
+        std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") + " " + (c.lang ? c.lang : "-");
     int answer[2];
     ASSERT_EQ(pipe(answer), 0);
     pid_t child = fork();

@@ -69,8 +69,7 @@ TEST(ObjectJson, TextsOfTheAnsiCodePage1252BothWays) {
   CAMModifySystemSetup setup;
   setup.SetDescription("Caf\xE9 \x80 \x93quoted\x94");
   const std::string text = Written(setup);
-  EXPECT_NE(text.find("\"description\":\"Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D\""),
-            std::string::npos)
+  EXPECT_NE(text.find("\"description\":\"Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D\""), std::string::npos)
       << text;
   CAMModifySystemSetup back;
   ASSERT_TRUE(ObjectFromJson(back, text.data(), text.size()));
@@ -109,11 +108,11 @@ TEST(ObjectJson, TextsOfAUtf8PageAsTheyAre) {
 TEST(ObjectJson, TextsThatAreNotUtf8AreWrittenWithReplacements) {
   ScopedAnsiCodePage page(platform::kUtf8CodePage);
   const std::string bad[] = {
-      "Caf\xE9",                       // a 1252 letter
-      "a\xE2\x82z",                      // a three-byte character cut short
+      "Caf\xE9",                                 // a 1252 letter
+      "a\xE2\x82z",                              // a three-byte character cut short
       "\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",  // overlong, surrogate, past U+10FFFF
-      "\xF0\x9F\x98",                    // cut short at the end
-      "ok \xC3\xA9 \x80\xBF",             // stray continuation bytes beside a good one
+      "\xF0\x9F\x98",                            // cut short at the end
+      "ok \xC3\xA9 \x80\xBF",                    // stray continuation bytes beside a good one
   };
   std::string input;
   for (const std::string& description : bad) {
@@ -125,10 +124,11 @@ TEST(ObjectJson, TextsThatAreNotUtf8AreWrittenWithReplacements) {
     input += "\n";
   }
   std::string python;
-  ASSERT_TRUE(RunPython("import sys, json\n"
-                        "for line in sys.stdin.read().split():\n"
-                        "    print(json.dumps(bytes.fromhex(line).decode('utf-8', 'replace'), ensure_ascii=False))\n",
-                        input, &python));
+  ASSERT_TRUE(
+      RunPython("import sys, json\n"
+                "for line in sys.stdin.read().split():\n"
+                "    print(json.dumps(bytes.fromhex(line).decode('utf-8', 'replace'), ensure_ascii=False))\n",
+                input, &python));
   std::istringstream expected(python);
   for (const std::string& description : bad) {
     std::string json;

@@ -21,24 +21,16 @@
 
 namespace {
 
-const char* const kStateTexts[] = {"initial",
-                                   "trying to connect",
-                                   "connect failed",
-                                   "trying to authenticate",
-                                   "authentication failed",
-                                   "streaming",
-                                   "-stopped- streaming",
-                                   "auto-reconnect",
-                                   "disconnect forced",
-                                   "disconnect forced by server"};
+const char* const kStateTexts[] = {
+    "initial",   "trying to connect",   "connect failed", "trying to authenticate", "authentication failed",
+    "streaming", "-stopped- streaming", "auto-reconnect", "disconnect forced",      "disconnect forced by server"};
 
 constexpr int32_t kCommObserverPlaces = 16;
 constexpr int32_t kDecoderCommObserverPlaces = 64;
 
 }  // namespace
 
-CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context)
-    : CApplianceClient(context), sdk_(sdk), call_outs_(sdk) {
+CVKRClient::CVKRClient(CKestroClientSDK* sdk, void* context) : CApplianceClient(context), sdk_(sdk), call_outs_(sdk) {
   am_comm_ = AddComm<CAMComm>(kApplianceManager, kApplianceManagerVersion, kCommObserverPlaces);
   bm_comm_ = AddComm<CBMComm>(kBeaconManager, kBeaconManagerVersion, kCommObserverPlaces);
   dm_comm_ = AddComm<CDMComm>(kDecoderManager, kDecoderManagerVersion, kDecoderCommObserverPlaces);

@@ -19,8 +19,8 @@
 
 #include "kestro_sdk_client.h"
 #include "managers/comm_face.h"
-#include "sdk/handles/call_out.h"
 #include "sdk/appliance_client.h"
+#include "sdk/handles/call_out.h"
 #include "transport/hwl_container.h"
 #include "transport/stream_client.h"
 

@@ -97,7 +97,8 @@ TEST_F(VKRClient, MessagesAreRoutedByServiceAndVersion) {
   CMessage* wrong = new CMessage(0x30032, 0, 0, 0x01000041);
   wrong->SetSource(kServiceDecoderManager, 0);
   client_.OnApplianceMessage(wrong);
-  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"[SDK] Received message 00030032 with wrong version [01000041 != 01000042]\n"});
+  EXPECT_EQ(trace.Lines(),
+            std::vector<std::string>{"[SDK] Received message 00030032 with wrong version [01000041 != 01000042]\n"});
   trace.Clear();
   CMessage* unknown = new CMessage(0x630001, 0, 0, 0x01000042);
   unknown->SetSource(99, 0);
@@ -115,7 +116,8 @@ TEST_F(VKRClient, MessagesAreRoutedByServiceAndVersion) {
   track->WriteString("track-manager").WriteUInt32(1);
   track->Rewind();
   client_.OnApplianceMessage(track);
-  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"[SDK] Received message 00130001 with wrong version [01000007 != 01000008]\n"});
+  EXPECT_EQ(trace.Lines(),
+            std::vector<std::string>{"[SDK] Received message 00130001 with wrong version [01000007 != 01000008]\n"});
   EXPECT_FALSE(client_.GetTrackComm()->IsConnected());
   track = new CMessage(0x130001, 0, 0, 0x01000008);
   track->SetSource(kServiceTrackManager, 0x30);

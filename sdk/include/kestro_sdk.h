@@ -72,6 +72,8 @@
 #ifndef KESTRO_SDK_H
 #define KESTRO_SDK_H
 
+/* In reading order: the basic types first, then each part. */
+/* clang-format off */
 #include "kestro_sdk_version.h"
 #include "kestro_sdk_types.h"
 #include "kestro_sdk_library.h"
@@ -97,5 +99,6 @@
 #include "kestro_sdk_timing_classes.h"
 #include "kestro_sdk_track_classes.h"
 #endif
+/* clang-format on */
 
 #endif /* KESTRO_SDK_H */

@@ -14,17 +14,17 @@
 /* One appliance of the appliance list, also what a connected client knows of
  * its own appliance (288 bytes). Texts end inside their fields. */
 typedef struct QBX_ALIGN8 qbx_appliance_s {
-  int64_t id;         /* appliance key: the 64-bit number in the service instance name */
-  uint32_t address;   /* IPv4 address, first octet in the lowest byte */
-  uint32_t mod;       /* model number (discovery key "mod") */
-  uint32_t bld;       /* build number (discovery key "bld") */
-  uint32_t flags;     /* bit 0: the appliance's manager versions are exactly the library's */
-  uint16_t port;      /* host byte order */
-  char name[64];      /* full host name: host and domain */
-  char hst[32];       /* host name (discovery key "hst") */
-  char rel[32];       /* release text (discovery key "rel") */
-  char sys[64];       /* system text (discovery key "sys") */
-  char tim[64];       /* time text (discovery key "tim") */
+  int64_t id;       /* appliance key: the 64-bit number in the service instance name */
+  uint32_t address; /* IPv4 address, first octet in the lowest byte */
+  uint32_t mod;     /* model number (discovery key "mod") */
+  uint32_t bld;     /* build number (discovery key "bld") */
+  uint32_t flags;   /* bit 0: the appliance's manager versions are exactly the library's */
+  uint16_t port;    /* host byte order */
+  char name[64];    /* full host name: host and domain */
+  char hst[32];     /* host name (discovery key "hst") */
+  char rel[32];     /* release text (discovery key "rel") */
+  char sys[64];     /* system text (discovery key "sys") */
+  char tim[64];     /* time text (discovery key "tim") */
   uint8_t reserved[6];
 } qbx_appliance_t;
 
@@ -34,18 +34,18 @@ typedef struct QBX_ALIGN8 qbx_systemsetup_s {
   uint32_t replayerutcbegintime;
   uint32_t replayerutcendtime;
   uint32_t id;
-  uint32_t flags;       /* bit 0: this system setup is in use on the appliance */
+  uint32_t flags; /* bit 0: this system setup is in use on the appliance */
   uint32_t statusflags;
   uint8_t syncpulseinput;
   uint8_t mode;
   uint8_t masterconnectionstate;
   char description[64];
   char kestroguid[64];
-  char timezoneid[64];  /* name of a time zone */
+  char timezoneid[64]; /* name of a time zone */
   char masterhostname[64];
   char masterusername[32];
   char masterpassword[32];
-  uint8_t reserved;     /* zero in new records */
+  uint8_t reserved; /* zero in new records */
 } qbx_systemsetup_t;
 
 /* The picture of a system setup (8 bytes); its image bytes are reached
@@ -62,12 +62,12 @@ typedef struct qbx_timezone_s {
 
 /* A log item of the appliance manager (336 bytes). */
 typedef struct QBX_ALIGN8 qbx_log_s {
-  int64_t utctime;     /* microseconds */
+  int64_t utctime; /* microseconds */
   int64_t userfield;
   uint32_t id;
   uint32_t systemsetupid;
   uint16_t moduleid;
-  uint8_t level;       /* 0 ERROR, 1 WARN, 2 INFO, 3 DBG-1, 4 DBG-2, 5 DBG-3 */
+  uint8_t level; /* 0 ERROR, 1 WARN, 2 INFO, 3 DBG-1, 4 DBG-2, 5 DBG-3 */
   char label[50];
   char message[255];
   uint8_t reserved[4]; /* zero in new records */

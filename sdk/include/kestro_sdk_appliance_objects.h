@@ -70,8 +70,7 @@ QBX_API bool QBX_CALL vkr_systemsetup_add_userdata(vkr_handle_t* handle, qbx_sys
                                                    const char* value);
 /* Removes a user-data key of an editable copy; false for a NULL argument, a
  * copy not found or a key it lacks. */
-QBX_API bool QBX_CALL vkr_systemsetup_remove_userdata(vkr_handle_t* handle, qbx_systemsetup_t* modify,
-                                                      const char* key);
+QBX_API bool QBX_CALL vkr_systemsetup_remove_userdata(vkr_handle_t* handle, qbx_systemsetup_t* modify, const char* key);
 /* The value of a user-data key of a cached system setup as a terminated text
  * in the buffer (cut to size - 1 bytes); false for a NULL key or buffer, a
  * size of 0, a system setup not cached or a key it lacks. */

@@ -22,10 +22,10 @@
 typedef struct qbx_beacondownloadconfig_s {
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t loopid;             /* all ones: none */
-  uint32_t ioterminalid;       /* all ones: none */
+  uint32_t loopid;       /* all ones: none */
+  uint32_t ioterminalid; /* all ones: none */
   uint32_t type;
-  uint32_t transponderid;      /* transponder code */
+  uint32_t transponderid; /* transponder code */
   uint32_t transpondershortid;
   uint32_t resolution;
   uint32_t timeout;
@@ -42,11 +42,11 @@ typedef struct QBX_ALIGN8 qbx_beacondownloadstatus_s {
   int64_t senttime;
   int64_t acknowledgedtime;
   uint32_t id;
-  uint32_t transponderid;      /* transponder code */
+  uint32_t transponderid; /* transponder code */
   uint32_t transpondershortid;
   uint32_t systemsetupid;
   uint32_t loopid;
-  uint32_t reserved;           /* carried as it comes */
+  uint32_t reserved; /* carried as it comes */
   uint32_t triggerid;
   uint8_t status;
   uint8_t requestnr;
@@ -66,7 +66,7 @@ typedef struct QBX_ALIGN8 qbx_beacondownloadtrigger_s {
   uint32_t systemsetupid;
   uint32_t loopid;
   uint32_t ioterminalid;
-  uint32_t transponderid;      /* transponder code */
+  uint32_t transponderid; /* transponder code */
   uint32_t transpondershortid;
   uint32_t type;
   uint8_t input;
@@ -83,7 +83,7 @@ typedef struct QBX_ALIGN8 qbx_beaconlog_s {
   uint32_t beaconid;
   uint32_t systemsetupid;
   uint32_t triggerid;
-  uint32_t transponderid;      /* transponder code */
+  uint32_t transponderid; /* transponder code */
   uint32_t transpondershortid;
   uint32_t resolution;
   uint8_t padding[4];
@@ -92,7 +92,7 @@ typedef struct QBX_ALIGN8 qbx_beaconlog_s {
 /* One beacon sample of a log (8 bytes). */
 typedef struct qbx_beacondata_s {
   uint32_t utcoffset;
-  uint8_t rssi;                /* raw; QBX::BeaconDataRssiToDb gives dB */
+  uint8_t rssi; /* raw; QBX::BeaconDataRssiToDb gives dB */
   uint8_t padding[3];
 } qbx_beacondata_t;
 

@@ -36,7 +36,6 @@
 #define VKR_OBJECTDATA_TRACKSOLUTION 12u
 #define VKR_OBJECTDATA_TRACKSOLUTIONGROUP 13u
 
-
 /* Callback types. */
 
 /* The connected flag changed: true on reaching VKR_CONNECTIONSTATE_STREAMING
@@ -51,60 +50,60 @@ typedef void(QBX_CALL* vkr_notify_systemsetup_switched_t)(vkr_handle_t* handle, 
 /* The picture of the current system setup: kind VKR_KIND_ALLDATA (new),
  * VKR_KIND_UPDATED or VKR_KIND_CLEARED (removed); the record is never NULL. */
 typedef void(QBX_CALL* vkr_notify_systemsetuppicture_t)(vkr_handle_t* handle, uint32_t kind,
-                                                         const qbx_systemsetuppicture_t* record, void* context);
+                                                        const qbx_systemsetuppicture_t* record, void* context);
 /* A list of system setups of the appliance manager. */
 typedef void(QBX_CALL* vkr_notify_systemsetup_t)(vkr_handle_t* handle, uint32_t kind,
-                                                  const qbx_systemsetup_t* const* records, uint32_t count,
-                                                  void* context);
+                                                 const qbx_systemsetup_t* const* records, uint32_t count,
+                                                 void* context);
 /* A list of decoders. */
 typedef void(QBX_CALL* vkr_notify_decoder_t)(vkr_handle_t* handle, uint32_t kind, const qbx_decoder_t* const* records,
-                                              uint32_t count, void* context);
+                                             uint32_t count, void* context);
 /* A list of I/O terminals. */
 typedef void(QBX_CALL* vkr_notify_ioterminal_t)(vkr_handle_t* handle, uint32_t kind,
-                                                 const qbx_ioterminal_t* const* records, uint32_t count, void* context);
+                                                const qbx_ioterminal_t* const* records, uint32_t count, void* context);
 /* A list of loops. */
 typedef void(QBX_CALL* vkr_notify_loop_t)(vkr_handle_t* handle, uint32_t kind, const qbx_loop_t* const* records,
-                                           uint32_t count, void* context);
+                                          uint32_t count, void* context);
 /* A list of segments (track manager). */
 typedef void(QBX_CALL* vkr_notify_segment_t)(vkr_handle_t* handle, uint32_t kind, const qbx_segment_t* const* records,
-                                              uint32_t count, void* context);
+                                             uint32_t count, void* context);
 /* A list of segment diag settings (track manager). */
 typedef void(QBX_CALL* vkr_notify_segmentdiagsettings_t)(vkr_handle_t* handle, uint32_t kind,
-                                                          const qbx_segmentdiagsettings_t* const* records,
-                                                          uint32_t count, void* context);
+                                                         const qbx_segmentdiagsettings_t* const* records,
+                                                         uint32_t count, void* context);
 /* A list of transponders. */
 typedef void(QBX_CALL* vkr_notify_transponder_t)(vkr_handle_t* handle, uint32_t kind,
-                                                  const qbx_transponder_t* const* records, uint32_t count,
-                                                  void* context);
+                                                 const qbx_transponder_t* const* records, uint32_t count,
+                                                 void* context);
 /* A list of transponder groups. */
 typedef void(QBX_CALL* vkr_notify_transpondergroup_t)(vkr_handle_t* handle, uint32_t kind,
-                                                       const qbx_transpondergroup_t* const* records, uint32_t count,
-                                                       void* context);
+                                                      const qbx_transpondergroup_t* const* records, uint32_t count,
+                                                      void* context);
 /* A list of beacon-download configurations of the beacon manager. */
 typedef void(QBX_CALL* vkr_notify_beacondownloadconfig_t)(vkr_handle_t* handle, uint32_t kind,
-                                                           const qbx_beacondownloadconfig_t* const* records,
-                                                           uint32_t count, void* context);
+                                                          const qbx_beacondownloadconfig_t* const* records,
+                                                          uint32_t count, void* context);
 /* A list of track solutions (track manager). */
 typedef void(QBX_CALL* vkr_notify_tracksolution_t)(vkr_handle_t* handle, uint32_t kind,
-                                                    const qbx_tracksolution_t* const* records, uint32_t count,
-                                                    void* context);
+                                                   const qbx_tracksolution_t* const* records, uint32_t count,
+                                                   void* context);
 /* A list of track-solution groups (track manager). */
 typedef void(QBX_CALL* vkr_notify_tracksolutiongroup_t)(vkr_handle_t* handle, uint32_t kind,
-                                                         const qbx_tracksolutiongroup_t* const* records,
-                                                         uint32_t count, void* context);
+                                                        const qbx_tracksolutiongroup_t* const* records, uint32_t count,
+                                                        void* context);
 /* A list of sequences (track manager). */
-typedef void(QBX_CALL* vkr_notify_sequence_t)(vkr_handle_t* handle, uint32_t kind,
-                                               const qbx_sequence_t* const* records, uint32_t count, void* context);
+typedef void(QBX_CALL* vkr_notify_sequence_t)(vkr_handle_t* handle, uint32_t kind, const qbx_sequence_t* const* records,
+                                              uint32_t count, void* context);
 /* A list of sequence segments (track manager). */
 typedef void(QBX_CALL* vkr_notify_sequencesegment_t)(vkr_handle_t* handle, uint32_t kind,
-                                                      const qbx_sequencesegment_t* const* records, uint32_t count,
-                                                      void* context);
+                                                     const qbx_sequencesegment_t* const* records, uint32_t count,
+                                                     void* context);
 /* A list of sectors (track manager). When a sector, segment, sequence or
  * sequence segment of a track solution changes, the library computes that
  * track solution's sectors again and reports them as updated, before the
  * change that caused it. */
 typedef void(QBX_CALL* vkr_notify_sector_t)(vkr_handle_t* handle, uint32_t kind, const qbx_sector_t* const* records,
-                                             uint32_t count, void* context);
+                                            uint32_t count, void* context);
 
 /* Handles. */
 

@@ -19,7 +19,7 @@
  * decimals 1 to 4 a truncated fraction. INT64_MAX gives an empty text; a
  * value of 51 days or more is taken as a date-time and shows its time of day. */
 QBX_API char* QBX_CALL qbx_get_time_as_string(char* buffer, uint32_t size, int64_t time, uint8_t short_form,
-                                               int32_t decimals);
+                                              int32_t decimals);
 /* The whole seconds of a UTC time formatted with strftime's rules. */
 QBX_API char* QBX_CALL qbx_get_time_as_strfstring(char* buffer, uint32_t size, int64_t utc_time, const char* format);
 /* "%d-%02d-%02d" of the UTC date; empty for INT64_MAX. */

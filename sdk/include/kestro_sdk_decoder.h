@@ -22,18 +22,18 @@
 typedef struct QBX_ALIGN8 qbx_decoder_s {
   int64_t id;
   uint32_t systemsetupid;
-  uint32_t loopid;          /* all ones: none */
-  uint32_t ioterminalid;    /* all ones: none */
+  uint32_t loopid;       /* all ones: none */
+  uint32_t ioterminalid; /* all ones: none */
   uint32_t type;
   uint32_t version;
   uint32_t connectionip;
   uint32_t ipaddress;
   uint32_t networkmask;
   uint32_t ntpserver;
-  uint32_t flags;           /* bits 0-2: connection state, 2 or more online */
-  int32_t latitude;         /* 1e-7 degree */
-  int32_t longitude;        /* 1e-7 degree */
-  uint16_t squelch;         /* signed, hundredths */
+  uint32_t flags;    /* bits 0-2: connection state, 2 or more online */
+  int32_t latitude;  /* 1e-7 degree */
+  int32_t longitude; /* 1e-7 degree */
+  uint16_t squelch;  /* signed, hundredths */
   uint16_t gatetime;
   uint16_t connectionport;
   uint16_t toggle1period;
@@ -41,10 +41,10 @@ typedef struct QBX_ALIGN8 qbx_decoder_s {
   uint16_t inputholdoff[8]; /* "input0holdoff" to "input7holdoff" */
   uint8_t startofsecond;
   uint8_t syncmethod;
-  uint8_t ioflags[8];       /* "io0flags" to "io7flags": two 4-bit values each */
-  uint8_t bits;             /* four one-bit values, bits 0-3 */
+  uint8_t ioflags[8]; /* "io0flags" to "io7flags": two 4-bit values each */
+  uint8_t bits;       /* four one-bit values, bits 0-3 */
   char name[32];
-  uint8_t nibbles[2];       /* four 4-bit values, low nibble first */
+  uint8_t nibbles[2]; /* four 4-bit values, low nibble first */
   uint8_t reserved;
 } qbx_decoder_t;
 
@@ -57,8 +57,8 @@ typedef struct qbx_ioterminal_s {
   uint32_t statusflags;
   uint32_t xpos;
   uint32_t ypos;
-  int32_t latitude;         /* 1e-7 degree */
-  int32_t longitude;        /* 1e-7 degree */
+  int32_t latitude;  /* 1e-7 degree */
+  int32_t longitude; /* 1e-7 degree */
   uint8_t syncmethod;
   char name[16];
   char description[56];
@@ -69,13 +69,13 @@ typedef struct qbx_ioterminal_s {
 typedef struct qbx_loop_s {
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t twowayid;        /* 0 to 63 */
+  uint32_t twowayid; /* 0 to 63 */
   uint32_t order;
   uint32_t flags;
   uint32_t statusflags;
   uint32_t xpos;
   uint32_t ypos;
-  int32_t latitude0;        /* 1e-7 degree, as the other three */
+  int32_t latitude0; /* 1e-7 degree, as the other three */
   int32_t latitude1;
   int32_t longitude0;
   int32_t longitude1;
@@ -87,9 +87,9 @@ typedef struct qbx_loop_s {
 
 /* A transponder (40 bytes). */
 typedef struct qbx_transponder_s {
-  uint32_t id;              /* transponder code */
+  uint32_t id; /* transponder code */
   uint32_t systemsetupid;
-  uint32_t shortid;         /* all ones: none */
+  uint32_t shortid; /* all ones: none */
   uint32_t groupid;
   uint32_t flags;
   uint32_t lastactivitydate; /* days; all ones: none */
@@ -103,7 +103,7 @@ typedef struct qbx_transpondergroup_s {
   uint32_t flags;
   char name[16];
   char description[48];
-  uint32_t reserved;        /* carried as it comes */
+  uint32_t reserved; /* carried as it comes */
 } qbx_transpondergroup_t;
 
 /* A passing of a transponder over a loop (48 bytes). */
@@ -113,11 +113,11 @@ typedef struct QBX_ALIGN8 qbx_passing_s {
   uint32_t id;
   uint32_t systemsetupid;
   uint32_t loopid;
-  uint32_t transponderid;   /* transponder code */
+  uint32_t transponderid; /* transponder code */
   uint32_t transpondershortid;
-  uint32_t flags;           /* bits 16-23: UTC offset; bits 24-27: transponder type */
-  uint32_t userflags;       /* four bytes */
-  int16_t strength;         /* hundredths */
+  uint32_t flags;     /* bits 16-23: UTC offset; bits 24-27: transponder type */
+  uint32_t userflags; /* four bytes */
+  int16_t strength;   /* hundredths */
   uint16_t hits;
 } qbx_passing_t;
 
@@ -125,11 +125,11 @@ typedef struct QBX_ALIGN8 qbx_passing_s {
 typedef struct QBX_ALIGN8 qbx_manualevent_s {
   int64_t utctime;
   int64_t timeofday;
-  int64_t userdata;         /* the application's 64-bit value */
+  int64_t userdata; /* the application's 64-bit value */
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t flags;           /* bits 16-23: UTC offset */
-  uint32_t userflags;       /* four bytes */
+  uint32_t flags;     /* bits 16-23: UTC offset */
+  uint32_t userflags; /* four bytes */
 } qbx_manualevent_t;
 
 /* A 2-way message to a transponder (64 bytes). */
@@ -141,12 +141,12 @@ typedef struct QBX_ALIGN8 qbx_twowaymessage_s {
   uint32_t requestid;
   uint32_t transponderid;
   uint32_t transpondershortid;
-  uint32_t flags;           /* bits 8-11: transponder type; bits 24-31: UTC offset */
+  uint32_t flags; /* bits 8-11: transponder type; bits 24-31: UTC offset */
   uint32_t loopid;
-  int16_t value;            /* a signed value in hundredths */
+  int16_t value; /* a signed value in hundredths */
   uint8_t reserved46[2];
   uint16_t timetoexpire;
-  uint8_t canframe[12];     /* CAN word big-endian at 0 and 1, data bytes from 2 */
+  uint8_t canframe[12]; /* CAN word big-endian at 0 and 1, data bytes from 2 */
   uint8_t reserved62[2];
 } qbx_twowaymessage_t;
 
@@ -157,8 +157,8 @@ typedef struct QBX_ALIGN8 qbx_auxevent_s {
   int64_t timeofday;
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t ioterminalid;    /* all ones: the event has no I/O terminal */
-  uint32_t flags;           /* bits 16-23: UTC offset */
+  uint32_t ioterminalid; /* all ones: the event has no I/O terminal */
+  uint32_t flags;        /* bits 16-23: UTC offset */
 } qbx_auxevent_t;
 
 /* The status of the auxiliary inputs and outputs of an I/O terminal
@@ -170,21 +170,21 @@ typedef struct QBX_ALIGN8 qbx_auxstatus_s {
   uint32_t id;
   uint32_t systemsetupid;
   uint32_t ioterminalid;
-  uint32_t flags;           /* bits 16-23: UTC offset */
-  uint32_t analog_in;       /* four 8-bit channels, channel n in byte n */
-  uint32_t analog_out;      /* four 8-bit channels */
-  uint32_t output;          /* eight 4-bit outputs, output n in bits 4n to 4n+3 */
-  uint8_t input;            /* eight 1-bit inputs */
+  uint32_t flags;      /* bits 16-23: UTC offset */
+  uint32_t analog_in;  /* four 8-bit channels, channel n in byte n */
+  uint32_t analog_out; /* four 8-bit channels */
+  uint32_t output;     /* eight 4-bit outputs, output n in bits 4n to 4n+3 */
+  uint8_t input;       /* eight 1-bit inputs */
   uint8_t reserved[3];
 } qbx_auxstatus_t;
 
 /* The assignment of a driver to a transponder (40 bytes). */
 typedef struct QBX_ALIGN8 qbx_driverinfo_s {
   int64_t utcbegintime;
-  int64_t utcendtime;       /* INT64_MAX while the assignment lasts */
+  int64_t utcendtime; /* INT64_MAX while the assignment lasts */
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t flags;           /* bits 8-15: UTC offset */
+  uint32_t flags; /* bits 8-15: UTC offset */
   uint32_t transponderid;
   uint32_t driverid;
   uint8_t reserved[4];
@@ -214,13 +214,13 @@ typedef struct QBX_ALIGN8 qbx_transponderstatus_s {
   uint32_t loopid;
   uint32_t transponderid;
   uint32_t transpondershortid;
-  uint32_t flags;           /* bits 24-31: UTC offset */
+  uint32_t flags; /* bits 24-31: UTC offset */
   uint16_t batteryinfo;
-  uint8_t batteryvoltage;   /* tenths of a volt */
+  uint8_t batteryvoltage; /* tenths of a volt */
   uint8_t noise;
   uint8_t strength;
-  uint8_t temperature;      /* degrees */
-  uint8_t voltage;          /* tenths of a volt */
+  uint8_t temperature; /* degrees */
+  uint8_t voltage;     /* tenths of a volt */
   uint8_t version;
 } qbx_transponderstatus_t;
 
@@ -233,12 +233,12 @@ typedef struct QBX_ALIGN8 qbx_decoderstatus_s {
   uint32_t systemsetupid;
   uint32_t loopid;
   uint32_t ioterminalid;
-  uint16_t flags;           /* bits 8-15: UTC offset */
-  int8_t temperature;       /* degrees */
-  uint8_t gps;              /* bit 1 a flag, bits 2-7 a number */
-  uint8_t voltage;          /* tenths of a volt */
-  uint8_t noise_twoway;     /* steps of -0.5 dB; 255: none */
-  uint8_t noise_orbin;      /* steps of -0.5 dB; 255: none */
+  uint16_t flags;       /* bits 8-15: UTC offset */
+  int8_t temperature;   /* degrees */
+  uint8_t gps;          /* bit 1 a flag, bits 2-7 a number */
+  uint8_t voltage;      /* tenths of a volt */
+  uint8_t noise_twoway; /* steps of -0.5 dB; 255: none */
+  uint8_t noise_orbin;  /* steps of -0.5 dB; 255: none */
   uint8_t reserved;
 } qbx_decoderstatus_t;
 
@@ -250,7 +250,7 @@ typedef struct QBX_ALIGN8 qbx_passingfirstcontact_s {
   uint32_t loopid;
   uint32_t transponderid;
   uint32_t transpondershortid;
-  uint32_t flags;           /* bits 0-3: transponder type; bits 16-23: UTC offset */
+  uint32_t flags; /* bits 0-3: transponder type; bits 16-23: UTC offset */
   uint8_t reserved[4];
 } qbx_passingfirstcontact_t;
 

@@ -15,8 +15,8 @@
 #error "kestro_sdk_decoder_classes.h holds C++ classes; a C program includes kestro_sdk_decoder.h"
 #endif
 
-#include "kestro_sdk_decoder.h"
 #include "kestro_sdk_classes.h"
+#include "kestro_sdk_decoder.h"
 
 namespace QBX {
 
@@ -187,7 +187,9 @@ class CDecoder {
   uint16_t GetConnectionPort() const { return m_record.connectionport; }
   int32_t GetLatitude() const { return m_record.latitude; }
   int32_t GetLongitude() const { return m_record.longitude; }
-  char* GetLatitudeString(char* buffer, uint32_t size) const { return CoordinateToString(m_record.latitude, buffer, size); }
+  char* GetLatitudeString(char* buffer, uint32_t size) const {
+    return CoordinateToString(m_record.latitude, buffer, size);
+  }
   char* GetLongitudeString(char* buffer, uint32_t size) const {
     return CoordinateToString(m_record.longitude, buffer, size);
   }
@@ -274,7 +276,9 @@ class CIOTerminal {
   uint32_t GetYPos() const { return m_record.ypos; }
   int32_t GetLatitude() const { return m_record.latitude; }
   int32_t GetLongitude() const { return m_record.longitude; }
-  char* GetLatitudeString(char* buffer, uint32_t size) const { return CoordinateToString(m_record.latitude, buffer, size); }
+  char* GetLatitudeString(char* buffer, uint32_t size) const {
+    return CoordinateToString(m_record.latitude, buffer, size);
+  }
   char* GetLongitudeString(char* buffer, uint32_t size) const {
     return CoordinateToString(m_record.longitude, buffer, size);
   }

@@ -99,8 +99,8 @@ QBX_API bool QBX_CALL vkr_decoder_identify(vkr_handle_t* handle, int64_t decoder
 QBX_API bool QBX_CALL vkr_ioterminal_output_set_state(vkr_handle_t* handle, uint32_t ioterminal_id, uint32_t output,
                                                       uint32_t state);
 /* Sets an analog output (0 to 255) of the I/O terminal to a DAC value (0 to 255). */
-QBX_API bool QBX_CALL vkr_ioterminal_analogoutput_set_dac(vkr_handle_t* handle, uint32_t ioterminal_id,
-                                                          uint32_t output, uint32_t value);
+QBX_API bool QBX_CALL vkr_ioterminal_analogoutput_set_dac(vkr_handle_t* handle, uint32_t ioterminal_id, uint32_t output,
+                                                          uint32_t value);
 
 /* I/O terminals. */
 

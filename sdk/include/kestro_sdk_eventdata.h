@@ -62,52 +62,51 @@
 /* A list of aux events; only events with an I/O terminal, and no call when
  * none remains. */
 typedef void(QBX_CALL* vkr_notify_auxevent_t)(vkr_eventdata_t* events, uint32_t kind,
-                                               const qbx_auxevent_t* const* records, uint32_t count, void* context);
+                                              const qbx_auxevent_t* const* records, uint32_t count, void* context);
 /* The current aux status of an I/O terminal changed (NULL with VKR_KIND_CLEARED). */
 typedef void(QBX_CALL* vkr_notify_auxstatus_t)(vkr_eventdata_t* events, uint32_t kind, const qbx_auxstatus_t* record,
-                                                void* context);
+                                               void* context);
 /* The current status of a decoder changed (NULL with VKR_KIND_CLEARED). */
 typedef void(QBX_CALL* vkr_notify_decoderstatus_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                    const qbx_decoderstatus_t* record, void* context);
+                                                   const qbx_decoderstatus_t* record, void* context);
 /* A list of driver information, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_driverinfo_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                 const qbx_driverinfo_t* const* records, uint32_t count,
-                                                 void* context);
+                                                const qbx_driverinfo_t* const* records, uint32_t count, void* context);
 /* The current status of a loop changed (NULL with VKR_KIND_CLEARED). */
 typedef void(QBX_CALL* vkr_notify_loopstatus_t)(vkr_eventdata_t* events, uint32_t kind, const qbx_loopstatus_t* record,
-                                                 void* context);
+                                                void* context);
 /* A list of manual events, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_manualevent_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                  const qbx_manualevent_t* const* records, uint32_t count,
-                                                  void* context);
+                                                 const qbx_manualevent_t* const* records, uint32_t count,
+                                                 void* context);
 /* A list of passings, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_passing_t)(vkr_eventdata_t* events, uint32_t kind,
-                                              const qbx_passing_t* const* records, uint32_t count, void* context);
+                                             const qbx_passing_t* const* records, uint32_t count, void* context);
 /* A first contact of a transponder with a loop (NULL with VKR_KIND_CLEARED). */
 typedef void(QBX_CALL* vkr_notify_passingfirstcontact_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                          const qbx_passingfirstcontact_t* record, void* context);
+                                                         const qbx_passingfirstcontact_t* record, void* context);
 /* The current status of a transponder changed (NULL with VKR_KIND_CLEARED). */
 typedef void(QBX_CALL* vkr_notify_transponderstatus_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                        const qbx_transponderstatus_t* record, void* context);
+                                                       const qbx_transponderstatus_t* record, void* context);
 /* A list of 2-way messages; only those without flags bit 4 (0x10), and no
  * call when none remains. */
 typedef void(QBX_CALL* vkr_notify_twowaymessage_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                    const qbx_twowaymessage_t* const* records, uint32_t count,
-                                                    void* context);
+                                                   const qbx_twowaymessage_t* const* records, uint32_t count,
+                                                   void* context);
 /* A list of beacon-download statuses, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_beacondownloadstatus_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                           const qbx_beacondownloadstatus_t* const* records,
-                                                           uint32_t count, void* context);
+                                                          const qbx_beacondownloadstatus_t* const* records,
+                                                          uint32_t count, void* context);
 /* A list of beacon-download triggers, also an empty one. */
 typedef void(QBX_CALL* vkr_notify_beacondownloadtrigger_t)(vkr_eventdata_t* events, uint32_t kind,
-                                                            const qbx_beacondownloadtrigger_t* const* records,
-                                                            uint32_t count, void* context);
+                                                           const qbx_beacondownloadtrigger_t* const* records,
+                                                           uint32_t count, void* context);
 /* One beacon log with its beacon data (the samples), one call per log of a
  * notification: VKR_KIND_ALLDATA for the logs asked for with
  * vkr_beaconlog_request, VKR_KIND_INSERTED for logs the appliance sends by
  * itself. */
 typedef void(QBX_CALL* vkr_notify_beaconlog_t)(vkr_eventdata_t* events, uint32_t kind, const qbx_beaconlog_t* log,
-                                                const qbx_beacondata_t* const* data, uint32_t count, void* context);
+                                               const qbx_beacondata_t* const* data, uint32_t count, void* context);
 
 /* Handles. A second allocation for the same time range returns the same
  * handle (and keeps its first context). INT64_MAX means now (begin) or open

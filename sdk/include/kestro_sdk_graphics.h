@@ -19,7 +19,7 @@ typedef struct QBX_ALIGN8 qbx_chartimage_s {
   uint16_t width;
   uint16_t height;
   uint8_t type;
-  uint8_t reserved[7];    /* zero in images made by the library; carried unchanged */
+  uint8_t reserved[7]; /* zero in images made by the library; carried unchanged */
 } qbx_chartimage_t;
 
 QBX_CHECK_SIZE(qbx_chartimage_t, 24);

@@ -4,8 +4,8 @@
 #ifndef KESTRO_SDK_LIBRARY_H
 #define KESTRO_SDK_LIBRARY_H
 
-#include "kestro_sdk_types.h"
 #include "kestro_sdk_appliance.h"
+#include "kestro_sdk_types.h"
 
 /* Kinds of change of the appliance callback. */
 #define QBX_APPLIANCE_NEW 1u     /* found on the network */

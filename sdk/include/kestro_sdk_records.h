@@ -25,9 +25,15 @@
 #define QBX_CHECK_SIZE(type, size) typedef char qbx_check_size_##type[(sizeof(type) == (size)) ? 1 : -1]
 #define QBX_CHECK_OFFSET(type, field, offset) \
   typedef char qbx_check_offset_##type##_##field[(offsetof(type, field) == (offset)) ? 1 : -1]
-#define QBX_CHECK_ALIGN(type, alignment)                                                     \
-  typedef char qbx_check_align_##type                                                       \
-      [(offsetof(struct qbx_check_align_s_##type { char c; type r; }, r) == (alignment)) ? 1 : -1]
+#define QBX_CHECK_ALIGN(type, alignment)                                     \
+  typedef char qbx_check_align_##type[(offsetof(                             \
+                                           struct qbx_check_align_s_##type { \
+                                             char c;                         \
+                                             type r;                         \
+                                           },                                \
+                                           r) == (alignment))                \
+                                          ? 1                                \
+                                          : -1]
 #endif
 
 #endif /* KESTRO_SDK_RECORDS_H */

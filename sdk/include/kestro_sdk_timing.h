@@ -59,8 +59,8 @@ typedef struct QBX_ALIGN8 qbx_run_s {
   uint32_t id;
   uint32_t systemsetupid;
   uint32_t rungroupid;
-  uint32_t tracksolutionid;  /* a track-manager id */
-  uint32_t flags;            /* bits 0 and 1 have accessors */
+  uint32_t tracksolutionid; /* a track-manager id */
+  uint32_t flags;           /* bits 0 and 1 have accessors */
   uint32_t competitorgroupid;
   uint8_t type;
   char name[32];
@@ -84,7 +84,7 @@ typedef struct qbx_competitor_s {
   uint32_t id;
   uint32_t systemsetupid;
   uint32_t competitorgroupid;
-  uint32_t transponderid;    /* transponder code; all ones: none */
+  uint32_t transponderid; /* transponder code; all ones: none */
   uint32_t flags;
   char number[8];
   char registration[32];
@@ -101,7 +101,7 @@ typedef struct qbx_competitor_s {
 typedef struct qbx_timingconfiguration_s {
   uint32_t systemsetupid;
   uint32_t tracksolutionid;
-  uint32_t flags;            /* bits 0-2 have accessors; the rest is carried */
+  uint32_t flags; /* bits 0-2 have accessors; the rest is carried */
   uint16_t sessiontimeout;
   uint16_t sessionholdoff;
 } qbx_timingconfiguration_t;

@@ -21,8 +21,8 @@
 #error "kestro_sdk_timing_classes.h holds C++ classes; a C program includes kestro_sdk_timing.h"
 #endif
 
-#include "kestro_sdk_timing.h"
 #include "kestro_sdk_classes.h"
+#include "kestro_sdk_timing.h"
 
 namespace QBX {
 

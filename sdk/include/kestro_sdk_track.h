@@ -24,10 +24,10 @@ typedef struct qbx_sector_s {
   uint32_t id;
   uint32_t systemsetupid;
   uint32_t tracksolutionid;
-  uint32_t flags;           /* bit 0: a flag of the sector */
-  uint32_t order;           /* sorts the sectors of a track solution; all ones before 0 */
-  uint32_t entryloopid;     /* all ones: none */
-  uint32_t exitloopid;      /* all ones: none */
+  uint32_t flags;       /* bit 0: a flag of the sector */
+  uint32_t order;       /* sorts the sectors of a track solution; all ones before 0 */
+  uint32_t entryloopid; /* all ones: none */
+  uint32_t exitloopid;  /* all ones: none */
   char name[16];
   char description[48];
   uint32_t reserved;
@@ -39,12 +39,12 @@ typedef struct QBX_ALIGN8 qbx_segment_s {
   int64_t length;
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t loopid1;         /* all ones: none */
-  uint32_t loopid2;         /* all ones: none */
+  uint32_t loopid1; /* all ones: none */
+  uint32_t loopid2; /* all ones: none */
   uint32_t flags;
-  uint16_t bitmaskx;        /* top left corner of the bitmask's rectangle */
+  uint16_t bitmaskx; /* top left corner of the bitmask's rectangle */
   uint16_t bitmasky;
-  uint16_t bitmaskwidth;    /* points; rows of bitmaskwidth / 8 bytes */
+  uint16_t bitmaskwidth; /* points; rows of bitmaskwidth / 8 bytes */
   uint16_t bitmaskheight;
   char name[16];
   char description[50];
@@ -69,7 +69,7 @@ typedef struct qbx_sequence_s {
   uint32_t systemsetupid;
   uint32_t tracksolutionid;
   uint32_t reserved1;
-  uint32_t weight;          /* sorts the sequences; lower first */
+  uint32_t weight; /* sorts the sequences; lower first */
   char name[16];
   char description[56];
   uint32_t reserved2;
@@ -81,12 +81,12 @@ typedef struct qbx_sequencesegment_s {
   uint32_t id;
   uint32_t systemsetupid;
   uint32_t tracksolutionid;
-  uint32_t sequenceid;      /* all ones: none */
+  uint32_t sequenceid; /* all ones: none */
   uint32_t reserved1;
-  uint32_t segmentid;       /* all ones: none */
-  uint32_t order;           /* sorts within a sequence */
-  uint32_t entryloopid;     /* all ones: none */
-  uint32_t exitloopid;      /* all ones: none */
+  uint32_t segmentid;   /* all ones: none */
+  uint32_t order;       /* sorts within a sequence */
+  uint32_t entryloopid; /* all ones: none */
+  uint32_t exitloopid;  /* all ones: none */
   uint8_t status;
   uint8_t reserved2[3];
 } qbx_sequencesegment_t;
@@ -96,7 +96,7 @@ typedef struct QBX_ALIGN8 qbx_tracksolution_s {
   int64_t length;
   uint32_t id;
   uint32_t systemsetupid;
-  uint32_t flags;           /* bit 0: a flag of the track solution */
+  uint32_t flags; /* bit 0: a flag of the track solution */
   uint32_t groupid;
   char name[32];
   char description[124];

@@ -133,21 +133,22 @@ QBX_API qbx_segmentdiagsettings_t* QBX_CALL vkr_segmentdiagsettings_update(vkr_h
 QBX_API bool QBX_CALL vkr_segmentdiagsettings_delete(vkr_handle_t* handle, uint32_t id);
 /* Sets a user-data key of a pending copy to a text value; false for NULL
  * arguments or when the copy is not found. */
-QBX_API bool QBX_CALL vkr_segmentdiagsettings_add_userdata(vkr_handle_t* handle, qbx_segmentdiagsettings_t* modify, const char* key,
-                                                           const char* value);
+QBX_API bool QBX_CALL vkr_segmentdiagsettings_add_userdata(vkr_handle_t* handle, qbx_segmentdiagsettings_t* modify,
+                                                           const char* key, const char* value);
 /* Removes a user-data key of a pending copy; false when it was absent. */
-QBX_API bool QBX_CALL vkr_segmentdiagsettings_remove_userdata(vkr_handle_t* handle, qbx_segmentdiagsettings_t* modify, const char* key);
+QBX_API bool QBX_CALL vkr_segmentdiagsettings_remove_userdata(vkr_handle_t* handle, qbx_segmentdiagsettings_t* modify,
+                                                              const char* key);
 /* The text of a user-data key of a cached segment diag settings into buffer (at most size - 1
  * characters and a terminator); false when not cached or the key is absent. */
-QBX_API bool QBX_CALL vkr_segmentdiagsettings_get_userdata(vkr_handle_t* handle, uint32_t id, const char* key, char* buffer,
-                                                           uint32_t size);
+QBX_API bool QBX_CALL vkr_segmentdiagsettings_get_userdata(vkr_handle_t* handle, uint32_t id, const char* key,
+                                                           char* buffer, uint32_t size);
 /* A cached segment diag settings as JSON text into buffer (size bytes with the terminator);
  * false when not cached, for a NULL buffer or when the text does not fit. */
 QBX_API bool QBX_CALL vkr_segmentdiagsettings_to_json(vkr_handle_t* handle, uint32_t id, char* buffer, uint32_t size);
 /* Reads length bytes of JSON text into a pending copy (the keys present);
  * false when the copy is not found or the text does not parse. */
-QBX_API bool QBX_CALL vkr_segmentdiagsettings_from_json(vkr_handle_t* handle, qbx_segmentdiagsettings_t* modify, const char* text,
-                                                        uint32_t length);
+QBX_API bool QBX_CALL vkr_segmentdiagsettings_from_json(vkr_handle_t* handle, qbx_segmentdiagsettings_t* modify,
+                                                        const char* text, uint32_t length);
 
 /* ---- sequences ---- */
 
@@ -200,7 +201,8 @@ QBX_API uint32_t QBX_CALL vkr_sequencesegment_count(vkr_handle_t* handle);
  * record) with the id (all ones: the appliance assigns one); NULL when refused.
  * Defaults: sequenceid, segmentid, entryloopid and exitloopid all ones
  * (order and status 0). */
-QBX_API qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_insert(vkr_handle_t* handle, const qbx_tracksolution_t* tracksolution,
+QBX_API qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_insert(vkr_handle_t* handle,
+                                                                   const qbx_tracksolution_t* tracksolution,
                                                                    uint32_t id);
 /* The modify handle of an editable copy of a cached sequence segment; NULL when refused. */
 QBX_API qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_update(vkr_handle_t* handle, uint32_t id);
@@ -208,10 +210,11 @@ QBX_API qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_update(vkr_handle_t*
 QBX_API bool QBX_CALL vkr_sequencesegment_delete(vkr_handle_t* handle, uint32_t id);
 /* Sets a user-data key of a pending copy to a text value; false for NULL
  * arguments or when the copy is not found. */
-QBX_API bool QBX_CALL vkr_sequencesegment_add_userdata(vkr_handle_t* handle, qbx_sequencesegment_t* modify, const char* key,
-                                                       const char* value);
+QBX_API bool QBX_CALL vkr_sequencesegment_add_userdata(vkr_handle_t* handle, qbx_sequencesegment_t* modify,
+                                                       const char* key, const char* value);
 /* Removes a user-data key of a pending copy; false when it was absent. */
-QBX_API bool QBX_CALL vkr_sequencesegment_remove_userdata(vkr_handle_t* handle, qbx_sequencesegment_t* modify, const char* key);
+QBX_API bool QBX_CALL vkr_sequencesegment_remove_userdata(vkr_handle_t* handle, qbx_sequencesegment_t* modify,
+                                                          const char* key);
 /* The text of a user-data key of a cached sequence segment into buffer (at most size - 1
  * characters and a terminator); false when not cached or the key is absent. */
 QBX_API bool QBX_CALL vkr_sequencesegment_get_userdata(vkr_handle_t* handle, uint32_t id, const char* key, char* buffer,
@@ -221,8 +224,8 @@ QBX_API bool QBX_CALL vkr_sequencesegment_get_userdata(vkr_handle_t* handle, uin
 QBX_API bool QBX_CALL vkr_sequencesegment_to_json(vkr_handle_t* handle, uint32_t id, char* buffer, uint32_t size);
 /* Reads length bytes of JSON text into a pending copy (the keys present);
  * false when the copy is not found or the text does not parse. */
-QBX_API bool QBX_CALL vkr_sequencesegment_from_json(vkr_handle_t* handle, qbx_sequencesegment_t* modify, const char* text,
-                                                    uint32_t length);
+QBX_API bool QBX_CALL vkr_sequencesegment_from_json(vkr_handle_t* handle, qbx_sequencesegment_t* modify,
+                                                    const char* text, uint32_t length);
 
 /* ---- track solutions ---- */
 
@@ -247,7 +250,8 @@ QBX_API bool QBX_CALL vkr_tracksolution_delete(vkr_handle_t* handle, uint32_t id
 QBX_API bool QBX_CALL vkr_tracksolution_add_userdata(vkr_handle_t* handle, qbx_tracksolution_t* modify, const char* key,
                                                      const char* value);
 /* Removes a user-data key of a pending copy; false when it was absent. */
-QBX_API bool QBX_CALL vkr_tracksolution_remove_userdata(vkr_handle_t* handle, qbx_tracksolution_t* modify, const char* key);
+QBX_API bool QBX_CALL vkr_tracksolution_remove_userdata(vkr_handle_t* handle, qbx_tracksolution_t* modify,
+                                                        const char* key);
 /* The text of a user-data key of a cached track solution into buffer (at most size - 1
  * characters and a terminator); false when not cached or the key is absent. */
 QBX_API bool QBX_CALL vkr_tracksolution_get_userdata(vkr_handle_t* handle, uint32_t id, const char* key, char* buffer,
@@ -280,21 +284,22 @@ QBX_API qbx_tracksolutiongroup_t* QBX_CALL vkr_tracksolutiongroup_update(vkr_han
 QBX_API bool QBX_CALL vkr_tracksolutiongroup_delete(vkr_handle_t* handle, uint32_t id);
 /* Sets a user-data key of a pending copy to a text value; false for NULL
  * arguments or when the copy is not found. */
-QBX_API bool QBX_CALL vkr_tracksolutiongroup_add_userdata(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify, const char* key,
-                                                          const char* value);
+QBX_API bool QBX_CALL vkr_tracksolutiongroup_add_userdata(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify,
+                                                          const char* key, const char* value);
 /* Removes a user-data key of a pending copy; false when it was absent. */
-QBX_API bool QBX_CALL vkr_tracksolutiongroup_remove_userdata(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify, const char* key);
+QBX_API bool QBX_CALL vkr_tracksolutiongroup_remove_userdata(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify,
+                                                             const char* key);
 /* The text of a user-data key of a cached track-solution group into buffer (at most size - 1
  * characters and a terminator); false when not cached or the key is absent. */
-QBX_API bool QBX_CALL vkr_tracksolutiongroup_get_userdata(vkr_handle_t* handle, uint32_t id, const char* key, char* buffer,
-                                                          uint32_t size);
+QBX_API bool QBX_CALL vkr_tracksolutiongroup_get_userdata(vkr_handle_t* handle, uint32_t id, const char* key,
+                                                          char* buffer, uint32_t size);
 /* A cached track-solution group as JSON text into buffer (size bytes with the terminator);
  * false when not cached, for a NULL buffer or when the text does not fit. */
 QBX_API bool QBX_CALL vkr_tracksolutiongroup_to_json(vkr_handle_t* handle, uint32_t id, char* buffer, uint32_t size);
 /* Reads length bytes of JSON text into a pending copy (the keys present);
  * false when the copy is not found or the text does not parse. */
-QBX_API bool QBX_CALL vkr_tracksolutiongroup_from_json(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify, const char* text,
-                                                       uint32_t length);
+QBX_API bool QBX_CALL vkr_tracksolutiongroup_from_json(vkr_handle_t* handle, qbx_tracksolutiongroup_t* modify,
+                                                       const char* text, uint32_t length);
 
 /* ---- segment bitmasks and points ----
  *
@@ -326,8 +331,7 @@ QBX_API void QBX_CALL vkr_segment_bitmask_create(vkr_handle_t* handle, qbx_segme
 /* Sets the bit of the point (x, y) relative to the rectangle (0 to width - 1,
  * 0 to height - 1; not map coordinates) in the pending copy's bitmask;
  * false without a bitmask, outside it, or when the copy is not found. */
-QBX_API bool QBX_CALL vkr_segment_bitmask_set_bit(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x,
-                                                  uint16_t y);
+QBX_API bool QBX_CALL vkr_segment_bitmask_set_bit(vkr_handle_t* handle, qbx_segment_t* modify, uint16_t x, uint16_t y);
 /* Whether the bit of the point (x, y) relative to a cached segment's
  * rectangle (0 to width - 1, 0 to height - 1; not map coordinates) is set;
  * false without a bitmask, outside it or past its bytes, or for an unknown id. */
@@ -338,13 +342,13 @@ QBX_API bool QBX_CALL vkr_segment_bitmask_bit_is_set(vkr_handle_t* handle, uint3
  * for y, and its bit (x - bitmaskx, y - bitmasky) is set); NULL when none,
  * for a NULL record, or outside the streaming states. */
 QBX_API const qbx_sequencesegment_t* QBX_CALL vkr_sequencesegment_get_at_point(vkr_handle_t* handle,
-                                                                              const qbx_tracksolution_t* tracksolution,
-                                                                              uint16_t x, uint16_t y);
+                                                                               const qbx_tracksolution_t* tracksolution,
+                                                                               uint16_t x, uint16_t y);
 /* Sets the status of the sequence segment at the point (x, y) of the map,
  * absolute as for vkr_sequencesegment_get_at_point, in a new pending copy,
  * sent with vkr_changes_commit; false when there is none or the edit is refused. */
 QBX_API bool QBX_CALL vkr_sequencesegment_set_state_at_point(vkr_handle_t* handle,
-                                                            const qbx_tracksolution_t* tracksolution, uint16_t x,
-                                                            uint16_t y, uint8_t state);
+                                                             const qbx_tracksolution_t* tracksolution, uint16_t x,
+                                                             uint16_t y, uint8_t state);
 
 #endif /* KESTRO_SDK_TRACK_OBJECTS_H */

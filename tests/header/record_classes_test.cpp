@@ -30,8 +30,8 @@ TEST(RecordClasses, NullGivesZeroRecordAndPointerGivesByteCopy) {
 
   qbx_systemsetup_t setup;
   memset(&setup, 0xA5, sizeof(setup));
-  for (char* text : {setup.description, setup.kestroguid, setup.timezoneid, setup.masterhostname,
-                     setup.masterusername, setup.masterpassword})
+  for (char* text : {setup.description, setup.kestroguid, setup.timezoneid, setup.masterhostname, setup.masterusername,
+                     setup.masterpassword})
     text[3] = 0;  // terminated, with other bytes behind the terminator
   QBX::CSystemSetup copy(&setup);
   EXPECT_EQ(memcmp(copy.GetRecord(), &setup, sizeof(setup)), 0);
@@ -147,9 +147,9 @@ TEST(RecordClasses, TextCutsNeverSplitAUtf8Character) {
       {std::string(13, 'a') + "\xF0\x9D\x84\x9E", std::string(13, 'a')},       // after two
       {std::string(14, 'a') + "\xF0\x9D\x84\x9E", std::string(14, 'a')},       // after one
       {std::string(11, 'a') + "\xF0\x9D\x84\x9E", std::string(11, 'a') + "\xF0\x9D\x84\x9E"},
-      {std::string(14, 'a') + "\xE9\xE9", std::string(14, 'a') + "\xE9"},       // not UTF-8: a byte is a byte
-      {std::string(14, 'a') + "\xE2\x98", std::string(14, 'a') + "\xE2"},       // a sequence cut short too
-      {std::string(14, 'a') + "\xC0\xAF", std::string(14, 'a') + "\xC0"},       // an overlong form too
+      {std::string(14, 'a') + "\xE9\xE9", std::string(14, 'a') + "\xE9"},  // not UTF-8: a byte is a byte
+      {std::string(14, 'a') + "\xE2\x98", std::string(14, 'a') + "\xE2"},  // a sequence cut short too
+      {std::string(14, 'a') + "\xC0\xAF", std::string(14, 'a') + "\xC0"},  // an overlong form too
   };
   for (const Case& c : cases) {
     qbx_loop_t loop;
@@ -277,8 +277,8 @@ TEST(RecordClasses, CoordinateTexts) {
     int32_t value;
     uint32_t size;
     const char* text;
-  } cases[] = {{1800000000, 13, "180.0000000"}, {1800000001, 13, nullptr},   {-123456789, 13, "-12.3456789"},
-               {-5000000, 13, "-0.5000000"},    {0, 12, "0.0000000"},       {0, 11, nullptr},
+  } cases[] = {{1800000000, 13, "180.0000000"},   {1800000001, 13, nullptr},  {-123456789, 13, "-12.3456789"},
+               {-5000000, 13, "-0.5000000"},      {0, 12, "0.0000000"},       {0, 11, nullptr},
                {-1800000000, 13, "-180.0000000"}, {-1800000000, 12, nullptr}, {125000000, 12, "12.5000000"}};
   for (const auto& c : cases) {
     char buffer[16];
@@ -294,9 +294,11 @@ TEST(RecordClasses, CoordinateTexts) {
   struct {
     const char* text;
     int32_t value;
-  } parses[] = {{"12.5", 125000000}, {"-0.5", -5000000},     {"12", 120000000},   {"12.5x", 0x7FFFFFFF},
-                {"1.2.3", 0x7FFFFFFF}, {"181", 0x7FFFFFFF},  {"", 0x7FFFFFFF},    {"-180", -1800000000},
-                {"0.123456789", 0},  {"99999999999999999999999", 0x7FFFFFFF}};
+  } parses[] = {{"12.5", 125000000},   {"-0.5", -5000000},
+                {"12", 120000000},     {"12.5x", 0x7FFFFFFF},
+                {"1.2.3", 0x7FFFFFFF}, {"181", 0x7FFFFFFF},
+                {"", 0x7FFFFFFF},      {"-180", -1800000000},
+                {"0.123456789", 0},    {"99999999999999999999999", 0x7FFFFFFF}};
   for (const auto& c : parses) EXPECT_EQ(QBX::StringToCoordinate(c.text), c.value) << c.text;
   EXPECT_EQ(QBX::StringToCoordinate(nullptr), 0x7FFFFFFF);
 
@@ -343,8 +345,8 @@ TEST(RecordClasses, PassingStrengthSetterStaysInItsField) {
   struct {
     double value;
     int16_t stored;
-  } cases[] = {{-5.0, -500}, {1.239, 123}, {-1.239, -123}, {1000.0, 32767},
-               {-1000.0, -32768}, {NAN, 0}, {HUGE_VAL, 32767}, {-HUGE_VAL, -32768}};
+  } cases[] = {{-5.0, -500},      {1.239, 123}, {-1.239, -123},    {1000.0, 32767},
+               {-1000.0, -32768}, {NAN, 0},     {HUGE_VAL, 32767}, {-HUGE_VAL, -32768}};
   for (const auto& c : cases) {
     qbx_passing_t p;
     memset(&p, 0, sizeof(p));

@@ -3,7 +3,13 @@
 
 #include "kestro_sdk.h"
 
-#define ALIGNMENT_OF(type) offsetof(struct { char c; type r; }, r)
+#define ALIGNMENT_OF(type) \
+  offsetof(                \
+      struct {             \
+        char c;            \
+        type r;            \
+      },                   \
+      r)
 #define RECORD(type, size, alignment) {#type, NULL, 0, 0, sizeof(type), size, ALIGNMENT_OF(type), alignment},
 #define FIELD(type, field, offset, size) \
   {#type, #field, offsetof(type, field), offset, sizeof(((type*)0)->field), size, 0, 0},

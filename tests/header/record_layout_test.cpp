@@ -48,7 +48,9 @@ void CheckTable(const kestro_layout_entry* table, size_t count, const char* lang
   EXPECT_EQ(end, record_size) << record << " has bytes outside its fields";
 }
 
-TEST(RecordLayout, CxxMatchesTheAppliance) { CheckTable(kLayoutCxx, sizeof(kLayoutCxx) / sizeof(kLayoutCxx[0]), "C++"); }
+TEST(RecordLayout, CxxMatchesTheAppliance) {
+  CheckTable(kLayoutCxx, sizeof(kLayoutCxx) / sizeof(kLayoutCxx[0]), "C++");
+}
 
 TEST(RecordLayout, CMatchesTheAppliance) { CheckTable(kestro_layout_c, kestro_layout_c_count, "C"); }
 

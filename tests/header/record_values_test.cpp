@@ -116,9 +116,8 @@ std::string Describe(const QBX::CLoop& l) {
   v.UInt("id", l.GetId()).UInt("systemsetupid", l.GetSystemSetupId()).UInt("twowayid", l.GetTwoWayId());
   v.UInt("order", l.GetOrder()).Bool("flagbit1", l.GetFlagsBit1()).Bool("flagbit2", l.GetFlagsBit2());
   v.Bool("flagbit3", l.GetFlagsBit3()).UInt("flags16to17", l.GetFlagsBits16To17());
-  const bool status[] = {l.GetStatusFlagsBit0(), l.GetStatusFlagsBit1(), l.GetStatusFlagsBit2(),
-                         l.GetStatusFlagsBit3(), l.GetStatusFlagsBit4(), l.GetStatusFlagsBit5(),
-                         l.GetStatusFlagsBit6()};
+  const bool status[] = {l.GetStatusFlagsBit0(), l.GetStatusFlagsBit1(), l.GetStatusFlagsBit2(), l.GetStatusFlagsBit3(),
+                         l.GetStatusFlagsBit4(), l.GetStatusFlagsBit5(), l.GetStatusFlagsBit6()};
   for (int i = 0; i < 7; ++i) v.Bool("status" + N(i), status[i]);
   v.UInt("xpos", l.GetXPos()).UInt("ypos", l.GetYPos());
   v.Int("latitude0", l.GetLatitude0());
@@ -598,7 +597,8 @@ std::vector<Kind> Kinds() {
                                          r.longitude1 = RandomCoordinate(g);
                                        }),
       MakeKind<QBX::CTransponder, qbx_transponder_t>(
-          "transponder", [](qbx_transponder_t& r, Rng& g) { r.lastactivitydate = static_cast<uint32_t>(g() % 200000); }),
+          "transponder",
+          [](qbx_transponder_t& r, Rng& g) { r.lastactivitydate = static_cast<uint32_t>(g() % 200000); }),
       MakeKind<QBX::CTransponderGroup, qbx_transpondergroup_t>("transpondergroup"),
       MakeKind<QBX::CPassing, qbx_passing_t>("passing"),
       MakeKind<QBX::CPassingFirstContact, qbx_passingfirstcontact_t>("passingfirstcontact"),
@@ -751,8 +751,8 @@ Setter PassingFunction(const char* name, void (*function)(qbx_passing_t*, V)) {
 }
 
 double RandomStrength(Rng& g) {
-  static const double kEdges[] = {327.67,   327.675, 327.68, -327.68, -327.685, -327.69, 0.0,     -0.0,   0.015,
-                                  -0.015,   1e300,   -1e300, 1e-300,  HUGE_VAL, -HUGE_VAL, std::nan(""), 12.34, -5.0};
+  static const double kEdges[] = {327.67, 327.675, 327.68, -327.68, -327.685, -327.69,   0.0,          -0.0,  0.015,
+                                  -0.015, 1e300,   -1e300, 1e-300,  HUGE_VAL, -HUGE_VAL, std::nan(""), 12.34, -5.0};
   if (g() % 2) return kEdges[g() % (sizeof(kEdges) / sizeof(kEdges[0]))];
   return std::uniform_real_distribution<double>(-400.0, 400.0)(g);
 }
@@ -957,8 +957,8 @@ TEST(RecordValues, SettersMatchTheReference) {
 TEST(RecordValues, CoordinatesMatchTheReference) {
   Rng g(99);
   std::vector<std::string> requests, expected;
-  const int32_t kValues[] = {0,        1,        -1,         1800000000, 1800000001, -1800000000, -1800000001,
-                             INT32_MIN, INT32_MAX, -5000000,  -123456789, 9999999,    -9999999,    10000000};
+  const int32_t kValues[] = {0,         1,         -1,       1800000000, 1800000001, -1800000000, -1800000001,
+                             INT32_MIN, INT32_MAX, -5000000, -123456789, 9999999,    -9999999,    10000000};
   const uint32_t kSizes[] = {0, 11, 12, 13, 64};
   std::vector<int32_t> values(std::begin(kValues), std::end(kValues));
   for (int i = 0; i < 2000; ++i) values.push_back(RandomCoordinate(g));
@@ -977,11 +977,32 @@ TEST(RecordValues, CoordinatesMatchTheReference) {
       }
     }
   }
-  std::vector<std::string> texts = {"12.5",   "-0.5",     "12",  "12.5x", "1.2.3",       "181",        "180",
-                                    "-180",   "180.0000001", "0.00000001", "", "-", ".", "-.", "+1", " 1", "1e5",
-                                    "-0",     "12345678901234567890", "99999999999999999999.123",
-                                    "1.00000000000000000000000000000", "00000000000000000000000000000000012",
-                                    "9223372036854775807", "922337203685477580", "0.1234567", "-179.9999999"};
+  std::vector<std::string> texts = {"12.5",
+                                    "-0.5",
+                                    "12",
+                                    "12.5x",
+                                    "1.2.3",
+                                    "181",
+                                    "180",
+                                    "-180",
+                                    "180.0000001",
+                                    "0.00000001",
+                                    "",
+                                    "-",
+                                    ".",
+                                    "-.",
+                                    "+1",
+                                    " 1",
+                                    "1e5",
+                                    "-0",
+                                    "12345678901234567890",
+                                    "99999999999999999999.123",
+                                    "1.00000000000000000000000000000",
+                                    "00000000000000000000000000000000012",
+                                    "9223372036854775807",
+                                    "922337203685477580",
+                                    "0.1234567",
+                                    "-179.9999999"};
   const char kAlphabet[] = "-.0123456789x";
   for (int i = 0; i < 3000; ++i) {
     std::string t;

@@ -95,15 +95,17 @@ TEST(ApplianceListExports, AppliancesOfARealResponderAreFoundChangedAndLostOnce)
   MdnsResponder mdns;
   KESTRO_REQUIRE_MDNS(mdns);
   const char* kVersions = "ver=000A00060042000400020008";
-  const std::vector<std::string> txt = {"hst=appliance-1", "rel=1.0.10", "sys=Track Timing",
-                                        "tim=2012-07-01",  "bld=0x1F",   "mod=3",
-                                        kVersions};
+  const std::vector<std::string> txt = {"hst=appliance-1", "rel=1.0.10", "sys=Track Timing", "tim=2012-07-01",
+                                        "bld=0x1F",        "mod=3",      kVersions};
   const int main_id = mdns.Publish({"Appliance (0123456789ABCDEF)", "_kestro_pfu._tcp", 30709, txt, "", ""});
   ASSERT_GT(main_id, 0) << mdns.reason();
   // The other service type, on a host of its own at a loopback address.
-  const int spare_id = mdns.Publish({"Spare (00000000000000A1)", "_kestro-pfu._tcp", 30710,
+  const int spare_id = mdns.Publish({"Spare (00000000000000A1)",
+                                     "_kestro-pfu._tcp",
+                                     30710,
                                      {"hst=spare-1", "rel=0.9", "bld=31", "ver=000A00060041000400020008"},
-                                     "spare-1.local", "127.0.0.1"});
+                                     "spare-1.local",
+                                     "127.0.0.1"});
   ASSERT_GT(spare_id, 0) << mdns.reason();
 
   Application app;
@@ -120,7 +122,8 @@ TEST(ApplianceListExports, AppliancesOfARealResponderAreFoundChangedAndLostOnce)
   };
   ASSERT_TRUE(app.PumpUntil([&] {
     return whole(kMain, Address(mdns.Ipv4Address().c_str()), 30709) && whole(kSpare, Address("127.0.0.1"), 30710);
-  })) << app.appliances.size() << " reports";
+  })) << app.appliances.size()
+      << " reports";
   for (int64_t key : {kMain, kSpare}) {
     std::vector<Report> reports = app.Of(key);
     EXPECT_EQ(reports.front().kind, QBX_APPLIANCE_NEW);

@@ -360,7 +360,7 @@ TEST_F(ApplianceObjects, IdsInUseAndUnknown) {
   EXPECT_EQ(vkr_systemsetup_insert(handle_, 1), nullptr);
   EXPECT_NE(vkr_systemsetup_insert(handle_, 7), nullptr);
   EXPECT_EQ(vkr_systemsetup_insert(handle_, 7), nullptr);  // already pending
-  EXPECT_FALSE(vkr_systemsetup_delete(handle_, 1));          // level 60: no delete
+  EXPECT_FALSE(vkr_systemsetup_delete(handle_, 1));        // level 60: no delete
   EXPECT_EQ(vkr_systemsetup_update(handle_, 77), nullptr);
   qbx_systemsetup_t* copy = vkr_systemsetup_update(handle_, 2);
   ASSERT_NE(copy, nullptr);

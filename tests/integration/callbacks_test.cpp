@@ -45,17 +45,10 @@ Freeing g_freeing;
 void FreeNow(vkr_eventdata_t* events, uint32_t kind) {
   if (g_freeing.kind != 0xFFFFFFFFu && kind != g_freeing.kind) return;
   switch (g_freeing.what) {
-    case Freeing::kEvents:
-      vkr_eventdata_handle_dealloc(g_freeing.client, events);
-      break;
-    case Freeing::kClient:
-      vkr_handle_dealloc(g_freeing.sdk, g_freeing.client);
-      break;
-    case Freeing::kInstance:
-      qbx_sdk_dealloc(g_freeing.sdk);
-      break;
-    case Freeing::kNothing:
-      break;
+    case Freeing::kEvents: vkr_eventdata_handle_dealloc(g_freeing.client, events); break;
+    case Freeing::kClient: vkr_handle_dealloc(g_freeing.sdk, g_freeing.client); break;
+    case Freeing::kInstance: qbx_sdk_dealloc(g_freeing.sdk); break;
+    case Freeing::kNothing: break;
   }
 }
 void FreeInPassings(vkr_eventdata_t* events, uint32_t kind, const qbx_passing_t* const*, uint32_t, void*) {
@@ -249,8 +242,8 @@ TEST_F(Callbacks, UnsubscribingTheDecodersInsideADecoderRemovalIsSafe) {
     vkr_notify_decoderstatus(events, &UnsubscribeDecoders);
     ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_DECODERSTATUS_CURRENT, 0xFFFFFFFFu, 1));
   }
-  ASSERT_TRUE(PumpUntil(
-      [&] { return vkr_decoderstatus_current_find(live, 5) && vkr_decoderstatus_current_find(resend, 5); }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return vkr_decoderstatus_current_find(live, 5) && vkr_decoderstatus_current_find(resend, 5); }));
   SubscribeAll();
   g_removal.statuses.clear();
   ASSERT_TRUE(Command("dm_setup_send", R"({"what":"list","kind":"decoder","change":2,"objects":[

@@ -75,7 +75,7 @@ TEST_F(ClientHandle, ANewHandle) {
   EXPECT_EQ(vkr_get_user(handle_), nullptr);
   EXPECT_STREQ(vkr_get_hostname(handle_), "");
   EXPECT_FALSE(vkr_time_is_synced(handle_));
-  EXPECT_EQ(vkr_time_get_local(handle_, 12345), 12345);  // no time zone yet
+  EXPECT_EQ(vkr_time_get_local(handle_, 12345), 12345);    // no time zone yet
   EXPECT_FALSE(vkr_objectdata_is_allowed(handle_, 5, 0));  // no login yet
   EXPECT_FALSE(vkr_connect(handle_, host_.c_str(), "race", nullptr, 1));
   EXPECT_FALSE(vkr_objectdata_subscribe(handle_, 99));
@@ -102,7 +102,7 @@ TEST_F(ClientHandle, ConnectFollowsTheSystemSetupInUseAndSwitches) {
   EXPECT_EQ(seen_.setup_lists.back(), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(seen_.in_use, 1u);
   EXPECT_TRUE(vkr_objectdata_is_allowed(handle_, 5, 0));
-  EXPECT_FALSE(vkr_systemsetup_switch(handle_, 1));  // already current
+  EXPECT_FALSE(vkr_systemsetup_switch(handle_, 1));   // already current
   EXPECT_FALSE(vkr_systemsetup_switch(handle_, 77));  // unknown
   EXPECT_TRUE(vkr_systemsetup_switch(handle_, 2));
   // The first subscription's reply comes, then the switch goes out.
@@ -110,9 +110,9 @@ TEST_F(ClientHandle, ConnectFollowsTheSystemSetupInUseAndSwitches) {
   // The clock becomes synchronised.
   ASSERT_TRUE(PumpUntil([&] { return vkr_time_get_utcsyncsource(handle_) != 0 || vkr_time_get_utc(handle_) > 0; }));
   int64_t utc = vkr_time_get_utc(handle_);
-  int64_t now = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count());
+  int64_t now = static_cast<int64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   EXPECT_LT(std::llabs(utc - now), 60000000) << "the appliance's UTC time is the system's, within a minute";
   vkr_disconnect(handle_);
   ASSERT_TRUE(PumpUntil([&] { return seen_.states.size() >= 5 && seen_.states.back() == 0; }));

@@ -47,7 +47,9 @@ struct Seen {
   }
 };
 
-void QBX_CALL OnState(vkr_handle_t*, uint32_t state, void* context) { static_cast<Seen*>(context)->states.push_back(state); }
+void QBX_CALL OnState(vkr_handle_t*, uint32_t state, void* context) {
+  static_cast<Seen*>(context)->states.push_back(state);
+}
 void QBX_CALL OnConnect(vkr_handle_t*, bool connected, void* context) {
   static_cast<Seen*>(context)->connected.push_back(connected);
 }
@@ -67,7 +69,10 @@ Millis Since(Clock::time_point t) { return std::chrono::duration_cast<Millis>(Cl
 
 // Keeps the library going for a while (a step of the scenario, not a wait
 // for an event).
-void PumpFor(qbx_sdk_t* sdk, Millis time) { PumpUntil(sdk, [] { return false; }, time); }
+void PumpFor(qbx_sdk_t* sdk, Millis time) {
+  PumpUntil(
+      sdk, [] { return false; }, time);
+}
 
 size_t OpenConnections(fake::FakeAppliance& appliance) {
   JsonValue answer;
@@ -210,8 +215,9 @@ TEST_F(SlowApplication, AFloodIsHeldBackAndEveryPassingArrivesOnceInOrder) {
   vkr_notify_passing(events, &OnFloodPassings);
   ASSERT_TRUE(vkr_eventdata_subscribe(events, 4, 0xFFFFFFFFu, 0));
   std::vector<fake::ReceivedFrame> subscriptions;
-  ASSERT_TRUE(Pump([&] { return !(subscriptions = appliance_->Frames(fake::FrameFilter::Id(kSubscribePassings))).empty(); },
-                   Millis(10000)));
+  ASSERT_TRUE(
+      Pump([&] { return !(subscriptions = appliance_->Frames(fake::FrameFilter::Id(kSubscribePassings))).empty(); },
+           Millis(10000)));
   uint32_t event_data = subscriptions.back().header.event_data_id;
   std::vector<fake::Frame> frames;
   for (uint32_t k = 0; k < kFrames; ++k) frames.push_back(PassingList(event_data, k * kPerList + 1, kPerList));

@@ -29,8 +29,9 @@ TEST(Conversions, TimeTextsMatchTheExamples) {
     int decimals;
     const char* text;
   } cases[] = {
-      {3723450000ll, false, 2, "1:02:03.45"}, {59000000ll, true, 0, "59"},       {-1500000ll, false, 1, "-0:00:01.5"},
-      {61000000ll, true, 3, "1:01.000"},      {0, false, 4, "0:00:00.0000"},    {INT64_MAX, false, 2, ""},
+      {3723450000ll, false, 2, "1:02:03.45"}, {59000000ll, true, 0, "59"},
+      {-1500000ll, false, 1, "-0:00:01.5"},   {61000000ll, true, 3, "1:01.000"},
+      {0, false, 4, "0:00:00.0000"},          {INT64_MAX, false, 2, ""},
       {3723456789ll, false, 5, "1:02:03"},    {3723456789ll, false, 4, "1:02:03.4567"},
   };
   for (const auto& c : cases)
@@ -48,9 +49,18 @@ TEST(Conversions, TimeTextsMatchTheExamples) {
 }
 
 TEST(Conversions, TimesAndDatesAgainstPython) {
-  const int64_t instants[] = {0, 1, -1, 86399999999ll, -86400000000ll, 951782400000000ll /* 2000-02-29 */,
-                              2147483647000000ll, 2147483648123456ll, 4102444800000000ll /* 2100-01-01 */,
-                              -2208988800000000ll /* 1900-01-01 */, 1341100800000000ll, 253402300799999999ll};
+  const int64_t instants[] = {0,
+                              1,
+                              -1,
+                              86399999999ll,
+                              -86400000000ll,
+                              951782400000000ll /* 2000-02-29 */,
+                              2147483647000000ll,
+                              2147483648123456ll,
+                              4102444800000000ll /* 2100-01-01 */,
+                              -2208988800000000ll /* 1900-01-01 */,
+                              1341100800000000ll,
+                              253402300799999999ll};
   std::string input;
   for (int64_t t : instants) input += std::to_string(t) + "\n";
   std::string out;

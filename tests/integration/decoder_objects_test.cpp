@@ -27,8 +27,7 @@ using DecoderObjects = dm_session::DecoderSession;
 
 // The ids a walk visits, then whether it stays at NULL.
 template <typename R, typename Id>
-std::vector<Id> Walk(vkr_handle_t* h, const R* (*head)(vkr_handle_t*), const R* (*next)(vkr_handle_t*),
-                     Id R::*id) {
+std::vector<Id> Walk(vkr_handle_t* h, const R* (*head)(vkr_handle_t*), const R* (*next)(vkr_handle_t*), Id R::*id) {
   std::vector<Id> ids;
   for (const R* r = head(h); r; r = next(h)) ids.push_back(r->*id);
   if (next(h) != nullptr) ids.push_back(static_cast<Id>(-1));  // marks a walk that did not stay at its end
@@ -99,8 +98,8 @@ TEST_F(DecoderObjects, WalksFindsAndCountsAgreeWithTheFake) {
   // A cleared list: walks give NULL and counts 0.
   ASSERT_TRUE(Command("dm_send", R"({"what":"disconnected"})"));
   ASSERT_TRUE(PumpUntil([&] { return vkr_decoder_get_count(client_) == 0; }));
-  for (uint32_t n : {vkr_ioterminal_get_count(client_), vkr_loop_get_count(client_),
-                     vkr_transponder_get_count(client_), vkr_transpondergroup_get_count(client_)})
+  for (uint32_t n : {vkr_ioterminal_get_count(client_), vkr_loop_get_count(client_), vkr_transponder_get_count(client_),
+                     vkr_transpondergroup_get_count(client_)})
     EXPECT_EQ(n, 0u);
   EXPECT_EQ(vkr_loop_get_head(client_), nullptr);
   EXPECT_EQ(vkr_decoder_get_head(client_), nullptr);
@@ -132,12 +131,12 @@ TEST_F(DecoderObjects, EditsAreRefusedInTheOrderSystemSetupLevelDataId) {
   EXPECT_EQ(vkr_transponder_insert(client_, 1003), nullptr);  // pending already
   EXPECT_NE(vkr_ioterminal_update(client_, 20), nullptr);
   qbx_sdk_redirect_to_stderr(sdk_, 0);
-  EXPECT_EQ(Refusals(trace), (Lines{"[SDK] The user is not allowed to delete a loop.\n",
-                                     "[SDK] The loop data is not requested.\n",
-                                     "[SDK] The I/O terminal data is not requested.\n",
-                                     "[SDK] The transponder ID '1001' is already in use.\n",
-                                     "[SDK] The transponder-group ID '4' is not found.\n",
-                                     "[SDK] The transponder ID '1003' is already in use.\n"}));
+  EXPECT_EQ(
+      Refusals(trace),
+      (Lines{"[SDK] The user is not allowed to delete a loop.\n", "[SDK] The loop data is not requested.\n",
+             "[SDK] The I/O terminal data is not requested.\n", "[SDK] The transponder ID '1001' is already in use.\n",
+             "[SDK] The transponder-group ID '4' is not found.\n",
+             "[SDK] The transponder ID '1003' is already in use.\n"}));
   EXPECT_TRUE(vkr_loop_add_userdata(client_, fresh, "key", "value"));
   // Outside VKR_CONNECTIONSTATE_STREAMING and
   // VKR_CONNECTIONSTATE_STOPPED_STREAMING the edits are refused without a
@@ -283,12 +282,12 @@ const char* const kStored[] = {
 TEST_F(DecoderObjects, JsonTextsOfEveryKind) {
   Start(10);
   std::string settings;
-  ASSERT_TRUE(RunPython("import sys, json\nkinds = ('ioterminal', 'loop', 'transponder', 'transpondergroup')\n"
-                        "print(json.dumps({'dm_apply_commits': True, 'dm_setup': {k: [eval(line)] for k, line in\n"
-                        "      zip(kinds, sys.stdin.read().splitlines())} | {'decoder': [dict(id=-5, systemsetupid=1,\n"
-                        "      loopid=10, ioterminalid=20, connectionip='10.0.0.7', connectionport=3097, flags=2)]}}))",
-                        std::string(kStored[0]) + "\n" + kStored[1] + "\n" + kStored[2] + "\n" + kStored[3] + "\n",
-                        &settings));
+  ASSERT_TRUE(
+      RunPython("import sys, json\nkinds = ('ioterminal', 'loop', 'transponder', 'transpondergroup')\n"
+                "print(json.dumps({'dm_apply_commits': True, 'dm_setup': {k: [eval(line)] for k, line in\n"
+                "      zip(kinds, sys.stdin.read().splitlines())} | {'decoder': [dict(id=-5, systemsetupid=1,\n"
+                "      loopid=10, ioterminalid=20, connectionip='10.0.0.7', connectionport=3097, flags=2)]}}))",
+                std::string(kStored[0]) + "\n" + kStored[1] + "\n" + kStored[2] + "\n" + kStored[3] + "\n", &settings));
   ASSERT_TRUE(Configure(settings));
   SubscribeAll();
   char text[1024];
@@ -433,9 +432,10 @@ TEST_F(DecoderObjects, AccentedLettersRoundTrip) {
   char text[512];
   ASSERT_TRUE(vkr_transpondergroup_to_json(client_, 3, text, sizeof(text)));
   std::string out;
-  ASSERT_TRUE(RunPython("import sys, json\no = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-                        "print(o['name'] == 'Caf\\u00e9' and o['description'] == '\\u00c9t\\u00e9 \\u00fc')",
-                        text, &out));
+  ASSERT_TRUE(
+      RunPython("import sys, json\no = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+                "print(o['name'] == 'Caf\\u00e9' and o['description'] == '\\u00c9t\\u00e9 \\u00fc')",
+                text, &out));
   EXPECT_EQ(out, "True\n") << text;
   qbx_transpondergroup_t* copy = vkr_transpondergroup_update(client_, 3);
   ASSERT_NE(copy, nullptr);

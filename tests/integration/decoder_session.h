@@ -22,7 +22,6 @@
 
 namespace dm_session {
 
-
 using Lines = std::vector<std::string>;
 
 // What the callbacks saw: per kind, one line per call "<kind> <count>: <the

@@ -37,27 +37,37 @@ TEST_F(DecoderSetup, EachKindsListsReachTheirCallbacksWithTheFakesValues) {
     const char* deleted;
     Lines lines;
   } changes[] = {
-      {"decoder", R"({"id":7,"systemsetupid":1,"name":"New","connectionport":4000})",
-       R"({"id":6,"systemsetupid":1,"name":"Pit","connectionport":3098,"flags":3})", R"({"id":9,"systemsetupid":1})",
+      {"decoder",
+       R"({"id":7,"systemsetupid":1,"name":"New","connectionport":4000})",
+       R"({"id":6,"systemsetupid":1,"name":"Pit","connectionport":3098,"flags":3})",
+       R"({"id":9,"systemsetupid":1})",
        {"1 1: 7/New/4000/0", "2 1: 6/Pit/3098/3", "3 1: 9//0/0"}},
-      {"ioterminal", R"({"id":21,"systemsetupid":1,"name":"Horn","description":"Pit horn"})",
-       R"({"id":20,"systemsetupid":1,"name":"Lights","description":"Red lights"})", R"({"id":21,"systemsetupid":1})",
+      {"ioterminal",
+       R"({"id":21,"systemsetupid":1,"name":"Horn","description":"Pit horn"})",
+       R"({"id":20,"systemsetupid":1,"name":"Lights","description":"Red lights"})",
+       R"({"id":21,"systemsetupid":1})",
        {"1 1: 21/Horn/Pit horn", "2 1: 20/Lights/Red lights", "3 1: 21//"}},
-      {"loop", R"({"id":12,"systemsetupid":1,"name":"Pit in"})",
-       R"({"id":10,"systemsetupid":1,"name":"Finish 2","latitude0":7})", R"({"id":11,"systemsetupid":1})",
+      {"loop",
+       R"({"id":12,"systemsetupid":1,"name":"Pit in"})",
+       R"({"id":10,"systemsetupid":1,"name":"Finish 2","latitude0":7})",
+       R"({"id":11,"systemsetupid":1})",
        {"1 1: 12/Pit in/0", "2 1: 10/Finish 2/7", "3 1: 11//0"}},
-      {"transponder", R"({"id":1003,"systemsetupid":1})", R"({"id":1002,"systemsetupid":1,"label":"Car 2b"})",
-       R"({"id":1001,"systemsetupid":1})", {"1 1: 1003/1003", "2 1: 1002/Car 2b", "3 1: 1001/1001"}},
-      {"transpondergroup", R"({"id":4,"systemsetupid":1,"name":"Cars"})",
-       R"({"id":3,"systemsetupid":1,"name":"Karts 2"})", R"({"id":4,"systemsetupid":1})",
+      {"transponder",
+       R"({"id":1003,"systemsetupid":1})",
+       R"({"id":1002,"systemsetupid":1,"label":"Car 2b"})",
+       R"({"id":1001,"systemsetupid":1})",
+       {"1 1: 1003/1003", "2 1: 1002/Car 2b", "3 1: 1001/1001"}},
+      {"transpondergroup",
+       R"({"id":4,"systemsetupid":1,"name":"Cars"})",
+       R"({"id":3,"systemsetupid":1,"name":"Karts 2"})",
+       R"({"id":4,"systemsetupid":1})",
        {"1 1: 4/Cars", "2 1: 3/Karts 2", "3 1: 4/"}},
   };
   for (const Change& c : changes) {
     int change = 1;
     for (const char* object : {c.inserted, c.updated, c.deleted})
-      ASSERT_TRUE(Command("dm_setup_send", std::string(R"({"what":"list","kind":")") + c.kind +
-                                               R"(","change":)" + std::to_string(change++) + R"(,"objects":[)" +
-                                               object + "]}"));
+      ASSERT_TRUE(Command("dm_setup_send", std::string(R"({"what":"list","kind":")") + c.kind + R"(","change":)" +
+                                               std::to_string(change++) + R"(,"objects":[)" + object + "]}"));
     ASSERT_TRUE(PumpUntil([&] { return seen_.Calls(c.kind) == 3; })) << c.kind;
     EXPECT_EQ(seen_.lists[c.kind], c.lines) << c.kind;
   }
@@ -77,10 +87,10 @@ TEST_F(DecoderSetup, DecoderCommandsReachTheFakeWithTheirExactBodies) {
   StderrCapture trace;
   qbx_sdk_redirect_to_stderr(sdk_, 1);
   uint64_t since = LastSeq();
-  EXPECT_TRUE(vkr_decoder_connect(client_, 5, 10, 0xFFFFFFFFu));         // online: by id
-  EXPECT_TRUE(vkr_decoder_connect(client_, 6, 11, 20));                  // offline: by its address
-  EXPECT_FALSE(vkr_decoder_connect(client_, 9, 10, 20));                 // no address
-  EXPECT_FALSE(vkr_decoder_connect(client_, 77, 10, 20));                // not held
+  EXPECT_TRUE(vkr_decoder_connect(client_, 5, 10, 0xFFFFFFFFu));  // online: by id
+  EXPECT_TRUE(vkr_decoder_connect(client_, 6, 11, 20));           // offline: by its address
+  EXPECT_FALSE(vkr_decoder_connect(client_, 9, 10, 20));          // no address
+  EXPECT_FALSE(vkr_decoder_connect(client_, 77, 10, 20));         // not held
   EXPECT_TRUE(vkr_decoder_connect_manual(client_, "127.0.0.1", 3099, 0xFFFFFFFFu, 20));
   EXPECT_FALSE(vkr_decoder_connect_manual(client_, "10.0.0.7", 3097, 10, 20));  // online there
   EXPECT_FALSE(vkr_decoder_connect_manual(client_, "no.such.host.invalid", 3097, 10, 20));

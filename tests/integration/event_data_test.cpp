@@ -140,8 +140,9 @@ TEST_F(EventData, CurrentLoopStatusesAreKeptPerLoop) {
   Subscribe(events_, 3, 0x30068, 1);
   // Statuses go to the event data that asked for the current ones.
   uint32_t event_data = appliance_->Frames(fake::FrameFilter::Id(0x30068)).back().header.event_data_id;
-  ASSERT_TRUE(Send(R"({"what":"list","kind":"loop_status","change":1,"event_data_id":)" + std::to_string(event_data) +
-                   R"(,"objects":[{"id":1,"loopid":2,"trigger_strength":500},{"id":2,"loopid":3,"trigger_strength":600}]})"));
+  ASSERT_TRUE(
+      Send(R"({"what":"list","kind":"loop_status","change":1,"event_data_id":)" + std::to_string(event_data) +
+           R"(,"objects":[{"id":1,"loopid":2,"trigger_strength":500},{"id":2,"loopid":3,"trigger_strength":600}]})"));
   ASSERT_TRUE(PumpUntil([&] { return seen_.loop_status_loops.size() >= 2; }));
   const qbx_loopstatus_t* s = vkr_loopstatus_current_find(events_, 3);
   ASSERT_NE(s, nullptr);

@@ -81,8 +81,8 @@ class Client {
 
 // A frame as the library writes one: version, session id, length, id, five
 // zero words, then zero addresses, destination service 37 for service 37.
-std::vector<uint8_t> LibraryFrame(uint32_t id, const std::vector<uint8_t>& body, uint32_t version = fake::kStreamVersion,
-                                  uint32_t request_id = 0) {
+std::vector<uint8_t> LibraryFrame(uint32_t id, const std::vector<uint8_t>& body,
+                                  uint32_t version = fake::kStreamVersion, uint32_t request_id = 0) {
   BodyWriter w;
   w.U32(version).U32(0x10001).U32(static_cast<uint32_t>(body.size())).U32(id).U32(0).U32(request_id);
   w.U32(0).U32(0).U32(0).U32(0).U16(static_cast<uint16_t>(id >> 16)).U16(0).U16(0).U16(0);
@@ -103,10 +103,10 @@ TEST(FakeApplianceLauncher, SendsTheHelloAndRecordsWhatItReceives) {
   ASSERT_TRUE(client.ReadFrame(&header, &body));
   // The whole hello, byte for byte: 1.0.10, session 0x10001, 26 body bytes,
   // id 0x25000A, source service 37; host name and MAC.
-  const std::vector<uint8_t> expected_header = {
-      0x0A, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x1A, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x25, 0x00,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0x00, 0x00, 0x25, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const std::vector<uint8_t> expected_header = {0x0A, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x1A, 0x00, 0x00, 0x00,
+                                                0x0A, 0x00, 0x25, 0x00, 0,    0,    0,    0,    0,    0,    0,    0,
+                                                0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                0,    0,    0,    0,    0x00, 0x00, 0x25, 0x00, 0x00, 0x00, 0x00, 0x00};
   EXPECT_EQ(header, expected_header);
   std::vector<uint8_t> expected_body = BodyWriter().String("fake-appliance").U64(0x001A2B3C4D5EULL).bytes();
   EXPECT_EQ(body, expected_body);
@@ -115,7 +115,8 @@ TEST(FakeApplianceLauncher, SendsTheHelloAndRecordsWhatItReceives) {
   std::vector<uint8_t> status = BodyWriter().U64(1000).U64(5000).U32(12).U32(34).bytes();
   client.Send(LibraryFrame(fake::kStatus, status));
   std::vector<fake::ReceivedFrame> frames;
-  ASSERT_TRUE(appliance.WaitFrames(1, fake::FrameFilter::Id(fake::kStatus), Millis(5000), &frames)) << appliance.error();
+  ASSERT_TRUE(appliance.WaitFrames(1, fake::FrameFilter::Id(fake::kStatus), Millis(5000), &frames))
+      << appliance.error();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].conn, 1);
   EXPECT_EQ(frames[0].header.version, fake::kStreamVersion);
@@ -160,7 +161,7 @@ TEST(FakeApplianceLauncher, SendsFramesSplitBatchedAndCompressed) {
   each.each_byte = true;
   ASSERT_TRUE(appliance.Send(packed, each)) << appliance.error();
   ASSERT_TRUE(client.ReadFrame(&header, &body));
-  EXPECT_EQ(header[44] & 1, 1);          // flags bit 0
+  EXPECT_EQ(header[44] & 1, 1);            // flags bit 0
   EXPECT_EQ(Client::U32(body, 0), 2000u);  // then the uncompressed length
   EXPECT_LT(body.size(), 2000u);
 }
@@ -237,7 +238,8 @@ TEST(FakeApplianceLauncher, AnswersWithCannedReplies) {
 // number, padded with 1 to 8 zero bytes to whole blocks, the first half of
 // the blocks enciphered (TEA form, 8 cycles).
 std::vector<uint8_t> LoginBody(const std::string& user, const std::string& password, const uint32_t key[4]) {
-  std::vector<uint8_t> plain = BodyWriter().String(user).String(password).String("app").String("pc").String("Linux").U32(3).bytes();
+  std::vector<uint8_t> plain =
+      BodyWriter().String(user).String(password).String("app").String("pc").String("Linux").U32(3).bytes();
   plain.resize(8 * (plain.size() / 8) + 8, 0);
   size_t blocks = plain.size() / 8;
   for (size_t i = 0; i < blocks; i += 2) {

@@ -36,12 +36,12 @@ struct Reply {
   DNSServiceFlags flags = 0;
   uint32_t interface = 0;
   DNSServiceErrorType error = 0;
-  std::string name, type, domain;      // browse
-  std::string full_name, host;         // resolve
-  uint16_t port = 0;                   // resolve, host order
-  std::string txt;                     // resolve: the TXT record
-  uint16_t rrtype = 0;                 // query
-  std::string rdata;                   // query
+  std::string name, type, domain;  // browse
+  std::string full_name, host;     // resolve
+  uint16_t port = 0;               // resolve, host order
+  std::string txt;                 // resolve: the TXT record
+  uint16_t rrtype = 0;             // query
+  std::string rdata;               // query
   bool added() const { return (flags & kDNSServiceFlagsAdd) != 0; }
 };
 
@@ -52,9 +52,8 @@ class Dnssd {
 
   // Each returns the operation's number (> 0), or the error code (< 0).
   int Browse(const char* type) {
-    return Start([&](DNSServiceRef* ref, Op* op) {
-      return DNSServiceBrowse(ref, 0, 0, type, "local.", &OnBrowse, op);
-    });
+    return Start(
+        [&](DNSServiceRef* ref, Op* op) { return DNSServiceBrowse(ref, 0, 0, type, "local.", &OnBrowse, op); });
   }
   int Resolve(uint32_t interface, const std::string& name, const std::string& type, const std::string& domain) {
     return Start([&](DNSServiceRef* ref, Op* op) {
@@ -296,10 +295,11 @@ TEST(MdnsResponder, BrowseResolveQueryUpdateRemove) {
   const char* bus_after = getenv("DBUS_SYSTEM_BUS_ADDRESS");
   EXPECT_EQ(bus_after ? bus_after : "<unset>", bus_before_text);
 
-  printf("mdns responder: start %ld ms, browse add %ld ms, resolve %ld ms after publish; TXT change %ld ms; "
-         "removal %ld ms after unpublish; stop %ld ms\n",
-         static_cast<long>(mdns.StartTime().count()), added_ms, resolved_ms, txt_ms, removed_ms,
-         static_cast<long>(mdns.StopTime().count()));
+  printf(
+      "mdns responder: start %ld ms, browse add %ld ms, resolve %ld ms after publish; TXT change %ld ms; "
+      "removal %ld ms after unpublish; stop %ld ms\n",
+      static_cast<long>(mdns.StartTime().count()), added_ms, resolved_ms, txt_ms, removed_ms,
+      static_cast<long>(mdns.StopTime().count()));
   RecordProperty("start_ms", static_cast<int>(mdns.StartTime().count()));
   RecordProperty("stop_ms", static_cast<int>(mdns.StopTime().count()));
 }

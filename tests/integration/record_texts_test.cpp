@@ -72,7 +72,8 @@ std::string CommittedDescription(fake::FakeAppliance& appliance) {
 // "Gäste ★" and "Profis ★ 1234 𝄞 Café" in UTF-8, and Python's spelling.
 const std::string kName = "G\xC3\xA4ste \xE2\x98\x85";
 const std::string kDescription = "Profis \xE2\x98\x85 1234 \xF0\x9D\x84\x9E Caf\xC3\xA9";
-const char kPythonTexts[] = "name = 'G\\u00e4ste \\u2605'\ndescription = 'Profis \\u2605 1234 \\U0001d11e Caf\\u00e9'\n";
+const char kPythonTexts[] =
+    "name = 'G\\u00e4ste \\u2605'\ndescription = 'Profis \\u2605 1234 \\U0001d11e Caf\\u00e9'\n";
 
 TEST_F(RecordTexts, Utf8TextsPassUnchangedOnTheUtf8Page) {
   if (!InLocaleChild("C.UTF-8")) return;
@@ -104,12 +105,13 @@ TEST_F(RecordTexts, Utf8TextsPassUnchangedOnTheUtf8Page) {
 
   // Python's JSON, escaped and raw, reaches the appliance as UTF-8.
   std::string python;
-  ASSERT_TRUE(RunPython("import json\n"
-                        "t = 'Z\\u00fcrich \\u2713 \\U0001f3c1 \\u00e9t\\u00e9'\n"
-                        "print(json.dumps({'description': t}, ensure_ascii=True))\n"
-                        "print(json.dumps({'description': t}, ensure_ascii=False))\n"
-                        "print(t.encode('utf-8').hex())\n",
-                        "", &python));
+  ASSERT_TRUE(
+      RunPython("import json\n"
+                "t = 'Z\\u00fcrich \\u2713 \\U0001f3c1 \\u00e9t\\u00e9'\n"
+                "print(json.dumps({'description': t}, ensure_ascii=True))\n"
+                "print(json.dumps({'description': t}, ensure_ascii=False))\n"
+                "print(t.encode('utf-8').hex())\n",
+                "", &python));
   std::istringstream lines(python);
   std::string escaped, raw, expected;
   ASSERT_TRUE(std::getline(lines, escaped) && std::getline(lines, raw) && std::getline(lines, expected));
@@ -131,11 +133,12 @@ TEST_F(RecordTexts, TextsOfPage1252WhenTheEnvironmentNamesIt) {
   SubscribeAll();
   const std::string text = GroupJson(client_);
   std::string out;
-  ASSERT_TRUE(RunPython("import sys, json\n"
-                        "o = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-                        "print(o['name'] == 'Caf\\u00e9 \\u20ac' and o['description'] == '\\u201cquoted\\u201d "
-                        "\\u00c4sa')\n",
-                        text, &out));
+  ASSERT_TRUE(
+      RunPython("import sys, json\n"
+                "o = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+                "print(o['name'] == 'Caf\\u00e9 \\u20ac' and o['description'] == '\\u201cquoted\\u201d "
+                "\\u00c4sa')\n",
+                text, &out));
   EXPECT_EQ(out, "True\n") << text;
   qbx_transpondergroup_t* copy = vkr_transpondergroup_update(client_, 3);
   ASSERT_NE(copy, nullptr);
@@ -167,16 +170,21 @@ TEST_F(RecordTexts, TextsThatAreNotUtf8AreWrittenWithReplacements) {
   {
     StderrCapture trace;
     text = GroupJson(client_);
-    EXPECT_EQ(trace.SdkLines(), (std::vector<std::string>{"[SDK] The transpondergroup 3 has texts that are not valid in "
-                                                          "code page 65001; U+FFFD stands in their place.\n"}));
+    EXPECT_EQ(trace.SdkLines(),
+              (std::vector<std::string>{"[SDK] The transpondergroup 3 has texts that are not valid in "
+                                        "code page 65001; U+FFFD stands in their place.\n"}));
   }
   qbx_sdk_redirect_to_stderr(sdk_, 0);
   std::string out;
-  ASSERT_TRUE(RunPython("import sys, json\n"
-                        "o = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-                        "print(o['name'] == bytes.fromhex('" + Hex(name) + "').decode('utf-8', 'replace') and "
-                        "o['description'] == bytes.fromhex('" + Hex(description) + "').decode('utf-8', 'replace'))\n",
-                        text, &out));
+  ASSERT_TRUE(
+      RunPython("import sys, json\n"
+                "o = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+                "print(o['name'] == bytes.fromhex('" +
+                    Hex(name) +
+                    "').decode('utf-8', 'replace') and "
+                    "o['description'] == bytes.fromhex('" +
+                    Hex(description) + "').decode('utf-8', 'replace'))\n",
+                text, &out));
   EXPECT_EQ(out, "True\n") << text;
 }
 
@@ -195,7 +203,10 @@ TEST_F(RecordTexts, CutsToTheFieldFallBetweenCharacters) {
       {3, "abcdefghijklmn\xC3\xA9", "abcdefghijklmn"},
       {4, "abcdefghijklm\xE2\x98\x85", "abcdefghijklm"},
       {5, "abcdefghijkl\xF0\x9D\x84\x9E", "abcdefghijkl"},
-      {6, "abcdefghijk\xF0\x9D\x84\x9E" "z", "abcdefghijk\xF0\x9D\x84\x9E"},
+      {6,
+       "abcdefghijk\xF0\x9D\x84\x9E"
+       "z",
+       "abcdefghijk\xF0\x9D\x84\x9E"},
   };
   std::string objects;
   for (const Case& c : cases) {

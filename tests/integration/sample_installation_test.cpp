@@ -27,7 +27,9 @@ bool SampleSettings(JsonValue* settings, std::vector<std::string>* modules) {
   const std::string script =
       "import json, sys, time\n"
       "sys.dont_write_bytecode = True\n"
-      "sys.path.insert(0, '" + TestSourceDir() + "/tools/demo')\n"
+      "sys.path.insert(0, '" +
+      TestSourceDir() +
+      "/tools/demo')\n"
       "import sample_installation as s\n"
       "print(json.dumps({'settings': s.settings(int(time.time() * 1e6)), 'modules': s.MODULES}))\n";
   std::string out;
@@ -45,9 +47,9 @@ struct Seen {
   uint32_t samples = 0;
 };
 
-#define KESTRO_SAMPLE_LIST(record, name)                                                              \
+#define KESTRO_SAMPLE_LIST(record, name)                                                            \
   void QBX_CALL On_##name(vkr_handle_t*, uint32_t, const record* const*, uint32_t, void* context) { \
-    ++static_cast<Seen*>(context)->lists[#name];                                                      \
+    ++static_cast<Seen*>(context)->lists[#name];                                                    \
   }
 KESTRO_SAMPLE_LIST(qbx_decoder_t, decoder)
 KESTRO_SAMPLE_LIST(qbx_ioterminal_t, ioterminal)
@@ -67,8 +69,8 @@ KESTRO_SAMPLE_LIST(qbx_beacondownloadconfig_t, beacondownloadconfig)
 void QBX_CALL OnPassing(vkr_eventdata_t*, uint32_t, const qbx_passing_t* const*, uint32_t count, void* context) {
   static_cast<Seen*>(context)->passings += count;
 }
-void QBX_CALL OnLog(vkr_eventdata_t*, uint32_t, const qbx_beaconlog_t*, const qbx_beacondata_t* const*,
-                    uint32_t count, void* context) {
+void QBX_CALL OnLog(vkr_eventdata_t*, uint32_t, const qbx_beaconlog_t*, const qbx_beacondata_t* const*, uint32_t count,
+                    void* context) {
   Seen* seen = static_cast<Seen*>(context);
   ++seen->logs;
   seen->samples += count;
@@ -112,12 +114,18 @@ TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
   vkr_notify_segment(client, &On_segment);
   vkr_notify_segmentdiagsettings(client, &On_segmentdiagsettings);
   vkr_notify_beacondownloadconfig(client, &On_beacondownloadconfig);
-  const uint32_t kinds[] = {VKR_OBJECTDATA_DECODER,          VKR_OBJECTDATA_IOTERMINAL,
-                            VKR_OBJECTDATA_LOOP,             VKR_OBJECTDATA_TRANSPONDER,
-                            VKR_OBJECTDATA_TRANSPONDERGROUP, VKR_OBJECTDATA_TRACKSOLUTION,
-                            VKR_OBJECTDATA_TRACKSOLUTIONGROUP, VKR_OBJECTDATA_SEQUENCE,
-                            VKR_OBJECTDATA_SEQUENCESEGMENT,  VKR_OBJECTDATA_SECTOR,
-                            VKR_OBJECTDATA_SEGMENT,          VKR_OBJECTDATA_SEGMENTDIAGSETTINGS,
+  const uint32_t kinds[] = {VKR_OBJECTDATA_DECODER,
+                            VKR_OBJECTDATA_IOTERMINAL,
+                            VKR_OBJECTDATA_LOOP,
+                            VKR_OBJECTDATA_TRANSPONDER,
+                            VKR_OBJECTDATA_TRANSPONDERGROUP,
+                            VKR_OBJECTDATA_TRACKSOLUTION,
+                            VKR_OBJECTDATA_TRACKSOLUTIONGROUP,
+                            VKR_OBJECTDATA_SEQUENCE,
+                            VKR_OBJECTDATA_SEQUENCESEGMENT,
+                            VKR_OBJECTDATA_SECTOR,
+                            VKR_OBJECTDATA_SEGMENT,
+                            VKR_OBJECTDATA_SEGMENTDIAGSETTINGS,
                             VKR_OBJECTDATA_BEACONDOWNLOADCONFIG};
   for (uint32_t kind : kinds) ASSERT_TRUE(vkr_objectdata_subscribe(client, kind)) << kind;
   // The stored passings of the minute before, and the beacon data.
@@ -128,12 +136,15 @@ TEST(SampleInstallation, EveryKindArrivesWholeAndConsistent) {
   ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_BEACONDOWNLOADSTATUS, VKR_EVENTDATA_OPTION_DEFAULT, 1));
   ASSERT_TRUE(vkr_eventdata_subscribe(events, VKR_EVENTDATA_BEACONDOWNLOADTRIGGER, VKR_EVENTDATA_OPTION_DEFAULT, 1));
   ASSERT_TRUE(vkr_connect(client, appliance.host().c_str(), "demo", "demo", 1));
-  ASSERT_TRUE(fake::PumpUntil(sdk, [&] {
-    for (uint32_t kind : kinds)
-      if (!vkr_objectdata_is_available(client, kind)) return false;
-    return vkr_passing_get_count(events) >= 12 && vkr_beacondownloadtrigger_get_count(events) >= 3 &&
-           vkr_beacondownloadstatus_get_count(events) >= 3;
-  })) << "state " << vkr_get_connectionstate(client);
+  ASSERT_TRUE(fake::PumpUntil(sdk,
+                              [&] {
+                                for (uint32_t kind : kinds)
+                                  if (!vkr_objectdata_is_available(client, kind)) return false;
+                                return vkr_passing_get_count(events) >= 12 &&
+                                       vkr_beacondownloadtrigger_get_count(events) >= 3 &&
+                                       vkr_beacondownloadstatus_get_count(events) >= 3;
+                              }))
+      << "state " << vkr_get_connectionstate(client);
 
   // Each kind whole: the counts the sample holds.
   EXPECT_EQ(vkr_decoder_get_count(client), 3u);
@@ -239,11 +250,18 @@ TEST(SampleInstallation, InsertsStartFromTheDocumentedDefaults) {
   ASSERT_TRUE(sample && sample->ok()) << (sample ? sample->error() : "no sample settings");
   qbx_sdk_t* sdk = qbx_sdk_alloc("sample-defaults", nullptr);
   vkr_handle_t* client = vkr_handle_alloc(sdk, nullptr);
-  const uint32_t kinds[] = {VKR_OBJECTDATA_IOTERMINAL, VKR_OBJECTDATA_LOOP, VKR_OBJECTDATA_TRANSPONDER,
-                            VKR_OBJECTDATA_TRANSPONDERGROUP, VKR_OBJECTDATA_BEACONDOWNLOADCONFIG,
-                            VKR_OBJECTDATA_TRACKSOLUTION, VKR_OBJECTDATA_TRACKSOLUTIONGROUP,
-                            VKR_OBJECTDATA_SEQUENCE, VKR_OBJECTDATA_SEQUENCESEGMENT, VKR_OBJECTDATA_SECTOR,
-                            VKR_OBJECTDATA_SEGMENT, VKR_OBJECTDATA_SEGMENTDIAGSETTINGS};
+  const uint32_t kinds[] = {VKR_OBJECTDATA_IOTERMINAL,
+                            VKR_OBJECTDATA_LOOP,
+                            VKR_OBJECTDATA_TRANSPONDER,
+                            VKR_OBJECTDATA_TRANSPONDERGROUP,
+                            VKR_OBJECTDATA_BEACONDOWNLOADCONFIG,
+                            VKR_OBJECTDATA_TRACKSOLUTION,
+                            VKR_OBJECTDATA_TRACKSOLUTIONGROUP,
+                            VKR_OBJECTDATA_SEQUENCE,
+                            VKR_OBJECTDATA_SEQUENCESEGMENT,
+                            VKR_OBJECTDATA_SECTOR,
+                            VKR_OBJECTDATA_SEGMENT,
+                            VKR_OBJECTDATA_SEGMENTDIAGSETTINGS};
   for (uint32_t kind : kinds) ASSERT_TRUE(vkr_objectdata_subscribe(client, kind));
   vkr_eventdata_t* events = vkr_eventdata_handle_alloc_live(client, nullptr);
   ASSERT_TRUE(vkr_connect(client, sample->host().c_str(), "chief", "chief", 1));

@@ -200,7 +200,8 @@ TEST_F(Track, SubscriptionsAndTheResubscriptionAfterASwitch) {
   uint64_t since = appliance_->Frames().back().seq;
   seen_.lists.clear();
   ASSERT_TRUE(vkr_systemsetup_switch(client_, 2));
-  ASSERT_TRUE(PumpUntil([&] { return seen_.Count("tracksolution 0 [5]") == 1 && seen_.Count("sequencesegment 0") == 1; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return seen_.Count("tracksolution 0 [5]") == 1 && seen_.Count("sequencesegment 0") == 1; }));
   // Its track-manager frames since the switch: the system setup, then the
   // requested kinds in the manager's order, and no other.
   fake::FrameFilter filter;

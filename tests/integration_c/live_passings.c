@@ -22,12 +22,12 @@ typedef struct {
 } seen_t;
 
 static int failures = 0;
-#define CHECK(cond)                                                  \
-  do {                                                               \
-    if (!(cond)) {                                                   \
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                    \
-    }                                                                \
+      ++failures;                                                              \
+    }                                                                          \
   } while (0)
 
 static void QBX_CALL on_state(vkr_handle_t* h, uint32_t state, void* context) {
@@ -41,8 +41,8 @@ static void QBX_CALL on_switched(vkr_handle_t* h, uint32_t id, void* context) {
   ((seen_t*)context)->switched = 1;
 }
 
-static void QBX_CALL on_passing(vkr_eventdata_t* e, uint32_t kind, const qbx_passing_t* const* passings,
-                                uint32_t count, void* context) {
+static void QBX_CALL on_passing(vkr_eventdata_t* e, uint32_t kind, const qbx_passing_t* const* passings, uint32_t count,
+                                void* context) {
   seen_t* seen = (seen_t*)context;
   uint32_t i;
   (void)e;
@@ -107,18 +107,20 @@ int main(void) {
    * -4 to +5 quarter hours, in two lists. */
   for (i = 0; i < PASSINGS; i += 25) {
     int j;
-    at = (size_t)snprintf(request, sizeof(request), "{\"cmd\":\"dm_send\",\"what\":\"inserted\",\"compress\":%s,\"passings\":[",
+    at = (size_t)snprintf(request, sizeof(request),
+                          "{\"cmd\":\"dm_send\",\"what\":\"inserted\",\"compress\":%s,\"passings\":[",
                           i ? "true" : "false");
     for (j = i; j < i + 25; ++j) {
       uint32_t type = j % 2 ? 6u : 1u;
       uint32_t transponder = type == 6 ? 0x6000000u + (uint32_t)j * 100017u : 1000u + (uint32_t)j;
       int32_t quarters = (j % 10) - 4;
       uint32_t flags = (type << 24) | (((uint32_t)quarters & 0xFFu) << 16);
-      at += (size_t)snprintf(request + at, sizeof(request) - at,
-                             "%s{\"id\":%d,\"loopid\":%d,\"transponderid\":%u,\"flags\":%u,\"utctime\":%lld,\"hits\":%d,"
-                             "\"strength\":%d}",
-                             j > i ? "," : "", 100 + j, 1 + j % 3, transponder, flags,
-                             (long long)(base_utc + (int64_t)j * 1234567), 5 + j, 1000 + j);
+      at +=
+          (size_t)snprintf(request + at, sizeof(request) - at,
+                           "%s{\"id\":%d,\"loopid\":%d,\"transponderid\":%u,\"flags\":%u,\"utctime\":%lld,\"hits\":%d,"
+                           "\"strength\":%d}",
+                           j > i ? "," : "", 100 + j, 1 + j % 3, transponder, flags,
+                           (long long)(base_utc + (int64_t)j * 1234567), 5 + j, 1000 + j);
     }
     snprintf(request + at, sizeof(request) - at, "]}");
     CHECK(fake_appliance_command(fake, request, NULL, 0, 10000));

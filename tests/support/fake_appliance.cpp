@@ -42,7 +42,6 @@ std::string UniqueLoopbackHost() {
   return "127." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
 }
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -260,7 +259,8 @@ bool FakeAppliance::Start(const Options& options) {
     return false;
   }
 
-  std::vector<std::string> args = {KESTRO_PYTHON, script, "--host", options.host, "--port", std::to_string(options.port)};
+  std::vector<std::string> args = {KESTRO_PYTHON, script,   "--host",
+                                   options.host,  "--port", std::to_string(options.port)};
   for (const auto& h : options.more_hosts) {
     args.push_back("--host");
     args.push_back(h);

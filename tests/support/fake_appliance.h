@@ -41,7 +41,7 @@ constexpr size_t kHeaderSize = 48;
 struct Account {
   std::string user;
   std::string password;
-  uint16_t level = 10;  // user level, byte 4 of the login record
+  uint16_t level = 10;          // user level, byte 4 of the login record
   std::vector<uint8_t> record;  // login record bytes (zero-filled to 1360); empty: zeros
 };
 
@@ -52,8 +52,8 @@ struct Frame {
   uint32_t id = 0;
   std::vector<uint8_t> body;
   bool compress = false;  // u32 uncompressed length + raw deflate, flags bit 0
-  std::optional<uint32_t> version, session_id, length, event_data_id, request_id, inner_id, connection_id,
-      dest_address, source_address;
+  std::optional<uint32_t> version, session_id, length, event_data_id, request_id, inner_id, connection_id, dest_address,
+      source_address;
   std::optional<uint16_t> dest_service, source_service, flags, mask;
   // Canned replies only: header fields copied from the frame that triggered
   // the reply ("request_id", "event_data_id", ...).
@@ -104,9 +104,9 @@ struct SendOptions {
 };
 
 struct ReplyOptions {
-  int conn = 0;     // only for frames on this connection; 0: any
-  int times = -1;   // uses before the reply retires; -1: unlimited
-  std::string then;  // after replying: "", "drop", "reset" or "stall"
+  int conn = 0;               // only for frames on this connection; 0: any
+  int times = -1;             // uses before the reply retires; -1: unlimited
+  std::string then;           // after replying: "", "drop", "reset" or "stall"
   bool also_default = false;  // the fake's own answer follows as well
 };
 
@@ -131,8 +131,8 @@ class FakeAppliance {
     bool namespaced = false;
     uint16_t port = 0;  // 0: a free port, see port()
     std::vector<Account> accounts;
-    JsonValue settings;  // further settings (an object), applied before the first connection
-    std::string login_key;  // empty: the build's key
+    JsonValue settings;                // further settings (an object), applied before the first connection
+    std::string login_key;             // empty: the build's key
     std::vector<std::string> modules;  // further responder modules to load
     Millis start_timeout = Millis(10000);
   };
@@ -176,7 +176,8 @@ class FakeAppliance {
 
   std::vector<ReceivedFrame> Frames(const FrameFilter& filter = {});
   // Waits until at least count frames match: true when they do in time.
-  bool WaitFrames(size_t count, const FrameFilter& filter, Millis timeout, std::vector<ReceivedFrame>* frames = nullptr);
+  bool WaitFrames(size_t count, const FrameFilter& filter, Millis timeout,
+                  std::vector<ReceivedFrame>* frames = nullptr);
   bool ClearFrames();
 
   // Waits until count connections have been accepted in all.

@@ -134,8 +134,8 @@ int fake_appliance_wait_frames(fake_appliance* fake, uint32_t id, size_t count, 
   return Result(fake, fake->impl->WaitFrames(count, FilterOf(id), Millis(timeout_ms)));
 }
 
-int fake_appliance_get_frame(fake_appliance* fake, uint32_t id, size_t index, fake_appliance_header* header,
-                             void* body, size_t body_size, size_t* body_length) {
+int fake_appliance_get_frame(fake_appliance* fake, uint32_t id, size_t index, fake_appliance_header* header, void* body,
+                             size_t body_size, size_t* body_length) {
   if (!fake) return 0;
   std::vector<fake::ReceivedFrame> frames = fake->impl->Frames(FilterOf(id));
   if (index >= frames.size()) {
@@ -145,10 +145,9 @@ int fake_appliance_get_frame(fake_appliance* fake, uint32_t id, size_t index, fa
   const fake::ReceivedFrame& f = frames[index];
   if (header) {
     const fake::Header& h = f.header;
-    *header = fake_appliance_header{h.version,      h.session_id,     h.length,        h.id,
-                                    h.event_data_id, h.request_id,    h.inner_id,      h.connection_id,
-                                    h.dest_address,  h.source_address, h.dest_service, h.source_service,
-                                    h.flags,         h.mask};
+    *header = fake_appliance_header{h.version,      h.session_id,     h.length,        h.id,           h.event_data_id,
+                                    h.request_id,   h.inner_id,       h.connection_id, h.dest_address, h.source_address,
+                                    h.dest_service, h.source_service, h.flags,         h.mask};
   }
   if (body && body_size) memcpy(body, f.body.data(), f.body.size() < body_size ? f.body.size() : body_size);
   if (body_length) *body_length = f.body.size();
@@ -178,8 +177,8 @@ int fake_appliance_force_close(fake_appliance* fake, uint32_t code, const char* 
   return Result(fake, fake->impl->ForceClose(code, text ? text : "", close_socket != 0));
 }
 
-int fake_appliance_on_message(fake_appliance* fake, uint32_t id, uint32_t reply_id, const void* body,
-                              size_t body_size, int times) {
+int fake_appliance_on_message(fake_appliance* fake, uint32_t id, uint32_t reply_id, const void* body, size_t body_size,
+                              int times) {
   if (!fake || (!body && body_size)) return 0;
   fake::Frame reply(reply_id);
   if (body_size) reply.body.assign(static_cast<const uint8_t*>(body), static_cast<const uint8_t*>(body) + body_size);

@@ -54,8 +54,8 @@ int fake_appliance_wait_frames(fake_appliance* fake, uint32_t id, size_t count, 
 /* The index-th received frame with this id (0: any): its header, and its body
  * copied up to body_size bytes; *body_length (if not NULL) gets the whole
  * length. 1 when the frame exists. */
-int fake_appliance_get_frame(fake_appliance* fake, uint32_t id, size_t index, fake_appliance_header* header,
-                             void* body, size_t body_size, size_t* body_length);
+int fake_appliance_get_frame(fake_appliance* fake, uint32_t id, size_t index, fake_appliance_header* header, void* body,
+                             size_t body_size, size_t* body_length);
 
 int fake_appliance_wait_connections(fake_appliance* fake, size_t count, int timeout_ms);
 /* reset 0: stop listening; 1: accept and reset new connections at once. */
@@ -68,8 +68,8 @@ int fake_appliance_resume(fake_appliance* fake);
 int fake_appliance_force_close(fake_appliance* fake, uint32_t code, const char* text, int close_socket);
 /* When a frame with id arrives, answer with one frame (reply_id, body) in
  * place of the fake's own answer, times times (< 0: always). */
-int fake_appliance_on_message(fake_appliance* fake, uint32_t id, uint32_t reply_id, const void* body,
-                              size_t body_size, int times);
+int fake_appliance_on_message(fake_appliance* fake, uint32_t id, uint32_t reply_id, const void* body, size_t body_size,
+                              int times);
 
 #ifdef __cplusplus
 }

@@ -285,9 +285,8 @@ bool FakeDnssd::RegisterReply(int op, DNSServiceErrorType error, const std::stri
     type = o->call.type;
     domain = o->call.domain;
   }
-  return Queue(op, [=](DNSServiceRef ref) {
-    reply(ref, 0, error, name.c_str(), type.c_str(), domain.c_str(), context);
-  });
+  return Queue(op,
+               [=](DNSServiceRef ref) { reply(ref, 0, error, name.c_str(), type.c_str(), domain.c_str(), context); });
 }
 
 void FakeDnssd::Hold() {

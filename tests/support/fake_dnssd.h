@@ -37,15 +37,15 @@ class FakeDnssd : public CDNSSDApi {
     Kind kind = Kind::kBrowse;
     DNSServiceFlags flags = 0;
     uint32_t interface_index = 0;
-    std::string name;    // resolve, register: instance name; query: record name
-    std::string type;    // browse, resolve, register
-    std::string domain;  // browse, resolve, register
-    uint16_t rrtype = 0, rrclass = 0;  // query
-    uint16_t port = 0;                 // register, host order
-    std::string txt;                   // register: the TXT record
-    bool open = true;                  // false once deallocated
-    bool deallocated_in_reply = false; // deallocated inside one of its own replies
-    int socket = -1;                   // the read end it was given (closed when deallocated)
+    std::string name;                   // resolve, register: instance name; query: record name
+    std::string type;                   // browse, resolve, register
+    std::string domain;                 // browse, resolve, register
+    uint16_t rrtype = 0, rrclass = 0;   // query
+    uint16_t port = 0;                  // register, host order
+    std::string txt;                    // register: the TXT record
+    bool open = true;                   // false once deallocated
+    bool deallocated_in_reply = false;  // deallocated inside one of its own replies
+    int socket = -1;                    // the read end it was given (closed when deallocated)
   };
 
   FakeDnssd();
@@ -60,8 +60,8 @@ class FakeDnssd : public CDNSSDApi {
 
   // Replies for operation op (false when it is not open). Browse replies
   // name the browse's own type and domain unless given.
-  bool BrowseReply(int op, bool add, const std::string& name, DNSServiceErrorType error = 0,
-                   const char* type = nullptr, const char* domain = nullptr, uint32_t interface_index = 2);
+  bool BrowseReply(int op, bool add, const std::string& name, DNSServiceErrorType error = 0, const char* type = nullptr,
+                   const char* domain = nullptr, uint32_t interface_index = 2);
   bool ResolveReply(int op, const std::string& full_name, const std::string& host, uint16_t port,
                     const std::string& txt, DNSServiceErrorType error = 0, uint32_t interface_index = 2);
   bool QueryReply(int op, bool add, uint16_t rrtype, const std::string& data, DNSServiceErrorType error = 0);
@@ -101,10 +101,10 @@ class FakeDnssd : public CDNSSDApi {
   DNSServiceErrorType QueryRecord(DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interface_index,
                                   const char* full_name, uint16_t rrtype, uint16_t rrclass,
                                   DNSServiceQueryRecordReply reply, void* context) override;
-  DNSServiceErrorType Register(DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interface_index,
-                               const char* name, const char* type, const char* domain, const char* host,
-                               uint16_t port_network_order, uint16_t txt_length, const void* txt,
-                               DNSServiceRegisterReply reply, void* context) override;
+  DNSServiceErrorType Register(DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interface_index, const char* name,
+                               const char* type, const char* domain, const char* host, uint16_t port_network_order,
+                               uint16_t txt_length, const void* txt, DNSServiceRegisterReply reply,
+                               void* context) override;
   DNSServiceErrorType UpdateRecord(DNSServiceRef ref, DNSRecordRef record, DNSServiceFlags flags, uint16_t length,
                                    const void* data, uint32_t ttl) override;
   int RefSockFD(DNSServiceRef ref) override;

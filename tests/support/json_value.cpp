@@ -38,7 +38,9 @@ class Parser {
   }
 
   void SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
   }
 
   bool Literal(const char* word) {
@@ -166,8 +168,7 @@ class Parser {
           }
           break;
         }
-        default:
-          return Fail("unknown escape");
+        default: return Fail("unknown escape");
       }
     }
   }

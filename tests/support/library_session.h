@@ -30,8 +30,7 @@ inline bool PumpUntil(qbx_sdk_t* sdk, const std::function<bool()>& done,
   return true;
 }
 
-inline std::unique_ptr<FakeAppliance> StartFakeAppliance(const std::vector<std::string>& modules,
-                                                         uint16_t user_level) {
+inline std::unique_ptr<FakeAppliance> StartFakeAppliance(const std::vector<std::string>& modules, uint16_t user_level) {
   FakeAppliance::Options o;
   o.host = UniqueLoopbackHost();
   o.port = 30709;

@@ -73,7 +73,8 @@ std::vector<std::string> ChildEnvironment(const std::string& bus_address) {
   for (char** e = environ; *e; ++e)
     if (strncmp(*e, bus.c_str(), bus.size()) != 0 && strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
   const char* path = getenv("PATH");
-  env.push_back(std::string("PATH=") + (path && *path ? std::string(path) + ":" : "") + "/usr/sbin:/usr/bin:/sbin:/bin");
+  env.push_back(std::string("PATH=") + (path && *path ? std::string(path) + ":" : "") +
+                "/usr/sbin:/usr/bin:/sbin:/bin");
   if (!bus_address.empty()) env.push_back(bus + bus_address);
   return env;
 }
@@ -117,9 +118,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 // Reaps the child if it has exited; status gets its wait status.
-bool Exited(pid_t pid, int* status) {
-  return waitpid(pid, status, WNOHANG) == pid;
-}
+bool Exited(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
 
 // SIGTERM, a bounded wait, then SIGKILL.
 void StopProcess(pid_t* pid) {
@@ -271,12 +270,12 @@ bool MdnsResponder::Prepare() {
   RemoveStaleDirectories();
   const std::string& directory = ProcessDirectory();
   nftw(directory.c_str(), &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  if (mkdir(directory.c_str(), 0700) != 0)
-    return Fail(Status::kFailed, "mkdir " + directory + ": " + strerror(errno));
+  if (mkdir(directory.c_str(), 0700) != 0) return Fail(Status::kFailed, "mkdir " + directory + ": " + strerror(errno));
   directory_ = directory;
 
   // Can this process make namespaces at all (containers often forbid it)?
-  pid_t probe = Spawn({unshare, "--net", "--mount", "--", "/bin/true"}, ChildEnvironment(""), directory_ + "/probe.log");
+  pid_t probe =
+      Spawn({unshare, "--net", "--mount", "--", "/bin/true"}, ChildEnvironment(""), directory_ + "/probe.log");
   int status = 0;
   if (probe < 0) return Fail(Status::kFailed, "fork failed");
   if (!WaitFor([&] { return Exited(probe, &status); }, options_.timeout)) {
@@ -294,40 +293,48 @@ bool MdnsResponder::Prepare() {
                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                       "<busconfig>\n"
                       "  <type>system</type>\n"
-                      "  <listen>unix:path=" + bus_socket + "</listen>\n"
-                      "  <auth>EXTERNAL</auth>\n"
-                      "  <policy context=\"default\">\n"
-                      "    <allow user=\"*\"/>\n"
-                      "    <allow own=\"*\"/>\n"
-                      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                      "    <allow receive_sender=\"*\"/>\n"
-                      "  </policy>\n"
-                      "</busconfig>\n");
+                      "  <listen>unix:path=" +
+                          bus_socket +
+                          "</listen>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow user=\"*\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow receive_sender=\"*\"/>\n"
+                          "  </policy>\n"
+                          "</busconfig>\n");
   const char* ipv6 = options_.ipv6 ? "yes" : "no";
   // Only the veth; no wide-area, no reflector, nothing published but the
   // host's addresses and the services added here.
   ok = ok && WriteFile(directory_ + "/avahi-daemon.conf",
                        "[server]\n"
-                       "host-name=" + options_.host_name + "\n"
-                       "domain-name=local\n"
-                       "use-ipv4=yes\n"
-                       "use-ipv6=" + std::string(ipv6) + "\n"
-                       "allow-interfaces=" + std::string(kLink) + "\n"
-                       "enable-dbus=yes\n"
-                       "ratelimit-interval-usec=1000000\n"
-                       "ratelimit-burst=1000\n"
-                       "[wide-area]\n"
-                       "enable-wide-area=no\n"
-                       "[publish]\n"
-                       "publish-addresses=yes\n"
-                       "publish-hinfo=no\n"
-                       "publish-workstation=no\n"
-                       "publish-domain=no\n"
-                       "publish-aaaa-on-ipv4=no\n"
-                       "publish-a-on-ipv6=no\n"
-                       "add-service-cookie=no\n"
-                       "[reflector]\n"
-                       "enable-reflector=no\n");
+                       "host-name=" +
+                           options_.host_name +
+                           "\n"
+                           "domain-name=local\n"
+                           "use-ipv4=yes\n"
+                           "use-ipv6=" +
+                           std::string(ipv6) +
+                           "\n"
+                           "allow-interfaces=" +
+                           std::string(kLink) +
+                           "\n"
+                           "enable-dbus=yes\n"
+                           "ratelimit-interval-usec=1000000\n"
+                           "ratelimit-burst=1000\n"
+                           "[wide-area]\n"
+                           "enable-wide-area=no\n"
+                           "[publish]\n"
+                           "publish-addresses=yes\n"
+                           "publish-hinfo=no\n"
+                           "publish-workstation=no\n"
+                           "publish-domain=no\n"
+                           "publish-aaaa-on-ipv4=no\n"
+                           "publish-a-on-ipv6=no\n"
+                           "add-service-cookie=no\n"
+                           "[reflector]\n"
+                           "enable-reflector=no\n");
   ok = ok && WriteFile(directory_ + "/hosts", "") && mkdir((directory_ + "/services").c_str(), 0755) == 0;
   if (!ok) return Fail(Status::kFailed, "cannot write the daemons' configuration in " + directory_);
   return true;
@@ -336,8 +343,8 @@ bool MdnsResponder::Prepare() {
 bool MdnsResponder::StartDbus() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return Fail(Status::kFailed, "pipe failed");
-  dbus_pid_ = Spawn({FindProgram("dbus-daemon"), "--config-file=" + directory_ + "/dbus.conf", "--nofork", "--nopidfile",
-                     "--print-address=3"},
+  dbus_pid_ = Spawn({FindProgram("dbus-daemon"), "--config-file=" + directory_ + "/dbus.conf", "--nofork",
+                     "--nopidfile", "--print-address=3"},
                     ChildEnvironment(""), directory_ + "/dbus-daemon.log", fds[1]);
   close(fds[1]);
   // The daemon prints its address once it listens.
@@ -408,7 +415,8 @@ bool MdnsResponder::ConnectClient() {
   if (host_name != options_.host_name)
     return Fail(Status::kFailed, "connected to an avahi with host name '" + host_name +
                                      "', not the private one; this process used another D-Bus system bus before "
-                                     "(" + std::string(kBusVariable) + " changed after its first use?)");
+                                     "(" +
+                                     std::string(kBusVariable) + " changed after its first use?)");
   return true;
 }
 
@@ -486,8 +494,9 @@ bool MdnsResponder::WaitPublication(Publication* p) {
   const int state = p->state;
   lock.unlock();
   SetReason("publication '" + p->service.name + "' " +
-            (!done ? "not established in time"
-                   : state == AVAHI_ENTRY_GROUP_COLLISION ? "collides with another name" : "failed"));
+            (!done                                  ? "not established in time"
+             : state == AVAHI_ENTRY_GROUP_COLLISION ? "collides with another name"
+                                                    : "failed"));
   return false;
 }
 

@@ -77,8 +77,8 @@ class MdnsResponder {
   };
 
   struct Service {
-    std::string name;              // instance name, e.g. "Appliance (0123456789ABCDEF)"
-    std::string type;              // e.g. "_kestro_pfu._tcp"
+    std::string name;  // instance name, e.g. "Appliance (0123456789ABCDEF)"
+    std::string type;  // e.g. "_kestro_pfu._tcp"
     uint16_t port = 0;
     std::vector<std::string> txt;  // items in record order, "key=value"
     // Optional host of the service's own, e.g. "appliance-1.local", and the
@@ -172,9 +172,9 @@ class MdnsResponder {
 
 // Skips the test when the machine cannot host the responder (not root, no
 // network namespaces) and fails it when the responder should work but did not.
-#define KESTRO_REQUIRE_MDNS(responder)                                                     \
-  do {                                                                                     \
-    if ((responder).status() == MdnsResponder::Status::kUnavailable)                       \
-      GTEST_SKIP() << "private mDNS responder unavailable: " << (responder).reason();      \
+#define KESTRO_REQUIRE_MDNS(responder)                                                             \
+  do {                                                                                             \
+    if ((responder).status() == MdnsResponder::Status::kUnavailable)                               \
+      GTEST_SKIP() << "private mDNS responder unavailable: " << (responder).reason();              \
     ASSERT_TRUE((responder).ready()) << "private mDNS responder failed: " << (responder).reason(); \
   } while (0)

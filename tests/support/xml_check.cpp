@@ -63,7 +63,8 @@ std::string CompareWithFreshParse(const CXmlDocument& doc) {
     why << "element count " << a.size() << " != " << b.size();
     return why.str();
   }
-  const uint32_t kCompared = 0xFFFF | XmlElementRecord::kFirstChild | XmlElementRecord::kUnended | XmlElementRecord::kProblem;
+  const uint32_t kCompared =
+      0xFFFF | XmlElementRecord::kFirstChild | XmlElementRecord::kUnended | XmlElementRecord::kProblem;
   for (size_t i = 0; i < a.size(); ++i) {
     const XmlElementRecord& x = a[i];
     const XmlElementRecord& y = b[i];

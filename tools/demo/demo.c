@@ -74,14 +74,16 @@ static void QBX_CALL on_appliance(qbx_sdk_t* sdk, uint32_t kind, const qbx_appli
   (void)sdk;
   (void)context;
   printf("appliance %s: %s (%016llx)\n",
-         kind == QBX_APPLIANCE_NEW ? "found" : kind == QBX_APPLIANCE_CHANGED ? "changed" : "lost", appliance->name,
-         (unsigned long long)appliance->id);
+         kind == QBX_APPLIANCE_NEW       ? "found"
+         : kind == QBX_APPLIANCE_CHANGED ? "changed"
+                                         : "lost",
+         appliance->name, (unsigned long long)appliance->id);
 }
 
 static void QBX_CALL on_state(vkr_handle_t* handle, uint32_t state, void* context) {
-  static const char* const names[] = {"initial", "trying to connect", "connect failed", "trying to authenticate",
-                                      "authentication failed", "streaming", "stopped streaming", "auto-reconnect",
-                                      "disconnect forced", "disconnect forced by server"};
+  static const char* const names[] = {
+      "initial",   "trying to connect", "connect failed", "trying to authenticate", "authentication failed",
+      "streaming", "stopped streaming", "auto-reconnect", "disconnect forced",      "disconnect forced by server"};
   (void)handle;
   ((demo_t*)context)->state = state;
   printf("connection state %u: %s\n", state, state < 10 ? names[state] : "?");
@@ -152,7 +154,8 @@ int main(int argc, char** argv) {
   vkr_notify_systemsetup_switched(vkr_notify_connectionstate(client, &on_state), &on_switched);
   if (!interrupted && !vkr_connect(client, host, user, password, 1)) fprintf(stderr, "connect to %s refused\n", host);
   /* Wait (bounded) for the login and the system setup the appliance runs. */
-  for (round = 0; round < 300 && !(demo.state == VKR_CONNECTIONSTATE_STREAMING && demo.switched) && !stop_asked(); ++round) {
+  for (round = 0; round < 300 && !(demo.state == VKR_CONNECTIONSTATE_STREAMING && demo.switched) && !stop_asked();
+       ++round) {
     qbx_sdk_messagequeue_process(sdk, 1, 50000);
     if (demo.state == VKR_CONNECTIONSTATE_CONNECT_FAILED || demo.state == VKR_CONNECTIONSTATE_AUTHENTICATION_FAILED)
       break;
@@ -169,7 +172,8 @@ int main(int argc, char** argv) {
   }
   printf("%d passing(s) shown\n", demo.passings);
   vkr_disconnect(client);
-  for (round = 0; round < 40 && demo.state != VKR_CONNECTIONSTATE_INITIAL; ++round) qbx_sdk_messagequeue_process(sdk, 1, 50000);
+  for (round = 0; round < 40 && demo.state != VKR_CONNECTIONSTATE_INITIAL; ++round)
+    qbx_sdk_messagequeue_process(sdk, 1, 50000);
   if (events) vkr_eventdata_handle_dealloc(client, events);
   vkr_handle_dealloc(sdk, client);
   qbx_sdk_dealloc(sdk);
