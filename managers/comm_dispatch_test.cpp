@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "managers/appliance/appliance_comm.h"
@@ -15,6 +16,14 @@
 #include "support/recording_sender.h"
 
 namespace {
+
+// A manager's own orders are taken where it names them, the fallbacks where
+// it does not (the appliance names its requests and resubscription, not its
+// commits).
+static_assert(std::is_same_v<comm_kinds_detail::RequestsOf<CAMKinds>::type, CAMKinds::Requests>);
+static_assert(std::is_same_v<comm_kinds_detail::ResubscribeOf<CAMKinds>::type, CAMKinds::Resubscribe>);
+static_assert(std::is_same_v<comm_kinds_detail::CommitOf<CAMKinds>::type, CAMKinds::All>);
+static_assert(std::is_same_v<comm_kinds_detail::ReplayOf<CAMKinds>::type, CAMKinds::All>);
 
 using Ids = std::vector<uint32_t>;
 

@@ -37,38 +37,33 @@
 #include "managers/kind_row.h"
 
 namespace comm_kinds_detail {
-template <typename TKinds, typename = void>
-struct RequestsOf {
-  using type = typename TKinds::All;
+// A manager's kinds may name an order of their own (Requests, Resubscribe,
+// Commit, Replay); a list they do not name is the fallback.
+template <typename TFallback, template <typename> class TMember, typename TKinds, typename = void>
+struct ListOr {
+  using type = TFallback;
+};
+template <typename TFallback, template <typename> class TMember, typename TKinds>
+struct ListOr<TFallback, TMember, TKinds, std::void_t<TMember<TKinds>>> {
+  using type = TMember<TKinds>;
 };
 template <typename TKinds>
-struct RequestsOf<TKinds, std::void_t<typename TKinds::Requests>> {
-  using type = typename TKinds::Requests;
-};
-template <typename TKinds, typename = void>
-struct ResubscribeOf {
-  using type = typename RequestsOf<TKinds>::type;
-};
+using RequestsMember = typename TKinds::Requests;
 template <typename TKinds>
-struct ResubscribeOf<TKinds, std::void_t<typename TKinds::Resubscribe>> {
-  using type = typename TKinds::Resubscribe;
-};
-template <typename TKinds, typename = void>
-struct CommitOf {
-  using type = typename TKinds::All;
-};
+using ResubscribeMember = typename TKinds::Resubscribe;
 template <typename TKinds>
-struct CommitOf<TKinds, std::void_t<typename TKinds::Commit>> {
-  using type = typename TKinds::Commit;
-};
-template <typename TKinds, typename = void>
-struct ReplayOf {
-  using type = typename TKinds::All;
-};
+using CommitMember = typename TKinds::Commit;
 template <typename TKinds>
-struct ReplayOf<TKinds, std::void_t<typename TKinds::Replay>> {
-  using type = typename TKinds::Replay;
-};
+using ReplayMember = typename TKinds::Replay;
+
+template <typename TKinds>
+using RequestsOf = ListOr<typename TKinds::All, RequestsMember, TKinds>;
+template <typename TKinds>
+using ResubscribeOf = ListOr<typename RequestsOf<TKinds>::type, ResubscribeMember, TKinds>;
+template <typename TKinds>
+using CommitOf = ListOr<typename TKinds::All, CommitMember, TKinds>;
+template <typename TKinds>
+using ReplayOf = ListOr<typename TKinds::All, ReplayMember, TKinds>;
 
 // Whether a kind's objects live in a parent (its row's SetParent).
 template <typename K, typename = void>
