@@ -19,11 +19,13 @@ namespace {
 
 // A manager's own orders are taken where it names them, the fallbacks where
 // it does not (the appliance names its requests and resubscription, not its
-// commits).
+// commits; the decoder names its commits and replays).
 static_assert(std::is_same_v<comm_kinds_detail::RequestsOf<CAMKinds>::type, CAMKinds::Requests>);
 static_assert(std::is_same_v<comm_kinds_detail::ResubscribeOf<CAMKinds>::type, CAMKinds::Resubscribe>);
 static_assert(std::is_same_v<comm_kinds_detail::CommitOf<CAMKinds>::type, CAMKinds::All>);
 static_assert(std::is_same_v<comm_kinds_detail::ReplayOf<CAMKinds>::type, CAMKinds::All>);
+static_assert(std::is_same_v<comm_kinds_detail::CommitOf<CDMKinds>::type, CDMKinds::Commit>);
+static_assert(std::is_same_v<comm_kinds_detail::ReplayOf<CDMKinds>::type, CDMKinds::Replay>);
 
 using Ids = std::vector<uint32_t>;
 
